@@ -1,0 +1,18 @@
+// Header and data checksums: the reflected CRC-32 (table in the context) and the old format's
+// 16-bit add-and-rotate sum. Both are chunked: feeding bytes in pieces equals one call over all.
+#pragma once
+
+#include <cstdint>
+
+struct ArchiveContext;
+
+constexpr uint32_t CRC32_POLYNOMIAL = 0xEDB88320;  // reflected generator 0x04C11DB7
+constexpr uint32_t CRC32_START = 0xFFFFFFFF;
+constexpr int CHECKSUM_SUM16 = 1;                   // kind 1: the 16-bit sum
+constexpr int CHECKSUM_CRC32 = 2;                   // kind 2 (and any other): CRC-32
+
+void InitCrcTable(ArchiveContext* context);
+uint32_t Crc32Update(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count);
+uint16_t Sum16Update(uint16_t sum, const void* data, uint32_t count);
+uint32_t UpdateChecksum(const ArchiveContext* context, uint32_t value, const void* data, uint32_t count,
+                        int kind);

@@ -1,0 +1,53 @@
+// Packed-data input: the entry's packed bytes, never more than its packed size, read into one
+// fixed buffer that is refilled keeping its last 32 bytes, and read MSB-first a few bits at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "archive/archive_context.h"
+
+// Refill thresholds: each caller refills when inputPos is above its value.
+constexpr uint32_t MAIN_LOOP_REFILL = INPUT_BUFFER_SIZE - 30;   // 8162, before each main symbol
+constexpr uint32_t TABLE_HEADER_REFILL = 8167;                 // before a table header
+constexpr uint32_t BIT_LENGTH_REFILL = 8187;                   // before each code-length symbol
+
+// The longest main-loop step reads 15 + 5 + 15 + 16 bits; a peek reads 3 bytes from inputPos.
+constexpr uint32_t LONGEST_STEP_BITS = 15 + 5 + 15 + 16;
+static_assert(MAIN_LOOP_REFILL + (7 + LONGEST_STEP_BITS) / 8 + 2 < INPUT_BUFFER_SIZE + 1,
+              "a main-loop step after the refill test stays inside the input buffer");
+static_assert(INPUT_BUFFER_SIZE % INPUT_CARRY == 0 && MAIN_LOOP_REFILL >= INPUT_BUFFER_SIZE - INPUT_CARRY,
+              "a refill addresses the same byte after moving the last 32 bytes");
+
+int32_t ReadPacked(ArchiveContext* context, uint8_t* destination, int32_t count);
+void FillInput(ArchiveContext* context, int first);
+
+inline uint32_t PeekBits(ArchiveContext* context)
+{
+    const uint8_t* p = context->inputBuffer + context->inputPos;
+    const uint32_t v = (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
+    context->peekedBits = (v >> (8 - context->bitPos)) & 0xFFFF;
+    return context->peekedBits;
+}
+
+inline void SkipBits(ArchiveContext* context, uint32_t n)
+{
+    const uint32_t bits = context->bitPos + n;
+    context->inputPos += bits >> 3;
+    context->bitPos = bits & 7;
+}
+
+inline uint32_t ReadBits(ArchiveContext* context, uint32_t n)
+{
+    const uint32_t v = PeekBits(context) >> (16 - n);
+    SkipBits(context, n);
+    return v;
+}
+
+// True once the reader has gone past the last valid packed byte and nothing more can be read:
+// from here on every bit is stale buffer content, so the decoder ends the entry.
+inline bool InputOverrun(const ArchiveContext* context)
+{
+    return context->inputExhausted &&
+           (context->inputPos > context->validEnd ||
+            (context->inputPos == context->validEnd && context->bitPos != 0));
+}
