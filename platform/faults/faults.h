@@ -1,0 +1,10 @@
+// Faults on demand: OS2FAULT names platform calls that are to fail, so tests reach the failure
+// paths of the programs above. A comma-separated list of call names ("WinRegisterClass",
+// "DosOpen", ...); a name may carry a count after a colon ("fwrite:3") to let that many calls
+// succeed before the fault strikes. Read once, on first use.
+#pragma once
+
+// True when the named call is to fail now. Each call counts one use of the name.
+bool Os2FaultActive(const char* callName);
+// Replaces the fault list (tests in one process); nullptr reads OS2FAULT again.
+void Os2SetFaults(const char* faultList);
