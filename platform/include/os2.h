@@ -206,6 +206,9 @@ APIRET DosSetDefaultDisk(ULONG diskNumber);   // 1 is A:, 2 is B:, ...
 
 // The C runtime's buffered streams, opened by OS/2 path ("rb", "w+b", ...). Null on failure.
 FILE* os2_fopen(PCSZ os2Path, PCSZ mode);
+// The C runtime's heap: zero-filled blocks (null when memory is short) and their release.
+void* os2_calloc(size_t count, size_t size);
+void os2_free(void* block);
 
 // ---------------------------------------------------------------------------------------------
 // Presentation Manager (PMWIN).
