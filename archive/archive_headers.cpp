@@ -1,5 +1,6 @@
 #include "archive/archive_headers.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,15 +32,16 @@ int64_t StreamPosition(FILE* stream)
     return pos;
 }
 
-// At the end of the file: true when the block that should have started at blockPos lies past the
-// file's end, meaning the block before it was cut short.
-bool PositionBeyondEnd(FILE* stream, int64_t blockPos)
+// At the end of the file: true when the block before, which should have ended at `expectedEnd`,
+// runs past the file's end, meaning the archive was cut short.
+bool EndsBeyondFile(FILE* stream, int64_t expectedEnd)
 {
+    const long here = std::ftell(stream);
     if (std::fseek(stream, 0, SEEK_END) != 0)
         return false;
-    long size = std::ftell(stream);
-    std::fseek(stream, static_cast<long>(blockPos), SEEK_SET);
-    return size >= 0 && blockPos > size;
+    const long size = std::ftell(stream);
+    std::fseek(stream, here, SEEK_SET);
+    return size >= 0 && expectedEnd > size;
 }
 
 }  // namespace
@@ -167,12 +169,17 @@ int32_t ReadNextHeader(ArchiveContext* context, uint32_t request)
             return stop(WALK_NO_PROGRESS);
         context->blockPos = static_cast<int32_t>(blockPos);
         count = ReadBlockHeader(context, BLOCK_FILE);
-        if (count == 0)
-            return stop(PositionBeyondEnd(context->archiveStream, blockPos) ? WALK_TRUNCATED : WALK_END_OF_FILE);
-        if (count < static_cast<int32_t>(BLOCK_HEADER_SIZE))
+        if (count == 0) {
+            const int64_t expectedEnd = std::max<int64_t>(blockPos, context->nextBlockPos);
+            return stop(EndsBeyondFile(context->archiveStream, expectedEnd) ? WALK_TRUNCATED : WALK_END_OF_FILE);
+        }
+        // Every block is read as 32 bytes; one whose own header is shorter may end the file.
+        if (count < static_cast<int32_t>(MIN_HEAD_SIZE))
             return stop(WALK_SHORT_HEADER);
         if (h.headSize < MIN_HEAD_SIZE)
             return stop(WALK_BAD_HEAD_SIZE);
+        if (count < static_cast<int32_t>(BLOCK_HEADER_SIZE) && (count < h.headSize || h.headType == BLOCK_FILE))
+            return stop(WALK_SHORT_HEADER);
         int64_t next = blockPos + h.headSize;
         if (h.flags & LONG_BLOCK)
             next += h.packSize;
@@ -190,10 +197,12 @@ int32_t ReadNextHeader(ArchiveContext* context, uint32_t request)
     if (h.headType == BLOCK_FILE && wanted == BLOCK_FILE) {
         if (h.nameSize >= MAX_NAME_LENGTH)
             h.nameSize = MAX_NAME_LENGTH;
-        const size_t got = std::fread(context->fileName, 1, h.nameSize, context->archiveStream);
-        context->fileName[got] = '\0';
-        if (got != h.nameSize)
+        // A name cut short by the end of the file leaves the previous name in place.
+        char name[NAME_BUFFER_SIZE];
+        if (std::fread(name, 1, h.nameSize, context->archiveStream) != h.nameSize)
             return stop(WALK_SHORT_HEADER);
+        std::memcpy(context->fileName, name, h.nameSize);
+        context->fileName[h.nameSize] = '\0';
         if (context->archiveFormat == 2) {
             const uint32_t c = Crc32Update(context, context->headerCrc, context->fileName, h.nameSize);
             if (!HeaderCrcHolds(h.headCrc, c))

@@ -1,0 +1,63 @@
+#include <string>
+
+#include "tests/archive/reader_fixture.h"
+
+namespace {
+
+struct RealArchive {
+    const char* name;
+    int files;
+    int directories;
+    uint16_t mainFlags;
+};
+
+const RealArchive REAL_ARCHIVES[] = {
+    {"DARKX.RAR", 66, 2, MHD_SOLID}, {"DARKXSRC.RAR", 24, 0, MHD_SOLID}, {"SOLID.RAR", 2, 0, MHD_SOLID},
+    {"BIGLZ.RAR", 1, 0, 0},          {"AUDIO.RAR", 1, 0, 0},             {"AUTOREJ.RAR", 1, 0, 0},
+};
+
+Bytes ReadFile(const std::string& path)
+{
+    Bytes b;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return b;
+    uint8_t chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        b.insert(b.end(), chunk, chunk + n);
+    std::fclose(f);
+    return b;
+}
+
+using RealArchiveTest = ReaderFixture;
+
+TEST_F(RealArchiveTest, EveryHeaderChecksumHoldsAtTheStartAndBehindAnImage)
+{
+    for (const RealArchive& r : REAL_ARCHIVES) {
+        const Bytes archive = ReadFile(std::string(MIRA_FIXTURES) + "/" + r.name);
+        ASSERT_FALSE(archive.empty()) << r.name;
+        for (const size_t image : {size_t{0}, size_t{49872}}) {
+            SCOPED_TRACE(std::string(r.name) + (image ? " behind an image" : ""));
+            Bytes file = FakeImage(image);
+            Append(file, archive);
+            ASSERT_EQ(OpenAndLocate(file), image ? 3 : 1);
+            EXPECT_EQ(context->archiveOffset, static_cast<int32_t>(image));
+            EXPECT_EQ(context->mainHeaderBroken, 0);
+            EXPECT_EQ(context->mainHeader.flags, r.mainFlags);
+            int files = 0, directories = 0;
+            while (ReadNextHeader(context.get(), REQUEST_FILES_AND_SUBBLOCKS) > 0) {
+                EXPECT_EQ(context->fileHeaderBroken, 0) << context->fileName;
+                EXPECT_EQ(context->fileHeader.unpVer, 20);
+                MapFileAttributes(context.get());
+                (context->fileHeader.fileAttr & ATTR_DIRECTORY ? directories : files)++;
+                std::fseek(context->archiveStream, context->nextBlockPos, SEEK_SET);
+            }
+            EXPECT_EQ(context->walkStop, WALK_END_OF_FILE);
+            EXPECT_EQ(files, r.files);
+            EXPECT_EQ(directories, r.directories);
+        }
+    }
+}
+
+}  // namespace
