@@ -1,0 +1,113 @@
+#include "unpack/code_tables.h"
+
+#include <cstring>
+
+void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size)
+{
+    uint32_t count[MAX_CODE_LENGTH + 1] = {};
+    for (uint32_t i = 0; i < size; i++)
+        count[lengths[i] & MAX_CODE_LENGTH]++;
+    count[0] = 0;
+
+    uint32_t next[MAX_CODE_LENGTH + 1];
+    table->limits[0] = 0;
+    table->firstIndex[0] = 0;
+    next[0] = 0;
+    // 64 bits: an over-subscribed set makes these values grow far past 16 bits, and a wrap would
+    // break the rule that limits never decrease.
+    uint64_t codes = 0;
+    for (uint32_t length = 1; length <= MAX_CODE_LENGTH; length++) {
+        codes = (codes + count[length]) * 2;
+        const uint64_t limit = codes << (MAX_CODE_LENGTH - length);
+        table->limits[length] = limit > 0xFFFF ? 0xFFFF : static_cast<uint32_t>(limit);
+        table->firstIndex[length] = table->firstIndex[length - 1] + count[length - 1];
+        next[length] = table->firstIndex[length];
+    }
+
+    for (uint32_t i = 0; i < size; i++) {
+        const uint32_t length = lengths[i] & MAX_CODE_LENGTH;
+        if (length != 0)
+            table->symbols[next[length]++] = i;
+    }
+    table->symbolCount = size;
+}
+
+void ReadCodeTables(ArchiveContext* context)
+{
+    if (context->inputPos > TABLE_HEADER_REFILL)
+        FillInput(context, 0);
+
+    const uint32_t header = PeekBits(context);
+    context->audioMode = header & TABLE_AUDIO_FLAG;
+    if ((header & TABLE_KEEP_FLAG) == 0)
+        std::memset(context->previousLengths, 0, sizeof context->previousLengths);
+    SkipBits(context, 2);
+
+    uint32_t size;
+    if (context->audioMode) {
+        context->channelCount = static_cast<int32_t>(((header >> TABLE_CHANNEL_SHIFT) & 3) + 1);
+        SkipBits(context, 2);
+        size = static_cast<uint32_t>(context->channelCount) * AUDIO_SYMBOLS;
+        context->audioTablesRead = 1;
+    } else {
+        size = NORMAL_LENGTHS;
+    }
+
+    uint8_t bitLengths[BIT_LENGTH_SYMBOLS];
+    for (uint32_t i = 0; i < BIT_LENGTH_SYMBOLS; i++)
+        bitLengths[i] = static_cast<uint8_t>(ReadBits(context, BIT_LENGTH_FIELD_BITS));
+    BuildDecodeTable(bitLengths, &context->bitLengthTable, BIT_LENGTH_SYMBOLS);
+
+    // Positions beyond `size` stay 0, so the next read's differences start from a fixed base.
+    uint8_t lengths[LENGTH_TABLE_SIZE] = {};
+    uint32_t i = 0;
+    while (i < size) {
+        if (context->inputPos > BIT_LENGTH_REFILL)
+            FillInput(context, 0);
+        DecodeSymbol(context, &context->bitLengthTable);
+        const uint32_t s = context->decodedSymbol;
+        if (s < BIT_LENGTH_REPEAT) {
+            lengths[i] = static_cast<uint8_t>((context->previousLengths[i] + s) & MAX_CODE_LENGTH);
+            i++;
+        } else if (s == BIT_LENGTH_REPEAT) {
+            uint32_t n = ReadBits(context, 2) + 3;
+            const uint8_t previous = i > 0 ? lengths[i - 1] : 0;
+            for (; n > 0 && i < size; n--)
+                lengths[i++] = previous;
+        } else {
+            uint32_t n = s == BIT_LENGTH_ZEROS ? ReadBits(context, 3) + 3 : ReadBits(context, 7) + 11;
+            for (; n > 0 && i < size; n--)
+                lengths[i++] = 0;
+        }
+    }
+
+    if (context->audioMode) {
+        for (int32_t c = 0; c < context->channelCount; c++)
+            BuildDecodeTable(lengths + c * AUDIO_SYMBOLS, &context->audioTables[c], AUDIO_SYMBOLS);
+    } else {
+        BuildDecodeTable(lengths + MAIN_LENGTHS_AT, &context->mainTable, MAIN_SYMBOLS);
+        BuildDecodeTable(lengths + DISTANCE_LENGTHS_AT, &context->distanceTable, DISTANCE_SYMBOLS);
+        BuildDecodeTable(lengths + REPEAT_LENGTHS_AT, &context->repeatLengthTable, REPEAT_LENGTH_SYMBOLS);
+    }
+    std::memcpy(context->previousLengths, lengths, sizeof context->previousLengths);
+}
+
+void ReadTrailingTables(ArchiveContext* context)
+{
+    // The true end of the valid bytes: after a refill that read nothing, inputEnd no longer says
+    // where the carried-over bytes end, and tables sent there would be lost.
+    if (context->validEnd < context->inputPos + TRAILING_TABLES_MIN_BYTES)
+        return;
+    // Tables read here serve the next entry; whether this entry read multimedia tables stays as it was.
+    const uint32_t audioTablesRead = context->audioTablesRead;
+    if (context->audioMode) {
+        DecodeSymbol(context, &context->audioTables[context->currentChannel]);
+        if (context->decodedSymbol == AUDIO_NEW_TABLES)
+            ReadCodeTables(context);
+    } else {
+        DecodeSymbol(context, &context->mainTable);
+        if (context->decodedSymbol == MAIN_NEW_TABLES)
+            ReadCodeTables(context);
+    }
+    context->audioTablesRead = audioTablesRead;
+}

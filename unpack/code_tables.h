@@ -1,0 +1,91 @@
+// Canonical Huffman code tables: building a decode table from code lengths, decoding one symbol,
+// and reading a set of tables (sent as lengths, coded with a 19-symbol code-length code).
+#pragma once
+
+#include <cstdint>
+
+#include "archive/archive_context.h"
+#include "unpack/bit_input.h"
+
+// Code-length symbols of a table read.
+constexpr uint32_t BIT_LENGTH_REPEAT = 16;       // repeat the previous length 3..6 times (2 extra bits)
+constexpr uint32_t BIT_LENGTH_ZEROS = 17;        // 3..10 zeros (3 extra bits)
+constexpr uint32_t BIT_LENGTH_LONG_ZEROS = 18;   // 11..138 zeros (7 extra bits)
+constexpr uint32_t BIT_LENGTH_FIELD_BITS = 4;    // each of the 19 code-length lengths
+
+// Table header bits, taken from one peek.
+constexpr uint32_t TABLE_AUDIO_FLAG = 0x8000;    // multimedia tables follow
+constexpr uint32_t TABLE_KEEP_FLAG = 0x4000;     // lengths are differences to the previous read
+constexpr uint32_t TABLE_CHANNEL_SHIFT = 12;     // channels - 1, in the next two bits
+
+// Layout of the lengths of a normal table read.
+constexpr uint32_t MAIN_LENGTHS_AT = 0;
+constexpr uint32_t DISTANCE_LENGTHS_AT = MAIN_LENGTHS_AT + MAIN_SYMBOLS;
+constexpr uint32_t REPEAT_LENGTHS_AT = DISTANCE_LENGTHS_AT + DISTANCE_SYMBOLS;
+constexpr uint32_t NORMAL_LENGTHS = REPEAT_LENGTHS_AT + REPEAT_LENGTH_SYMBOLS;   // 374
+static_assert(AUDIO_CHANNELS * AUDIO_SYMBOLS == LENGTH_TABLE_SIZE, "four channel tables fill a table read");
+static_assert(NORMAL_LENGTHS <= LENGTH_TABLE_SIZE, "a normal table read fits the length array");
+
+// Symbols that announce a table read where a table is followed by more data.
+constexpr uint32_t MAIN_NEW_TABLES = 269;
+constexpr uint32_t AUDIO_NEW_TABLES = 256;
+
+// Bytes that must be left from the current byte on for ReadTrailingTables to look for tables.
+constexpr uint32_t TRAILING_TABLES_MIN_BYTES = 5;
+
+// Builds `table` from `size` code lengths (only their low four bits count). Lengths are not
+// validated: an incomplete or over-subscribed set builds a table all the same.
+void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size);
+
+// The code length whose range holds the left-aligned value `b` (lowest bit clear): a fixed tree
+// of four comparisons, since the limits never decrease. limits[15] is never consulted.
+inline uint32_t CodeLength(const DecodeTable* table, uint32_t b)
+{
+    const uint32_t* limits = table->limits;
+    if (b < limits[8]) {
+        if (b < limits[4]) {
+            if (b < limits[2])
+                return b < limits[1] ? 1 : 2;
+            return b < limits[3] ? 3 : 4;
+        }
+        if (b < limits[6])
+            return b < limits[5] ? 5 : 6;
+        return b < limits[7] ? 7 : 8;
+    }
+    if (b < limits[12]) {
+        if (b < limits[10])
+            return b < limits[9] ? 9 : 10;
+        return b < limits[11] ? 11 : 12;
+    }
+    if (b < limits[14])
+        return b < limits[13] ? 13 : 14;
+    return 15;
+}
+
+// The symbol a 16-bit peek `v` begins with, and its code length in `length`.
+inline uint32_t SymbolOfPeek(const DecodeTable* table, uint32_t v, uint32_t* length)
+{
+    const uint32_t b = v & 0xFFFE;
+    const uint32_t n = CodeLength(table, b);
+    *length = n;
+    // An incomplete or over-subscribed table can point past its coded symbols: entry 0 then.
+    uint32_t index = table->firstIndex[n] + ((b - table->limits[n - 1]) >> (16 - n));
+    if (index >= table->symbolCount)
+        index = 0;
+    return table->symbols[index];
+}
+
+// Decodes one symbol into decodedSymbol and consumes its bits; leaves its peek in peekedBits.
+inline void DecodeSymbol(ArchiveContext* context, const DecodeTable* table)
+{
+    uint32_t length;
+    context->decodedSymbol = SymbolOfPeek(table, PeekBits(context), &length);
+    SkipBits(context, length);
+}
+
+// Reads a complete set of code lengths from the bit stream and rebuilds the tables it covers.
+void ReadCodeTables(ArchiveContext* context);
+
+// After an entry's last byte: reads the tables of the next entry when the rest of the input
+// begins with the table-change symbol.
+void ReadTrailingTables(ArchiveContext* context);
