@@ -155,6 +155,7 @@ typedef struct _EAOP2* PEAOP2;   // extended attributes: never used, always pass
 #define ERROR_WRITE_PROTECT 19
 #define ERROR_NOT_READY 21
 #define ERROR_WRITE_FAULT 29
+#define ERROR_GEN_FAILURE 31
 #define ERROR_SHARING_VIOLATION 32
 #define ERROR_HANDLE_DISK_FULL 39
 #define ERROR_FILE_EXISTS 80
@@ -164,6 +165,7 @@ typedef struct _EAOP2* PEAOP2;   // extended attributes: never used, always pass
 #define ERROR_BUFFER_OVERFLOW 111
 #define ERROR_DISK_FULL 112
 #define ERROR_INVALID_NAME 123
+#define ERROR_INVALID_LEVEL 124
 #define ERROR_FILENAME_EXCED_RANGE 206
 
 #define FERR_DISABLEHARDERR 0x0000
@@ -192,17 +194,28 @@ typedef struct _EAOP2* PEAOP2;   // extended attributes: never used, always pass
 #define OPEN_SHARE_DENYREAD 0x0030
 #define OPEN_SHARE_DENYNONE 0x0040
 
+// DosOpen's action taken.
+#define FILE_EXISTED 0x0001
+#define FILE_CREATED 0x0002
+#define FILE_TRUNCATED 0x0003
+
 APIRET DosError(ULONG error);
 APIRET DosQueryPathInfo(PCSZ pathName, ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize);
 APIRET DosSetPathInfo(PCSZ pathName, ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize, ULONG options);
 APIRET DosDelete(PCSZ fileName);
 APIRET DosCreateDir(PCSZ dirName, PEAOP2 extendedAttributes);
+// Fails with ERROR_OPEN_FAILED when the open flags refuse the file as it is (missing, or
+// existing), with ERROR_ACCESS_DENIED for write access to a read-only file or for a directory.
 APIRET DosOpen(PCSZ fileName, PHFILE file, PULONG action, ULONG fileSize, ULONG attribute, ULONG openFlags,
                ULONG openMode, PEAOP2 extendedAttributes);
 APIRET DosQueryFileInfo(HFILE file, ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize);
 APIRET DosSetFileInfo(HFILE file, ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize);
 APIRET DosClose(HFILE file);
 APIRET DosSetDefaultDisk(ULONG diskNumber);   // 1 is A:, 2 is B:, ...
+APIRET DosQueryCurrentDisk(PULONG diskNumber, PULONG logicalDrives);
+APIRET DosSetCurrentDir(PCSZ dirName);
+// The current directory of a drive (0 the default drive) without drive and leading backslash.
+APIRET DosQueryCurrentDir(ULONG diskNumber, PBYTE dirPath, PULONG dirPathLength);
 
 // The C runtime's buffered streams, opened by OS/2 path ("rb", "w+b", ...). Null on failure.
 FILE* os2_fopen(PCSZ os2Path, PCSZ mode);
@@ -480,6 +493,62 @@ BOOL WinAlarm(HWND desktop, ULONG type);
 HPOINTER WinQueryPointer(HWND desktop);
 BOOL WinSetPointer(HWND desktop, HPOINTER pointer);
 HPOINTER WinQuerySysPointer(HWND desktop, LONG index, BOOL load);
+
+// More of PMWIN, beside what the program calls: window relations, notifications, the rest of
+// the message box styles and the window-state calls that the layer's own controls use.
+#define QW_NEXT 0
+#define QW_PREV 1
+#define QW_TOP 2
+#define QW_BOTTOM 3
+#define QW_OWNER 4
+#define QW_PARENT 5
+
+#define DT_WORDBREAK 0x4000
+
+#define EN_SETFOCUS 0x0001
+#define EN_KILLFOCUS 0x0002
+#define EN_CHANGE 0x0004
+#define EM_QUERYTEXTLIMIT 0x0144
+
+#define MB_RETRYCANCEL 0x0002
+#define MB_ABORTRETRYIGNORE 0x0003
+#define MB_YESNOCANCEL 0x0005
+#define MB_CANCEL 0x0006
+#define MB_ENTER 0x0007
+#define MB_DEFBUTTON1 0x0000
+#define MB_DEFBUTTON2 0x0100
+#define MB_DEFBUTTON3 0x0200
+#define MBID_ABORT 3
+#define MBID_RETRY 4
+#define MBID_IGNORE 5
+#define MBID_YES 6
+#define MBID_NO 7
+#define MBID_ENTER 9
+#define DID_ERROR 0xFFFF
+
+// WM_CREATE's second parameter points to the window's creation arguments.
+typedef struct _CREATESTRUCT {
+    PVOID pPresParams;
+    PVOID pCtlData;
+    ULONG id;
+    HWND hwndInsertBehind;
+    HWND hwndOwner;
+    LONG cy;
+    LONG cx;
+    LONG y;
+    LONG x;
+    ULONG flStyle;
+    PCSZ pszText;
+    PCSZ pszClass;
+    HWND hwndParent;
+} CREATESTRUCT, *PCREATESTRUCT;
+
+BOOL WinEnableWindow(HWND hwnd, BOOL enable);
+BOOL WinIsWindowEnabled(HWND hwnd);
+BOOL WinShowWindow(HWND hwnd, BOOL show);
+BOOL WinIsWindowVisible(HWND hwnd);
+BOOL WinQueryWindowRect(HWND hwnd, PRECTL rect);
+BOOL WinInvalidateRect(HWND hwnd, PRECTL rect, BOOL includeChildren);
 
 // ---------------------------------------------------------------------------------------------
 // Profile (PMSHAPI) and desktop objects (PMWP).

@@ -1,0 +1,136 @@
+#include "platform/desktop/desktop_records.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/kernel/host_files.h"
+#include "platform/kernel/host_seam.h"
+#include "platform/kernel/prefix.h"
+#include "platform/profile/escaped_text.h"
+
+namespace {
+
+constexpr mode_t RECORD_MODE = 0644;
+constexpr mode_t FOLDER_MODE = 0755;
+constexpr const char* RECORD_SUFFIX = ".obj";
+constexpr size_t HANDLE_DIGITS = 8;
+constexpr int CREATE_ATTEMPTS = 100;
+
+std::string RecordPath(const std::string& folder, uint32_t handle)
+{
+    char name[HANDLE_DIGITS + 1];
+    std::snprintf(name, sizeof name, "%08u", handle);
+    return folder + "/" + name + RECORD_SUFFIX;
+}
+
+// The handle of a record's file name, or 0 when the name is not a record's.
+uint32_t HandleOfName(const std::string& name)
+{
+    const std::string suffix = RECORD_SUFFIX;
+    if (name.size() != HANDLE_DIGITS + suffix.size() || name.compare(HANDLE_DIGITS, suffix.size(), suffix) != 0)
+        return 0;
+    uint32_t handle = 0;
+    for (size_t i = 0; i < HANDLE_DIGITS; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        handle = handle * 10 + static_cast<uint32_t>(name[i] - '0');
+    }
+    return handle;
+}
+
+std::string FormatRecord(const Os2DesktopObject& object)
+{
+    return "; Desktop object of the emulated OS/2 machine\n"
+           "class=" + EscapeText(object.className, nullptr) + "\n"
+           "title=" + EscapeText(object.title, nullptr) + "\n"
+           "location=" + EscapeText(object.location, nullptr) + "\n"
+           "setup=" + EscapeText(object.setup, nullptr) + "\n";
+}
+
+bool ParseRecord(const std::string& text, Os2DesktopObject& object)
+{
+    bool hasClass = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = Trimmed(text.substr(start, end - start));
+        start = end + 1;
+        const size_t equals = line.find('=');
+        if (line.empty() || line[0] == ';' || equals == std::string::npos)
+            continue;
+        const std::string name = Trimmed(line.substr(0, equals));
+        std::string value;
+        if (!UnescapeText(Trimmed(line.substr(equals + 1)), value))
+            continue;
+        if (name == "class") {
+            object.className = value;
+            hasClass = true;
+        } else if (name == "title") {
+            object.title = value;
+        } else if (name == "location") {
+            object.location = value;
+        } else if (name == "setup") {
+            object.setup = value;
+        }
+    }
+    return hasClass;
+}
+
+}  // namespace
+
+std::string DesktopFolder()
+{
+    std::string prefix;
+    if (EnsurePrefix(prefix) != NO_ERROR)
+        return "";
+    const std::string folder = prefix + "/" + PREFIX_DESKTOP;
+    if (HostMkdir(folder, FOLDER_MODE) != 0 && errno != EEXIST)
+        return "";
+    return folder;
+}
+
+std::vector<Os2DesktopObject> ReadDesktopObjects(const std::string& folder)
+{
+    std::vector<Os2DesktopObject> objects;
+    std::vector<std::string> names;
+    if (folder.empty() || !HostListDir(folder, names))
+        return objects;
+    for (const std::string& name : names) {
+        Os2DesktopObject object{HandleOfName(name), "", "", "", ""};
+        std::string text;
+        if (object.handle != 0 && ReadWholeFile(folder + "/" + name, text) && ParseRecord(text, object))
+            objects.push_back(object);
+    }
+    std::sort(objects.begin(), objects.end(),
+              [](const Os2DesktopObject& a, const Os2DesktopObject& b) { return a.handle < b.handle; });
+    return objects;
+}
+
+uint32_t AddDesktopObject(const std::string& folder, Os2DesktopObject object)
+{
+    uint32_t handle = 1;
+    std::vector<std::string> names;
+    if (!HostListDir(folder, names))
+        return 0;
+    for (const std::string& name : names)
+        handle = std::max(handle, HandleOfName(name) + 1);
+    for (int attempt = 0; attempt < CREATE_ATTEMPTS; ++attempt, ++handle) {
+        object.handle = handle;
+        if (CreateNewFile(RecordPath(folder, handle), FormatRecord(object), RECORD_MODE))
+            return handle;
+        if (errno != EEXIST)
+            return 0;
+    }
+    return 0;
+}
+
+bool ReplaceDesktopObject(const std::string& folder, const Os2DesktopObject& object)
+{
+    return ReplaceFile(RecordPath(folder, object.handle), FormatRecord(object), RECORD_MODE);
+}
+
+std::vector<Os2DesktopObject> Os2ListDesktopObjects() { return ReadDesktopObjects(DesktopFolder()); }

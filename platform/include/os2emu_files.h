@@ -1,0 +1,103 @@
+// The emulated machine's files as tools and tests see them: the prefix, the drive map, the
+// mapping between OS/2 paths and host paths, the host-call seam's test hook, the profile and the
+// desktop records, and a reset of the layer's process state. Programs never include this header;
+// they see only os2.h. It does not include os2.h (whose `main` macro would rename a tool's main).
+//
+// The prefix ($OS2PREFIX, else ~/.os2) holds:
+//   dosdevices/x:   one entry per drive letter, usually a link (c: -> ../drive_c, z: -> /)
+//   drive_c/        the C: drive of a new prefix
+//   os2.ini         the user profile (HINI_USERPROFILE); os2sys.ini the system profile
+//   desktop/        one record per desktop object, NNNNNNNN.obj
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------------------------
+// The layer's process state.
+// ---------------------------------------------------------------------------------------------
+
+// Sets up the emulated machine without the start-up main: finds the prefix and creates it on
+// first use. Returns 0, or the OS/2 error code of what could not be made. The layer's calls also
+// do this themselves on first use.
+uint32_t Os2InitializeLayer();
+// Forgets the prefix (so $OS2PREFIX is read again), the default drive and the current
+// directories, the DosError flag and every open DosOpen handle. For tests in one process.
+void Os2ResetLayer();
+// The start-up's work between the host main and the program's main: sets up the prefix, makes
+// the host's working directory the current directory where a drive reaches it, turns argv[0]
+// into the OS/2 path of the running executable and calls `programMain`. Its result is the exit
+// code; OS2_EXIT_NO_PREFIX when the prefix cannot be made.
+constexpr int OS2_EXIT_NO_PREFIX = 71;
+int Os2RunProgram(int argc, char* argv[], int (*programMain)(int argc, char* argv[]));
+// True while hard-error pop-ups are on (DosError's flag).
+bool Os2HardErrorsEnabled();
+
+// ---------------------------------------------------------------------------------------------
+// The prefix and the drive map.
+// ---------------------------------------------------------------------------------------------
+
+// The prefix directory (host path, no trailing slash), created when missing. Empty when it cannot
+// be made.
+std::string Os2PrefixPath();
+
+struct Os2Drive {
+    char letter;              // 'A'..'Z'
+    std::string entry;        // host path of the dosdevices entry
+    std::string target;       // what the entry links to (as the link says), or the entry itself
+    bool ready;               // the entry reaches a directory
+};
+// The drives of the prefix, by letter.
+std::vector<Os2Drive> Os2ListDrives();
+
+// The host path (UTF-8) that an OS/2 path (code page 850) stands for, found case-insensitively;
+// a last component that does not exist keeps the case it was given in. Returns 0 or the OS/2
+// error (3 for a missing parent, 15 for an unknown drive, 123 for a bad name, 206 for a path too
+// long). `exists` tells whether the path names something on the host.
+uint32_t Os2HostPathOf(const char* os2Path, std::string& hostPath, bool& exists);
+// The OS/2 path (code page 850) of a host path, through the `z:` drive when there is one, else
+// through the drive whose root holds it. False when no drive reaches it or a name has no code
+// page 850 form.
+bool Os2PathOfHost(const std::string& hostPath, std::string& os2Path);
+
+// ---------------------------------------------------------------------------------------------
+// The host-call seam. Every host call of the file layer (open, read, write, close, lseek, stat,
+// fstat, ftruncate, chmod, fchmod, utimens, futimens, mkdir, unlink, rename, link, symlink, readlink, fsync,
+// opendir) goes through it under the name "host.<call>". OS2FAULT names fail them with a fixed
+// errno value each (host.write delivers half the bytes, as a disk that fills up during the write);
+// a test hook decides per call.
+// ---------------------------------------------------------------------------------------------
+
+struct Os2HostOutcome {
+    int error;       // nonzero: the call fails with this errno value
+    long maxBytes;   // read and write: deliver at most this many bytes; negative: no limit
+};
+// Called before each host call with its name ("host.write"); returns what the call is to do.
+typedef Os2HostOutcome (*Os2HostHook)(const char* callName, void* context);
+// Installs the hook (nullptr removes it). The hook is asked before OS2FAULT.
+void Os2SetHostHook(Os2HostHook hook, void* context);
+
+// ---------------------------------------------------------------------------------------------
+// The profile and the desktop records.
+// ---------------------------------------------------------------------------------------------
+
+struct Os2ProfileEntry {
+    std::string app;     // code page 850
+    std::string key;
+    std::string value;
+};
+// Every entry of the user profile, in file order.
+std::vector<Os2ProfileEntry> Os2ReadUserProfile();
+// Host path of the user profile file.
+std::string Os2UserProfilePath();
+
+struct Os2DesktopObject {
+    uint32_t handle;
+    std::string className;   // code page 850, as WinCreateObject got them
+    std::string title;
+    std::string setup;
+    std::string location;
+};
+// Every desktop object record, by handle.
+std::vector<Os2DesktopObject> Os2ListDesktopObjects();

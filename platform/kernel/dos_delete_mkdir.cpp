@@ -1,0 +1,43 @@
+// DosDelete and DosCreateDir. A read-only file or a directory is not deleted; a directory is made
+// only below an existing one and only where nothing of that name exists.
+#include <cerrno>
+
+#include "os2.h"
+#include "platform/kernel/call_faults.h"
+#include "platform/kernel/error_map.h"
+#include "platform/kernel/host_seam.h"
+#include "platform/kernel/path_map.h"
+
+namespace {
+
+constexpr mode_t NEW_DIRECTORY_MODE = 0777;
+
+}  // namespace
+
+APIRET DosDelete(PCSZ fileName)
+{
+    APIRET rc = InjectedError("DosDelete");
+    MappedPath mapped;
+    if (rc == NO_ERROR)
+        rc = MapOs2Path(fileName, mapped);
+    if (rc != NO_ERROR)
+        return rc;
+    if (!mapped.exists)
+        return ERROR_FILE_NOT_FOUND;
+    if (S_ISDIR(mapped.status.st_mode) || (mapped.status.st_mode & S_IWUSR) == 0)
+        return ERROR_ACCESS_DENIED;
+    return HostUnlink(mapped.host) == 0 ? NO_ERROR : Os2ErrorFromErrno(errno);
+}
+
+APIRET DosCreateDir(PCSZ dirName, PEAOP2 /*extendedAttributes*/)
+{
+    APIRET rc = InjectedError("DosCreateDir");
+    MappedPath mapped;
+    if (rc == NO_ERROR)
+        rc = MapOs2Path(dirName, mapped);
+    if (rc != NO_ERROR)
+        return rc;
+    if (mapped.exists)
+        return ERROR_ACCESS_DENIED;
+    return HostMkdir(mapped.host, NEW_DIRECTORY_MODE) == 0 ? NO_ERROR : Os2ErrorFromErrno(errno);
+}

@@ -1,0 +1,92 @@
+// DosQueryPathInfo, DosSetPathInfo, DosQueryFileInfo, DosSetFileInfo: the standard file
+// information (FIL_STANDARD) of a file by OS/2 path or by handle.
+#include <cerrno>
+
+#include "os2.h"
+#include "platform/kernel/call_faults.h"
+#include "platform/kernel/error_map.h"
+#include "platform/kernel/file_handles.h"
+#include "platform/kernel/file_status.h"
+#include "platform/kernel/host_seam.h"
+#include "platform/kernel/path_map.h"
+
+namespace {
+
+APIRET CheckBuffer(ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize, APIRET tooSmall)
+{
+    if (infoLevel != FIL_STANDARD)
+        return ERROR_INVALID_LEVEL;
+    if (infoBuffer == nullptr || infoBufferSize < sizeof(FILESTATUS3))
+        return tooSmall;
+    return NO_ERROR;
+}
+
+APIRET MapExisting(PCSZ pathName, MappedPath& mapped)
+{
+    const APIRET rc = MapOs2Path(pathName, mapped);
+    if (rc != NO_ERROR)
+        return rc;
+    return mapped.exists ? NO_ERROR : ERROR_FILE_NOT_FOUND;
+}
+
+}  // namespace
+
+APIRET DosQueryPathInfo(PCSZ pathName, ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize)
+{
+    APIRET rc = CheckBuffer(infoLevel, infoBuffer, infoBufferSize, ERROR_BUFFER_OVERFLOW);
+    if (rc == NO_ERROR)
+        rc = InjectedError("DosQueryPathInfo");
+    MappedPath mapped;
+    if (rc == NO_ERROR)
+        rc = MapExisting(pathName, mapped);
+    if (rc == NO_ERROR)
+        FillFileStatus(mapped.status, *static_cast<FILESTATUS3*>(infoBuffer));
+    return rc;
+}
+
+APIRET DosSetPathInfo(PCSZ pathName, ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize, ULONG /*options*/)
+{
+    APIRET rc = CheckBuffer(infoLevel, infoBuffer, infoBufferSize, ERROR_INVALID_PARAMETER);
+    if (rc == NO_ERROR)
+        rc = InjectedError("DosSetPathInfo");
+    MappedPath mapped;
+    if (rc == NO_ERROR)
+        rc = MapExisting(pathName, mapped);
+    if (rc == NO_ERROR)
+        rc = ApplyFileStatus(mapped.host, -1, mapped.status, *static_cast<const FILESTATUS3*>(infoBuffer));
+    return rc;
+}
+
+APIRET DosQueryFileInfo(HFILE file, ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize)
+{
+    APIRET rc = CheckBuffer(infoLevel, infoBuffer, infoBufferSize, ERROR_BUFFER_OVERFLOW);
+    if (rc == NO_ERROR)
+        rc = InjectedError("DosQueryFileInfo");
+    OpenFile open;
+    if (rc == NO_ERROR && !FindHandle(file, open))
+        rc = ERROR_INVALID_HANDLE;
+    struct stat status {};
+    if (rc == NO_ERROR && HostFstat(open.fd, status) != 0)
+        rc = Os2ErrorFromErrno(errno);
+    if (rc == NO_ERROR)
+        FillFileStatus(status, *static_cast<FILESTATUS3*>(infoBuffer));
+    return rc;
+}
+
+APIRET DosSetFileInfo(HFILE file, ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize)
+{
+    APIRET rc = CheckBuffer(infoLevel, infoBuffer, infoBufferSize, ERROR_INVALID_PARAMETER);
+    if (rc == NO_ERROR)
+        rc = InjectedError("DosSetFileInfo");
+    OpenFile open;
+    if (rc == NO_ERROR && !FindHandle(file, open))
+        rc = ERROR_INVALID_HANDLE;
+    if (rc == NO_ERROR && !open.writable)
+        rc = ERROR_ACCESS_DENIED;   // changing a file's information needs write access
+    struct stat status {};
+    if (rc == NO_ERROR && HostFstat(open.fd, status) != 0)
+        rc = Os2ErrorFromErrno(errno);
+    if (rc == NO_ERROR)
+        rc = ApplyFileStatus(open.host, open.fd, status, *static_cast<const FILESTATUS3*>(infoBuffer));
+    return rc;
+}

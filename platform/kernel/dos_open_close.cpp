@@ -1,0 +1,92 @@
+// DosOpen and DosClose: host descriptors behind OS/2 file handles, opened by OS/2 path with the
+// platform's open flags (what to do when the file exists, when it is new) and access mode.
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "os2.h"
+#include "platform/kernel/call_faults.h"
+#include "platform/kernel/error_map.h"
+#include "platform/kernel/file_handles.h"
+#include "platform/kernel/host_seam.h"
+#include "platform/kernel/path_map.h"
+
+namespace {
+
+constexpr ULONG ACTION_IF_EXISTS_MASK = 0x000F;
+constexpr ULONG ACTION_IF_NEW_SHIFT = 4;
+constexpr ULONG ACTION_IF_NEW_MASK = 0x000F;
+constexpr ULONG ACCESS_MASK = 0x0007;
+constexpr mode_t NEW_FILE_MODE = 0666;
+constexpr mode_t NEW_READONLY_FILE_MODE = 0444;
+
+int HostAccess(ULONG access)
+{
+    return access == OPEN_ACCESS_READONLY ? O_RDONLY : access == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR;
+}
+
+}  // namespace
+
+APIRET DosOpen(PCSZ fileName, PHFILE file, PULONG action, ULONG fileSize, ULONG attribute, ULONG openFlags,
+               ULONG openMode, PEAOP2 /*extendedAttributes*/)
+{
+    const ULONG ifExists = openFlags & ACTION_IF_EXISTS_MASK;
+    const ULONG ifNew = (openFlags >> ACTION_IF_NEW_SHIFT) & ACTION_IF_NEW_MASK;
+    const ULONG access = openMode & ACCESS_MASK;
+    if (file == nullptr || action == nullptr || ifExists > OPEN_ACTION_REPLACE_IF_EXISTS ||
+        (ifNew << ACTION_IF_NEW_SHIFT) > OPEN_ACTION_CREATE_IF_NEW || (ifExists == 0 && ifNew == 0) ||
+        access > OPEN_ACCESS_READWRITE)
+        return ERROR_INVALID_PARAMETER;
+    APIRET rc = InjectedError("DosOpen");
+    MappedPath mapped;
+    if (rc == NO_ERROR)
+        rc = MapOs2Path(fileName, mapped);
+    if (rc != NO_ERROR)
+        return rc;
+
+    int flags = HostAccess(access);
+    mode_t mode = NEW_FILE_MODE;
+    ULONG taken;
+    if (mapped.exists) {
+        if (S_ISDIR(mapped.status.st_mode))
+            return ERROR_ACCESS_DENIED;
+        if (ifExists == OPEN_ACTION_FAIL_IF_EXISTS)
+            return ERROR_OPEN_FAILED;
+        const bool readOnly = (mapped.status.st_mode & S_IWUSR) == 0;
+        if (readOnly && (access != OPEN_ACCESS_READONLY || ifExists == OPEN_ACTION_REPLACE_IF_EXISTS))
+            return ERROR_ACCESS_DENIED;
+        if (ifExists == OPEN_ACTION_REPLACE_IF_EXISTS)
+            flags |= O_TRUNC;
+        taken = ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? FILE_TRUNCATED : FILE_EXISTED;
+    } else {
+        if (ifNew != (OPEN_ACTION_CREATE_IF_NEW >> ACTION_IF_NEW_SHIFT))
+            return ERROR_OPEN_FAILED;
+        flags |= O_CREAT | O_EXCL;
+        if ((attribute & FILE_READONLY) != 0)
+            mode = NEW_READONLY_FILE_MODE;
+        taken = FILE_CREATED;
+    }
+
+    const int fd = HostOpen(mapped.host, flags, mode);
+    if (fd < 0)
+        return Os2ErrorFromErrno(errno);
+    if (taken != FILE_EXISTED && fileSize > 0 && HostFtruncate(fd, static_cast<off_t>(fileSize)) != 0) {
+        rc = Os2ErrorFromErrno(errno);
+        HostClose(fd);
+        return rc;
+    }
+    *file = AddHandle(OpenFile{fd, mapped.host, access != OPEN_ACCESS_READONLY});
+    *action = taken;
+    return NO_ERROR;
+}
+
+APIRET DosClose(HFILE file)
+{
+    const APIRET rc = InjectedError("DosClose");
+    if (rc != NO_ERROR)
+        return rc;
+    OpenFile open;
+    if (!TakeHandle(file, open))
+        return ERROR_INVALID_HANDLE;
+    return HostClose(open.fd) == 0 ? NO_ERROR : Os2ErrorFromErrno(errno);
+}

@@ -1,0 +1,277 @@
+#include "platform/kernel/path_map.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <algorithm>
+
+#include "os2emu_files.h"
+#include "platform/codepage/cp850.h"
+#include "platform/kernel/host_seam.h"
+
+namespace {
+
+constexpr const char* INVALID_NAME_CHARS = "\"*:<>?|";
+constexpr unsigned char FIRST_PRINTABLE = 0x20;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool ValidName(const std::string& name)
+{
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < FIRST_PRINTABLE || std::strchr(INVALID_NAME_CHARS, c) != nullptr)
+            return false;
+    return true;
+}
+
+// OS/2 names compare without regard to case, in code page 850.
+bool SameName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Cp850Upper(static_cast<unsigned char>(a[i])) != Cp850Upper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The host name in `directory` that stands for the OS/2 name `name`: the first in sorted order of
+// those equal to it without regard to case. Empty when there is none.
+std::string FindInDirectory(const std::string& directory, const std::string& name)
+{
+    std::vector<std::string> entries;
+    if (!HostListDir(directory, entries))
+        return "";
+    std::sort(entries.begin(), entries.end());
+    for (const std::string& entry : entries) {
+        std::string cp850;
+        if (Cp850FromUtf8(entry, cp850) && SameName(cp850, name))
+            return entry;
+    }
+    return "";
+}
+
+size_t Os2Length(const PathComponents& components)
+{
+    size_t length = 3;   // "C:\"
+    for (const std::string& c : components)
+        length += c.size() + 1;
+    return length;
+}
+
+std::string RealPath(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr)
+        return "";
+    std::string result = real;
+    std::free(real);
+    return result;
+}
+
+// The components of `path` below `root`, both real paths; false when `root` does not hold it.
+bool Below(const std::string& root, const std::string& path, std::vector<std::string>& below)
+{
+    std::string rest;
+    if (root == "/")
+        rest = path;
+    else if (path == root)
+        rest = "";
+    else if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/')
+        rest = path.substr(root.size());
+    else
+        return false;
+    below.clear();
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t slash = rest.find('/', start);
+        if (slash == std::string::npos)
+            slash = rest.size();
+        if (slash > start)
+            below.push_back(rest.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+APIRET ParseOs2Path(const char* os2Path, char& drive, PathComponents& components)
+{
+    if (os2Path == nullptr || os2Path[0] == '\0')
+        return ERROR_PATH_NOT_FOUND;
+    if (std::strlen(os2Path) >= OS2_MAX_PATH)
+        return ERROR_FILENAME_EXCED_RANGE;
+    const char* rest = os2Path;
+    if (IsDriveLetter(os2Path[0]) && os2Path[1] == ':') {
+        drive = UpperAscii(os2Path[0]);
+        rest += 2;
+    } else {
+        drive = DefaultDrive();
+        if (IsSeparator(rest[0]) && IsSeparator(rest[1]))
+            return ERROR_INVALID_NAME;   // a network name: there is no network here
+    }
+    components.clear();
+    if (!IsSeparator(rest[0]))
+        components = CurrentDirectory(drive);
+    std::string name;
+    for (const char* p = rest;; ++p) {
+        if (*p != '\0' && !IsSeparator(*p)) {
+            name += *p;
+            continue;
+        }
+        if (name == "..") {
+            if (!components.empty())
+                components.pop_back();
+        } else if (!name.empty() && name != ".") {
+            if (!ValidName(name))
+                return ERROR_INVALID_NAME;
+            if (name.size() > OS2_MAX_NAME)
+                return ERROR_FILENAME_EXCED_RANGE;
+            components.push_back(name);
+        }
+        name.clear();
+        if (*p == '\0')
+            break;
+    }
+    if (Os2Length(components) >= OS2_MAX_PATH)
+        return ERROR_FILENAME_EXCED_RANGE;
+    return NO_ERROR;
+}
+
+APIRET MapComponents(char drive, const PathComponents& components, MappedPath& mapped)
+{
+    mapped.drive = drive;
+    mapped.components = components;
+    mapped.exists = false;
+    std::string root;
+    const APIRET rc = DriveRoot(drive, root);
+    if (rc != NO_ERROR)
+        return rc;
+    std::vector<std::string> hostNames;
+    std::string exact = root;
+    for (const std::string& c : components) {
+        hostNames.push_back(Utf8FromCp850(c));
+        exact += "/" + hostNames.back();
+    }
+    // Most paths are given in the case they have on the host.
+    if (HostStat(exact, mapped.status) == 0) {
+        mapped.host = exact;
+        mapped.exists = true;
+        return NO_ERROR;
+    }
+    std::string current = root;
+    for (size_t i = 0; i < components.size(); ++i) {
+        const bool last = i + 1 == components.size();
+        std::string candidate = current + "/" + hostNames[i];
+        struct stat status {};
+        bool found = HostStat(candidate, status) == 0;
+        if (!found) {
+            const std::string entry = FindInDirectory(current, components[i]);
+            if (!entry.empty()) {
+                candidate = current + "/" + entry;
+                found = HostStat(candidate, status) == 0;
+            }
+        }
+        if (!found) {
+            if (!last)
+                return ERROR_PATH_NOT_FOUND;
+            mapped.host = candidate;   // a new name, as given
+            return NO_ERROR;
+        }
+        if (!last && !S_ISDIR(status.st_mode))
+            return ERROR_PATH_NOT_FOUND;
+        current = candidate;
+        if (last) {
+            mapped.status = status;
+            mapped.exists = true;
+        }
+    }
+    mapped.host = current;
+    if (components.empty()) {
+        mapped.exists = HostStat(current, mapped.status) == 0;
+    }
+    return NO_ERROR;
+}
+
+APIRET MapOs2Path(const char* os2Path, MappedPath& mapped)
+{
+    char drive = 0;
+    PathComponents components;
+    const APIRET rc = ParseOs2Path(os2Path, drive, components);
+    if (rc != NO_ERROR)
+        return rc;
+    return MapComponents(drive, components, mapped);
+}
+
+bool Os2PathFromHost(const std::string& hostPath, bool preferZ, char& drive, PathComponents& components)
+{
+    const std::string real = RealPath(hostPath);
+    if (real.empty())
+        return false;
+    std::vector<std::string> best;
+    char bestDrive = 0;
+    size_t bestRoot = 0;
+    for (const Os2Drive& d : Os2ListDrives()) {
+        const std::string root = d.ready ? RealPath(d.entry) : "";
+        std::vector<std::string> below;
+        if (root.empty() || !Below(root, real, below))
+            continue;
+        if (preferZ && d.letter == 'Z') {
+            best = below;
+            bestDrive = d.letter;
+            break;
+        }
+        if (bestDrive == 0 || root.size() > bestRoot) {
+            best = below;
+            bestDrive = d.letter;
+            bestRoot = root.size();
+        }
+    }
+    if (bestDrive == 0)
+        return false;
+    components.clear();
+    for (const std::string& name : best) {
+        std::string cp850;
+        if (!Cp850FromUtf8(name, cp850) || !ValidName(cp850) || cp850.find('\\') != std::string::npos)
+            return false;
+        components.push_back(cp850);
+    }
+    drive = bestDrive;
+    return Os2Length(components) < OS2_MAX_PATH;
+}
+
+std::string JoinOs2Path(char drive, const PathComponents& components)
+{
+    std::string path{drive, ':'};
+    for (const std::string& c : components)
+        path += "\\" + c;
+    if (components.empty())
+        path += "\\";
+    return path;
+}
+
+uint32_t Os2HostPathOf(const char* os2Path, std::string& hostPath, bool& exists)
+{
+    MappedPath mapped;
+    const APIRET rc = MapOs2Path(os2Path, mapped);
+    hostPath = mapped.host;
+    exists = mapped.exists;
+    return rc;
+}
+
+bool Os2PathOfHost(const std::string& hostPath, std::string& os2Path)
+{
+    char drive;
+    PathComponents components;
+    if (!Os2PathFromHost(hostPath, true, drive, components))
+        return false;
+    os2Path = JoinOs2Path(drive, components);
+    return true;
+}

@@ -1,0 +1,132 @@
+#include "platform/kernel/prefix.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/kernel/error_map.h"
+#include "platform/kernel/host_seam.h"
+
+namespace {
+
+constexpr mode_t PREFIX_MODE = 0755;
+constexpr const char* DEFAULT_PREFIX_NAME = ".os2";
+
+struct PrefixState {
+    std::mutex lock;
+    std::string path;   // empty until found and made
+};
+
+PrefixState& State()
+{
+    static PrefixState state;
+    return state;
+}
+
+std::string HomeDirectory()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0')
+        return home;
+    const passwd* user = ::getpwuid(::getuid());
+    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
+}
+
+std::string WantedPrefix()
+{
+    const char* given = std::getenv("OS2PREFIX");
+    std::string path = given != nullptr && given[0] != '\0' ? given : HomeDirectory() + "/" + DEFAULT_PREFIX_NAME;
+    if (!path.empty() && path[0] != '/') {
+        char* cwd = ::getcwd(nullptr, 0);
+        if (cwd == nullptr)
+            return "";
+        path = std::string(cwd) + "/" + path;
+        std::free(cwd);
+    }
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// Makes a directory with its missing parents; true when it is (now) a directory.
+bool MakeDirectories(const std::string& path, bool& created)
+{
+    created = false;
+    struct stat status {};
+    if (HostStat(path, status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            return true;
+        errno = ENOTDIR;
+        return false;
+    }
+    if (errno != ENOENT)
+        return false;
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        bool parentCreated;
+        if (!MakeDirectories(path.substr(0, slash), parentCreated))
+            return false;
+    }
+    if (HostMkdir(path, PREFIX_MODE) == 0) {
+        created = true;
+        return true;
+    }
+    return errno == EEXIST && HostStat(path, status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A new prefix gets its drive C: and the host's root as Z:. An existing one is left as the user
+// arranged it.
+APIRET MakePrefix(const std::string& prefix)
+{
+    bool created;
+    if (!MakeDirectories(prefix, created))
+        return Os2ErrorFromErrno(errno);
+    const std::string devices = prefix + "/" + PREFIX_DOSDEVICES;
+    if (!MakeDirectories(devices, created))
+        return Os2ErrorFromErrno(errno);
+    if (!created)
+        return NO_ERROR;
+    bool driveCreated;
+    if (!MakeDirectories(prefix + "/" + PREFIX_DRIVE_C, driveCreated))
+        return Os2ErrorFromErrno(errno);
+    if (HostSymlink(std::string("../") + PREFIX_DRIVE_C, devices + "/c:") != 0 && errno != EEXIST)
+        return Os2ErrorFromErrno(errno);
+    if (HostSymlink("/", devices + "/z:") != 0 && errno != EEXIST)
+        return Os2ErrorFromErrno(errno);
+    return NO_ERROR;
+}
+
+}  // namespace
+
+APIRET EnsurePrefix(std::string& prefix)
+{
+    PrefixState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.path.empty()) {
+        const std::string wanted = WantedPrefix();
+        if (wanted.empty() || wanted[0] != '/')
+            return ERROR_PATH_NOT_FOUND;
+        const APIRET rc = MakePrefix(wanted);
+        if (rc != NO_ERROR)
+            return rc;
+        state.path = wanted;
+    }
+    prefix = state.path;
+    return NO_ERROR;
+}
+
+void ForgetPrefix()
+{
+    PrefixState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.path.clear();
+}
+
+std::string Os2PrefixPath()
+{
+    std::string prefix;
+    return EnsurePrefix(prefix) == NO_ERROR ? prefix : std::string();
+}
