@@ -1,0 +1,50 @@
+// The extraction driver: extracts every entry of the archive appended to the installer file into
+// a target directory, with the small file helpers it and the install sequence use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct ArchiveContext;
+
+// The settings file that an install never replaces.
+constexpr char SETTINGS_FILE_NAME[] = "DADIDED.SET";
+
+// Result codes of ExtractEntries and ExtractArchive. Any other value is the OS/2 error code of
+// the date step (DosOpen, DosQueryFileInfo, DosSetFileInfo).
+constexpr int32_t EXTRACT_OK = 0;             // every entry was processed, up to the end of the file
+constexpr int32_t EXTRACT_BAD_VERSION = 1;    // an entry needs an unpack version outside 13..20
+constexpr int32_t EXTRACT_NO_ARCHIVE = 2;     // file unreadable, no archive, a damaged main header, or
+                                              // the first entry continues a previous volume
+constexpr int32_t EXTRACT_BROKEN = 3;         // a written entry's checksum failed (or its header's):
+                                              // the message was shown and nothing of it kept
+constexpr int32_t EXTRACT_UNSAFE_NAME = 4;    // an entry's name would lead outside the target or does
+                                              // not fit a path: decoded without writing
+constexpr int32_t EXTRACT_NO_MEMORY = 9;      // the context or the window cannot be allocated
+constexpr int32_t EXTRACT_DAMAGED = 13;       // the block chain ends on damage before the end of the
+                                              // file (ERROR_INVALID_DATA)
+
+// Unpack versions the decoder handles.
+constexpr uint8_t UNPACK_VERSION_MIN = 13;
+constexpr uint8_t UNPACK_VERSION_MAX = 20;
+
+// `targetDir` is a 260-byte buffer; a backslash is appended to it in place.
+int32_t ExtractArchive(char* installerPath, char* targetDir);
+int32_t ExtractEntries(ArchiveContext* context);
+
+uint32_t MakePath(const char* path);     // 0 when the directory exists or was made, else 1
+uint32_t TestPath(const char* path);     // 0 when a file or directory of that path exists, else 2
+uint32_t MakeWritable(const char* path); // 0 when the read-only attribute was cleared, else 2
+uint32_t RemoveFile(const char* path);   // DosDelete's result
+uint16_t NameStart(const char* path);    // index just past the last backslash or slash, or 0
+void AppendBackslash(char* text);        // text in a 260-byte buffer
+void CutAtLastBackslash(char* text);
+
+void* AllocZeroed(size_t size);
+void os2_free(void* block);
+template <typename T>
+void FreeAndClear(T*& pointer)
+{
+    os2_free(pointer);
+    pointer = nullptr;
+}
