@@ -1,0 +1,323 @@
+// The extraction driver over host directories (the same source the installer runs): what it
+// writes, keeps, passes over and refuses, and the code each walk ends with.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <functional>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "archive/extract.h"
+#include "tests/installer/host_tree.h"
+#include "tests/support/archive_builder.h"
+
+namespace {
+
+constexpr uint32_t DATE_A = 0x2A8E5C21;   // 2001-04-14 11:33:02
+constexpr uint32_t DATE_B = 0x1C2F6000;   // 1994-01-15 12:00:00
+constexpr int32_t ACCESS_DENIED = 5;
+
+struct Extraction {
+    int32_t code;
+    std::string names;      // as the target field showed them, one a line
+    std::string messages;   // message box texts
+    std::string target;     // the target text after the call
+};
+
+// The target as the driver's text: backslashes, as the tool passes it.
+Extraction Extract(const std::string& archive, std::string target)
+{
+    for (char& c : target) {
+        if (c == '/')
+            c = '\\';
+    }
+    char archivePath[260] = {};
+    char targetDir[260] = {};
+    std::strncpy(archivePath, archive.c_str(), sizeof archivePath - 1);
+    std::strncpy(targetDir, target.c_str(), sizeof targetDir - 1);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int32_t code = ExtractArchive(archivePath, targetDir);
+    Extraction run{code, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr(), targetDir};
+    return run;
+}
+
+std::string ArchiveFile(const std::vector<TestEntry>& entries, uint16_t mainFlags = 0)
+{
+    return WriteTempFile(BuildArchive(entries, mainFlags));
+}
+
+TestEntry Dated(TestEntry e, uint32_t fileTime)
+{
+    e.fileTime = fileTime;
+    return e;
+}
+
+std::set<std::string> Names(const std::map<std::string, std::string>& files)
+{
+    std::set<std::string> names;
+    for (const auto& [name, content] : files)
+        names.insert(name);
+    return names;
+}
+
+const char* const NO_COPY = "message: I can't copy the program file.\n";
+
+TEST(ExtractDriver, WritesEveryEntryWithItsContentAndDateAndShowsItsName)
+{
+    HostTree tree;
+    TestEntry directory = StoredEntry("EMPTY", "");
+    directory.fileAttr = 0x10;
+    directory.flags = 0x80E0;
+    const std::string archive = ArchiveFile({Dated(StoredEntry("MIRA.EXE", "MZ program"), DATE_A),
+                                             Dated(StoredEntry("SUB/DEEP/DATA.BIN", std::string(5000, '\7')), DATE_B),
+                                             directory, Dated(StoredEntry("EMPTY.TXT", ""), DATE_A)});
+    const Extraction run = Extract(archive, tree / "target");
+
+    EXPECT_EQ(run.code, EXTRACT_OK);
+    EXPECT_EQ(run.target.back(), '\\');   // the caller's text gets the backslash
+    EXPECT_EQ(run.names, "MIRA.EXE\nSUB\\DEEP\\DATA.BIN\nEMPTY.TXT\n");
+    EXPECT_EQ(run.messages, "");
+    const auto files = FilesUnder(tree / "target");
+    EXPECT_EQ(Names(files), (std::set<std::string>{"MIRA.EXE", "SUB/DEEP/DATA.BIN", "EMPTY.TXT"}));
+    EXPECT_EQ(files.at("MIRA.EXE"), "MZ program");
+    EXPECT_EQ(files.at("SUB/DEEP/DATA.BIN"), std::string(5000, '\7'));
+    EXPECT_EQ(ModificationTime(tree / "target/MIRA.EXE"), DosTimeToHost(DATE_A));
+    EXPECT_EQ(ModificationTime(tree / "target/SUB/DEEP/DATA.BIN"), DosTimeToHost(DATE_B));
+    EXPECT_FALSE(Exists(tree / "target/EMPTY"));   // directories come only as parents of files
+}
+
+TEST(ExtractDriver, KeepsAnExistingSettingsFileButGivesItTheArchiveDate)
+{
+    HostTree tree;
+    WriteFile(tree / "target/DADIDED.SET", "the user's settings");
+    WriteFile(tree / "target/dadided.set", "old lower-case file");
+    WriteFile(tree / "target/SUB/DADIDED.SET", "old file in a folder");
+    const std::string archive = ArchiveFile({Dated(StoredEntry("DADIDED.SET", "defaults"), DATE_B),
+                                             StoredEntry("dadided.set", "new lower"),
+                                             StoredEntry("SUB\\DADIDED.SET", "new sub"),
+                                             StoredEntry("AFTER.TXT", "after")});
+    const Extraction run = Extract(archive, tree / "target");
+
+    EXPECT_EQ(run.code, EXTRACT_OK);
+    EXPECT_EQ(ReadFile(tree / "target/DADIDED.SET"), "the user's settings");
+    EXPECT_EQ(ModificationTime(tree / "target/DADIDED.SET"), DosTimeToHost(DATE_B));
+    // Only the exact name at the top of the target is kept.
+    EXPECT_EQ(ReadFile(tree / "target/dadided.set"), "new lower");
+    EXPECT_EQ(ReadFile(tree / "target/SUB/DADIDED.SET"), "new sub");
+    EXPECT_EQ(ReadFile(tree / "target/AFTER.TXT"), "after");
+}
+
+TEST(ExtractDriver, ReadOnlyFilesAreReplacedExceptTheSettingsFileWhichEndsTheWalk)
+{
+    HostTree tree;
+    WriteFile(tree / "target/README.TXT", "old");
+    chmod((tree / "target/README.TXT").c_str(), 0444);
+    const Extraction replaced = Extract(ArchiveFile({StoredEntry("README.TXT", "new")}), tree / "target");
+    EXPECT_EQ(replaced.code, EXTRACT_OK);
+    EXPECT_EQ(ReadFile(tree / "target/README.TXT"), "new");
+
+    WriteFile(tree / "target/DADIDED.SET", "mine");
+    chmod((tree / "target/DADIDED.SET").c_str(), 0444);
+    const Extraction kept = Extract(ArchiveFile({StoredEntry("DADIDED.SET", "defaults"), StoredEntry("AFTER.TXT", "x")}),
+                             tree / "target");
+    EXPECT_EQ(kept.code, ACCESS_DENIED);   // the date step cannot open it for writing
+    EXPECT_EQ(kept.messages, "");
+    EXPECT_EQ(ReadFile(tree / "target/DADIDED.SET"), "mine");
+    EXPECT_FALSE(Exists(tree / "target/AFTER.TXT"));
+}
+
+std::vector<TestEntry> SixEntries()
+{
+    std::vector<TestEntry> entries;
+    for (int i = 1; i <= 6; i++)
+        entries.push_back(StoredEntry("F" + std::to_string(i) + ".TXT", "content " + std::to_string(i)));
+    return entries;
+}
+
+Bytes Cut(Bytes bytes, size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
+// Offset of entry `index` (from 0) in an archive of the given entries.
+size_t EntryOffset(const std::vector<TestEntry>& entries, size_t index)
+{
+    size_t offset = MarkerBytes().size() + MainHeaderBytes(0).size();
+    for (size_t i = 0; i < index; i++)
+        offset += EntryBytes(entries[i]).size();
+    return offset;
+}
+
+TEST(ExtractDriver, EachFailureEndsTheWalkWithItsCodeAndKeepsWhatCameBefore)
+{
+    struct Case {
+        const char* what;
+        std::function<Bytes()> archive;
+        int32_t code;
+        bool message;
+        std::set<std::string> files;
+    };
+    const std::vector<TestEntry> six = SixEntries();
+    auto changed = [&](size_t index, const std::function<void(TestEntry&)>& change) {
+        std::vector<TestEntry> entries = six;
+        change(entries[index]);
+        return BuildArchive(entries);
+    };
+    const std::set<std::string> none;
+    const Case cases[] = {
+        {"checksum of the fifth entry", [&] { return changed(4, [](TestEntry& e) { e.dataCrc ^= 1; }); },
+         EXTRACT_BROKEN, true, {"F1.TXT", "F2.TXT", "F3.TXT", "F4.TXT"}},
+        {"damaged header of the second entry", [&] { return changed(1, [](TestEntry& e) { e.breakCrc = true; }); },
+         EXTRACT_BROKEN, true, {"F1.TXT"}},
+        {"damaged main header",
+         [&] {
+             Bytes b = MarkerBytes();
+             Append(b, MainHeaderBytes(0, true));
+             Append(b, EntryBytes(six[0]));
+             return b;
+         },
+         EXTRACT_NO_ARCHIVE, false, none},
+        {"first entry continued from a volume", [&] { return changed(0, [](TestEntry& e) { e.flags |= 0x0001; }); },
+         EXTRACT_NO_ARCHIVE, false, none},
+        {"unpack version 29", [&] { return changed(2, [](TestEntry& e) { e.unpVer = 29; }); }, EXTRACT_BAD_VERSION,
+         false, {"F1.TXT", "F2.TXT"}},
+        {"unpack version 12", [&] { return changed(2, [](TestEntry& e) { e.unpVer = 12; }); }, EXTRACT_BAD_VERSION,
+         false, {"F1.TXT", "F2.TXT"}},
+        {"cut inside the third header", [&] { return Cut(BuildArchive(six), EntryOffset(six, 2) + 10); },
+         EXTRACT_DAMAGED, true, {"F1.TXT", "F2.TXT"}},
+        {"cut inside the third entry's data", [&] { return Cut(BuildArchive(six), EntryOffset(six, 3) - 3); },
+         EXTRACT_BROKEN, true, {"F1.TXT", "F2.TXT"}},
+        {"header size below 7",
+         [&] {
+             Bytes b = BuildArchive({six[0], six[1]});
+             Append(b, BlockBytes(0x7A, 0, 5));
+             Append(b, EntryBytes(six[2]));
+             return b;
+         },
+         EXTRACT_DAMAGED, true, {"F1.TXT", "F2.TXT"}},
+        {"no archive", [] { return FakeImage(4000); }, EXTRACT_NO_ARCHIVE, false, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostTree tree;
+        const Extraction run = Extract(WriteTempFile(c.archive()), tree / "target");
+        EXPECT_EQ(run.code, c.code);
+        EXPECT_EQ(run.messages, c.message ? NO_COPY : "");
+        EXPECT_EQ(Names(FilesUnder(tree / "target")), c.files);
+    }
+}
+
+TEST(ExtractDriver, AnOldFileIsNotPassedOffAsInstalledByAnEntryOfUnknownVersion)
+{
+    HostTree tree;
+    WriteFile(tree / "target/F1.TXT", "from an earlier install");
+    const time_t before = ModificationTime(tree / "target/F1.TXT");
+    TestEntry entry = Dated(StoredEntry("F1.TXT", "new"), DATE_A);
+    entry.unpVer = 29;
+    const Extraction run = Extract(ArchiveFile({entry, StoredEntry("F2.TXT", "second")}), tree / "target");
+    EXPECT_EQ(run.code, EXTRACT_BAD_VERSION);
+    EXPECT_EQ(ReadFile(tree / "target/F1.TXT"), "from an earlier install");
+    EXPECT_EQ(ModificationTime(tree / "target/F1.TXT"), before);
+    EXPECT_FALSE(Exists(tree / "target/F2.TXT"));
+}
+
+TEST(ExtractDriver, NamesLeadingOutsideTheTargetAreDecodedButNeverWritten)
+{
+    const std::string longName = std::string(200, 'L') + "\\" + std::string(58, 'N');   // fits 259, not the target
+    const char* const names[] = {"..\\OUTSIDE.TXT", "\\OUTSIDE.TXT", "C:\\OUTSIDE.TXT", "C:OUTSIDE.TXT",
+                                 "SUB\\..\\..\\OUTSIDE.TXT", "..", "../OUTSIDE.TXT", longName.c_str()};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        HostTree tree;
+        const Extraction run = Extract(ArchiveFile({StoredEntry("GOOD1.TXT", "one"), StoredEntry(name, "evil"),
+                                             StoredEntry("GOOD2.TXT", "two")}),
+                                tree / "deep/target");
+        EXPECT_EQ(run.code, EXTRACT_UNSAFE_NAME);
+        EXPECT_EQ(run.messages, NO_COPY);
+        // The entries around it still come out; nothing at all lands beside the target.
+        EXPECT_EQ(Names(FilesUnder(tree.Root())),
+                  (std::set<std::string>{"deep/target/GOOD1.TXT", "deep/target/GOOD2.TXT"}));
+        EXPECT_FALSE(Exists("/OUTSIDE.TXT"));
+    }
+}
+
+TEST(ExtractDriver, DirectoryAndLabelEntriesArePassedOverAtTheNextBlockEvenWithData)
+{
+    HostTree tree;
+    // Packed data that would read as a block header if the walk went on inside it.
+    TestEntry directory = StoredEntry("DIR", std::string(reinterpret_cast<const char*>(MarkerBytes().data()), 7) +
+                                                 std::string(40, '\x74'));
+    directory.fileAttr = 0x10;
+    TestEntry label = StoredEntry("LABEL", std::string(64, '\x7A'));
+    label.fileAttr = 0x08;
+    const Extraction run = Extract(ArchiveFile({directory, label, StoredEntry("AFTER.TXT", "after")}), tree / "target");
+    EXPECT_EQ(run.code, EXTRACT_OK);
+    EXPECT_EQ(run.names, "AFTER.TXT\n");
+    EXPECT_EQ(Names(FilesUnder(tree / "target")), (std::set<std::string>{"AFTER.TXT"}));
+}
+
+TEST(ExtractDriver, RealSolidArchivesComeOutWhole)
+{
+    const struct {
+        const char* file;
+        size_t files;
+    } archives[] = {{"DARKX.RAR", 66}, {"DARKXSRC.RAR", 24}, {"SOLID.RAR", 2}, {"BIGLZ.RAR", 1}};
+    for (const auto& a : archives) {
+        SCOPED_TRACE(a.file);
+        HostTree tree;
+        const Extraction run = Extract(std::string(MIRA_FIXTURES) + "/" + a.file, tree / "out");
+        EXPECT_EQ(run.code, EXTRACT_OK);
+        EXPECT_EQ(FilesUnder(tree / "out").size(), a.files);
+    }
+}
+
+TEST(ExtractHelpers, PathTexts)
+{
+    const struct {
+        const char* path;
+        uint16_t nameStart;
+        const char* cut;
+        const char* appended;
+    } cases[] = {
+        {"C:\\MIRA\\MIRA.EXE", 8, "C:\\MIRA", "C:\\MIRA\\MIRA.EXE\\"},
+        {"C:\\MIRA\\", 8, "C:\\MIRA", "C:\\MIRA\\"},
+        {"SUB/FILE", 4, "", "SUB/FILE\\"},
+        {"NAME", 0, "", "NAME\\"},
+        {"", 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(NameStart(c.path), c.nameStart);
+        char text[260] = {};
+        std::strcpy(text, c.path);
+        CutAtLastBackslash(text);
+        EXPECT_STREQ(text, c.cut);
+        std::strcpy(text, c.path);
+        AppendBackslash(text);
+        EXPECT_STREQ(text, c.appended);
+    }
+    // A full buffer takes no backslash: the text stays inside its 260 bytes.
+    char full[260];
+    std::memset(full, 'A', 259);
+    full[259] = '\0';
+    AppendBackslash(full);
+    EXPECT_EQ(std::strlen(full), 259u);
+}
+
+TEST(ExtractHelpers, MakePathCreatesMissingParentsAndFailsBelowAFile)
+{
+    HostTree tree;
+    const std::string deep = tree / "A\\B\\C";
+    EXPECT_EQ(MakePath(deep.c_str()), 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(tree / "A/B/C"));
+    EXPECT_EQ(MakePath(deep.c_str()), 0u);   // existing already
+    WriteFile(tree / "FILE", "x");
+    const std::string belowFile = tree / "FILE\\SUB";
+    EXPECT_EQ(MakePath(belowFile.c_str()), 1u);
+    EXPECT_EQ(MakePath(""), 1u);
+}
+
+}  // namespace
