@@ -1,0 +1,339 @@
+// The kernel's file calls as the extraction relies on them: file dates through a handle, the
+// read-only attribute, deleting, making folders, the open flags and their error codes.
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "temp_prefix.h"
+
+namespace {
+
+constexpr ULONG DATE_STEP_FLAGS = OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW;
+constexpr ULONG DATE_STEP_MODE = OPEN_SHARE_DENYNONE | OPEN_ACCESS_WRITEONLY;
+
+using FileCalls = TempPrefix;
+
+struct LocalTime {
+    int year, month, day, hour, minute, second;
+};
+
+FDATE DateOf(const LocalTime& t)
+{
+    FDATE d{};
+    d.year = static_cast<USHORT>(t.year - 1980);
+    d.month = static_cast<USHORT>(t.month);
+    d.day = static_cast<USHORT>(t.day);
+    return d;
+}
+
+FTIME TimeOf(const LocalTime& t)
+{
+    FTIME f{};
+    f.hours = static_cast<USHORT>(t.hour);
+    f.minutes = static_cast<USHORT>(t.minute);
+    f.twosecs = static_cast<USHORT>(t.second / 2);
+    return f;
+}
+
+time_t HostTimeOf(const LocalTime& t)
+{
+    tm local{};
+    local.tm_year = t.year - 1900;
+    local.tm_mon = t.month - 1;
+    local.tm_mday = t.day;
+    local.tm_hour = t.hour;
+    local.tm_min = t.minute;
+    local.tm_sec = t.second;
+    local.tm_isdst = -1;
+    return mktime(&local);
+}
+
+// The date step of an extraction: open for writing, query, set the last write, close.
+APIRET SetLastWrite(const char* path, FDATE date, FTIME time)
+{
+    HFILE file = 0;
+    ULONG action = 0;
+    APIRET rc = DosOpen(path, &file, &action, 0, FILE_NORMAL, DATE_STEP_FLAGS, DATE_STEP_MODE, nullptr);
+    if (rc != NO_ERROR)
+        return rc;
+    FILESTATUS3 info{};
+    rc = DosQueryFileInfo(file, FIL_STANDARD, &info, sizeof info);
+    if (rc == NO_ERROR) {
+        info.fdateLastWrite = date;
+        info.ftimeLastWrite = time;
+        rc = DosSetFileInfo(file, FIL_STANDARD, &info, sizeof info);
+    }
+    const APIRET closed = DosClose(file);
+    return rc != NO_ERROR ? rc : closed;
+}
+
+// Clears FILE_READONLY as an installer does before it replaces a file.
+APIRET MakeWritable(const char* path)
+{
+    FILESTATUS3 info{};
+    APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, &info, sizeof info);
+    if (rc == NO_ERROR) {
+        info.attrFile &= ~static_cast<ULONG>(FILE_READONLY);
+        rc = DosSetPathInfo(path, FIL_STANDARD, &info, sizeof info, 0);
+    }
+    return rc;
+}
+
+APIRET SetReadOnly(const char* path)
+{
+    FILESTATUS3 info{};
+    APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, &info, sizeof info);
+    if (rc == NO_ERROR) {
+        info.attrFile |= FILE_READONLY;
+        rc = DosSetPathInfo(path, FIL_STANDARD, &info, sizeof info, 0);
+    }
+    return rc;
+}
+
+TEST_F(FileCalls, LastWriteDateAndTimeRoundTripThroughTheHostsModificationTime)
+{
+    const LocalTime cases[] = {
+        {1980, 1, 1, 0, 0, 0},    {1996, 2, 29, 23, 59, 58}, {2021, 7, 15, 12, 30, 10},
+        {2026, 12, 22, 13, 45, 6}, {2107, 12, 31, 23, 59, 58},
+    };
+    WriteHost("Dated.BIN", "content");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_EQ(SetLastWrite("C:\\DATED.BIN", DateOf(cases[i]), TimeOf(cases[i])), 0u) << "case " << i;
+        struct stat status {};
+        ASSERT_EQ(::stat(Host("Dated.BIN").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mtim.tv_sec, HostTimeOf(cases[i])) << "case " << i;
+        FILESTATUS3 info{};
+        ASSERT_EQ(DosQueryPathInfo("c:/dated.bin", FIL_STANDARD, &info, sizeof info), 0u);
+        const FDATE date = DateOf(cases[i]);
+        const FTIME time = TimeOf(cases[i]);
+        EXPECT_EQ(info.fdateLastWrite.year, date.year) << "case " << i;
+        EXPECT_EQ(info.fdateLastWrite.month, date.month) << "case " << i;
+        EXPECT_EQ(info.fdateLastWrite.day, date.day) << "case " << i;
+        EXPECT_EQ(info.ftimeLastWrite.hours, time.hours) << "case " << i;
+        EXPECT_EQ(info.ftimeLastWrite.minutes, time.minutes) << "case " << i;
+        EXPECT_EQ(info.ftimeLastWrite.twosecs, time.twosecs) << "case " << i;
+        EXPECT_EQ(info.cbFile, 7u);
+        EXPECT_EQ(info.attrFile, static_cast<ULONG>(FILE_NORMAL));
+    }
+    EXPECT_EQ(ReadHost("Dated.BIN"), "content");
+}
+
+TEST_F(FileCalls, SettingRefusesImpossibleDatesAndChangesNothing)
+{
+    WriteHost("File", "");
+    struct stat before {};
+    ::stat(Host("File").c_str(), &before);
+    const struct {
+        LocalTime t;
+        const char* what;
+    } cases[] = {{{2020, 13, 1, 0, 0, 0}, "month 13"}, {{2020, 0, 1, 0, 0, 0}, "month 0"},
+                 {{2020, 5, 0, 0, 0, 0}, "day 0"},     {{2020, 5, 1, 24, 0, 0}, "hour 24"},
+                 {{2020, 5, 1, 0, 60, 0}, "minute 60"}, {{2020, 5, 1, 0, 0, 60}, "second 60"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SetLastWrite("C:\\FILE", DateOf(c.t), TimeOf(c.t)), static_cast<APIRET>(ERROR_INVALID_PARAMETER))
+            << c.what;
+    struct stat after {};
+    ::stat(Host("File").c_str(), &after);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST_F(FileCalls, ReadOnlyIsTheOwnersWritePermissionAndBlocksDeleteAndWrite)
+{
+    WriteHost("Prog/Old.EXE", "old");
+    struct stat before {};
+    ::stat(Host("Prog/Old.EXE").c_str(), &before);
+    ASSERT_EQ(SetReadOnly("C:\\PROG\\OLD.EXE"), 0u);
+    EXPECT_EQ(HostMode("Prog/Old.EXE") & (S_IWUSR | S_IWGRP | S_IWOTH), 0u);
+    FILESTATUS3 info{};
+    ASSERT_EQ(DosQueryPathInfo("C:\\PROG\\OLD.EXE", FIL_STANDARD, &info, sizeof info), 0u);
+    EXPECT_EQ(info.attrFile, static_cast<ULONG>(FILE_READONLY));
+
+    EXPECT_EQ(DosDelete("C:\\PROG\\OLD.EXE"), static_cast<APIRET>(ERROR_ACCESS_DENIED));
+    HFILE file;
+    ULONG action;
+    EXPECT_EQ(DosOpen("C:\\PROG\\OLD.EXE", &file, &action, 0, FILE_NORMAL, DATE_STEP_FLAGS, DATE_STEP_MODE, nullptr),
+              static_cast<APIRET>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(os2_fopen("C:\\PROG\\OLD.EXE", "w+b"), nullptr);
+    ASSERT_EQ(DosOpen("C:\\PROG\\OLD.EXE", &file, &action, 0, FILE_NORMAL, DATE_STEP_FLAGS,
+                      OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY, nullptr), 0u);
+    EXPECT_EQ(DosClose(file), 0u);
+    EXPECT_EQ(ReadHost("Prog/Old.EXE"), "old");
+
+    ASSERT_EQ(MakeWritable("C:\\PROG\\OLD.EXE"), 0u);
+    EXPECT_NE(HostMode("Prog/Old.EXE") & S_IWUSR, 0u);
+    struct stat after {};
+    ::stat(Host("Prog/Old.EXE").c_str(), &after);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << "an attribute change leaves the dates alone";
+    EXPECT_EQ(DosDelete("C:\\PROG\\OLD.EXE"), 0u);
+    EXPECT_FALSE(HostExists("Prog/Old.EXE"));
+}
+
+TEST_F(FileCalls, DeleteAndCreateDirGiveTheOs2Codes)
+{
+    WriteHost("Dir/File", "");
+    const struct {
+        const char* call;
+        const char* path;
+        APIRET error;
+    } cases[] = {
+        {"delete", "C:\\DIR\\FILE", NO_ERROR},
+        {"delete", "C:\\DIR\\FILE", ERROR_FILE_NOT_FOUND},
+        {"delete", "C:\\NOPE\\FILE", ERROR_PATH_NOT_FOUND},
+        {"delete", "C:\\DIR", ERROR_ACCESS_DENIED},
+        {"delete", "Q:\\FILE", ERROR_INVALID_DRIVE},
+        {"mkdir", "C:\\DIR\\NEW", NO_ERROR},
+        {"mkdir", "c:\\dir\\new", ERROR_ACCESS_DENIED},   // exists
+        {"mkdir", "C:\\DIR", ERROR_ACCESS_DENIED},
+        {"mkdir", "C:\\", ERROR_ACCESS_DENIED},
+        {"mkdir", "C:\\MISSING\\NEW", ERROR_PATH_NOT_FOUND},
+        {"mkdir", "Q:\\NEW", ERROR_INVALID_DRIVE},
+        {"mkdir", "", ERROR_PATH_NOT_FOUND},
+        {"mkdir", "C:\\DIR\\NEW\\Deeper", NO_ERROR},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const bool remove = std::string(cases[i].call) == "delete";
+        const APIRET rc = remove ? DosDelete(cases[i].path) : DosCreateDir(cases[i].path, nullptr);
+        EXPECT_EQ(rc, cases[i].error) << "case " << i << ": " << cases[i].call << " " << cases[i].path;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(Host("Dir/NEW/Deeper")));
+}
+
+TEST_F(FileCalls, OpenFollowsItsFlagsAndAccessMode)
+{
+    WriteHost("Exists", "12345");
+    std::filesystem::create_directories(Host("Folder"));
+    const struct {
+        const char* path;
+        ULONG flags;
+        ULONG mode;
+        APIRET error;
+        ULONG action;
+    } cases[] = {
+        {"C:\\MISSING", DATE_STEP_FLAGS, DATE_STEP_MODE, ERROR_OPEN_FAILED, 0},
+        {"C:\\NODIR\\MISSING", DATE_STEP_FLAGS, DATE_STEP_MODE, ERROR_PATH_NOT_FOUND, 0},
+        {"C:\\EXISTS", DATE_STEP_FLAGS, DATE_STEP_MODE, NO_ERROR, FILE_EXISTED},
+        {"C:\\EXISTS", OPEN_ACTION_FAIL_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW, DATE_STEP_MODE, ERROR_OPEN_FAILED, 0},
+        {"C:\\FOLDER", DATE_STEP_FLAGS, OPEN_ACCESS_READONLY, ERROR_ACCESS_DENIED, 0},
+        {"C:\\NEW", OPEN_ACTION_FAIL_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW, OPEN_ACCESS_READWRITE, NO_ERROR,
+         FILE_CREATED},
+        {"C:\\EXISTS", OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW, OPEN_ACCESS_WRITEONLY, NO_ERROR,
+         FILE_TRUNCATED},
+        {"C:\\EXISTS", 0, OPEN_ACCESS_READONLY, ERROR_INVALID_PARAMETER, 0},
+        {"C:\\EXISTS", DATE_STEP_FLAGS, 3, ERROR_INVALID_PARAMETER, 0},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        HFILE file = 0;
+        ULONG action = 0;
+        const APIRET rc = DosOpen(cases[i].path, &file, &action, 0, FILE_NORMAL, cases[i].flags, cases[i].mode, nullptr);
+        EXPECT_EQ(rc, cases[i].error) << "case " << i;
+        if (rc == NO_ERROR) {
+            EXPECT_EQ(action, cases[i].action) << "case " << i;
+            EXPECT_EQ(DosClose(file), 0u) << "case " << i;
+        }
+    }
+    EXPECT_TRUE(HostExists("NEW"));
+    EXPECT_EQ(ReadHost("Exists"), "") << "replaced";
+}
+
+TEST_F(FileCalls, HandlesAndInformationBuffersAreChecked)
+{
+    WriteHost("File", "abc");
+    std::filesystem::create_directories(Host("Folder"));
+    FILESTATUS3 info{};
+    ASSERT_EQ(DosQueryPathInfo("C:\\FOLDER", FIL_STANDARD, &info, sizeof info), 0u);
+    EXPECT_EQ(info.attrFile & FILE_DIRECTORY, static_cast<ULONG>(FILE_DIRECTORY));
+    EXPECT_EQ(DosQueryPathInfo("C:\\FILE", FIL_STANDARD, &info, sizeof info - 1), static_cast<APIRET>(ERROR_BUFFER_OVERFLOW));
+    EXPECT_EQ(DosQueryPathInfo("C:\\FILE", 2, &info, sizeof info), static_cast<APIRET>(ERROR_INVALID_LEVEL));
+    EXPECT_EQ(DosQueryPathInfo("C:\\NOFILE", FIL_STANDARD, &info, sizeof info), static_cast<APIRET>(ERROR_FILE_NOT_FOUND));
+
+    HFILE file;
+    ULONG action;
+    ASSERT_EQ(DosOpen("C:\\FILE", &file, &action, 0, FILE_NORMAL, DATE_STEP_FLAGS, OPEN_ACCESS_READONLY, nullptr), 0u);
+    ASSERT_EQ(DosQueryFileInfo(file, FIL_STANDARD, &info, sizeof info), 0u);
+    EXPECT_EQ(info.cbFile, 3u);
+    EXPECT_EQ(DosSetFileInfo(file, FIL_STANDARD, &info, sizeof info), static_cast<APIRET>(ERROR_ACCESS_DENIED))
+        << "setting needs write access";
+    EXPECT_EQ(DosClose(file), 0u);
+    EXPECT_EQ(DosClose(file), static_cast<APIRET>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(DosQueryFileInfo(file, FIL_STANDARD, &info, sizeof info), static_cast<APIRET>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(DosClose(0), static_cast<APIRET>(ERROR_INVALID_HANDLE)) << "standard input is no DosOpen handle";
+}
+
+TEST_F(FileCalls, DosErrorSwitchesTheProcessFlag)
+{
+    EXPECT_TRUE(Os2HardErrorsEnabled());
+    EXPECT_EQ(DosError(FERR_DISABLEHARDERR), 0u);
+    EXPECT_FALSE(Os2HardErrorsEnabled());
+    EXPECT_EQ(DosError(FERR_ENABLEHARDERR), 0u);
+    EXPECT_TRUE(Os2HardErrorsEnabled());
+    EXPECT_EQ(DosError(0x10), static_cast<APIRET>(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(Os2HardErrorsEnabled());
+}
+
+// A hook that refuses the named host call with an errno value.
+struct Refusal {
+    const char* call;
+    int error;
+    int seen = 0;
+};
+
+Os2HostOutcome Refuse(const char* callName, void* context)
+{
+    Refusal* refusal = static_cast<Refusal*>(context);
+    if (std::string(callName) != refusal->call)
+        return {0, -1};
+    refusal->seen++;
+    return {refusal->error, -1};
+}
+
+TEST_F(FileCalls, HostFailuresBecomeOs2CodesAndLeaveTheFileAsItWas)
+{
+    WriteHost("File", "abc");
+    struct stat before {};
+    ::stat(Host("File").c_str(), &before);
+    const LocalTime when{2001, 2, 3, 4, 5, 6};
+    const struct {
+        const char* call;
+        int error;
+        APIRET expected;
+    } cases[] = {
+        {"host.futimens", EPERM, ERROR_ACCESS_DENIED},  {"host.open", EACCES, ERROR_ACCESS_DENIED},
+        {"host.open", EMFILE, ERROR_TOO_MANY_OPEN_FILES}, {"host.fstat", EIO, ERROR_GEN_FAILURE},
+        {"host.futimens", EROFS, ERROR_WRITE_PROTECT},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Refusal refusal{cases[i].call, cases[i].error};
+        Os2SetHostHook(Refuse, &refusal);
+        EXPECT_EQ(SetLastWrite("C:\\FILE", DateOf(when), TimeOf(when)), cases[i].expected) << "case " << i;
+        EXPECT_GT(refusal.seen, 0) << "case " << i;
+        Os2SetHostHook(nullptr, nullptr);
+    }
+    Refusal unlink{"host.unlink", EBUSY};
+    Os2SetHostHook(Refuse, &unlink);
+    EXPECT_EQ(DosDelete("C:\\FILE"), static_cast<APIRET>(ERROR_SHARING_VIOLATION));
+    Os2SetHostHook(nullptr, nullptr);
+    struct stat after {};
+    ::stat(Host("File").c_str(), &after);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(ReadHost("File"), "abc");
+}
+
+TEST_F(FileCalls, Os2faultNamesFailKernelAndHostCalls)
+{
+    WriteHost("File", "abc");
+    const LocalTime when{2001, 2, 3, 4, 5, 6};
+    Os2SetFaults("host.futimens");
+    EXPECT_EQ(SetLastWrite("C:\\FILE", DateOf(when), TimeOf(when)), static_cast<APIRET>(ERROR_ACCESS_DENIED));
+    Os2SetFaults("DosOpen");
+    EXPECT_EQ(SetLastWrite("C:\\FILE", DateOf(when), TimeOf(when)), static_cast<APIRET>(ERROR_ACCESS_DENIED));
+    Os2SetFaults("DosCreateDir:1");
+    EXPECT_EQ(DosCreateDir("C:\\ONE", nullptr), 0u) << "the first call still succeeds";
+    EXPECT_EQ(DosCreateDir("C:\\TWO", nullptr), static_cast<APIRET>(ERROR_ACCESS_DENIED));
+    Os2SetFaults("DosSetDefaultDisk");
+    EXPECT_EQ(DosSetDefaultDisk(3), static_cast<APIRET>(ERROR_INVALID_DRIVE));
+    Os2SetFaults("");
+    EXPECT_EQ(SetLastWrite("C:\\FILE", DateOf(when), TimeOf(when)), 0u);
+}
+
+}  // namespace

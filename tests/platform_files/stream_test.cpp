@@ -1,0 +1,113 @@
+// os2_fopen: the runtime's buffered streams by OS/2 path, and what a short write does to them.
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "temp_prefix.h"
+
+namespace {
+
+using Streams = TempPrefix;
+
+TEST_F(Streams, WritesReadsAndSeeksByOs2PathInAnyCase)
+{
+    std::filesystem::create_directories(Host("Out"));
+    FILE* out = os2_fopen("C:\\OUT\\Data.Bin", "w+b");
+    ASSERT_NE(out, nullptr);
+    std::vector<unsigned char> bytes(300000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7 + (i >> 9));
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+    ASSERT_EQ(std::fseek(out, 100000, SEEK_SET), 0);
+    unsigned char back[16];
+    ASSERT_EQ(std::fread(back, 1, sizeof back, out), sizeof back);
+    EXPECT_EQ(std::memcmp(back, bytes.data() + 100000, sizeof back), 0);
+    EXPECT_EQ(std::ftell(out), 100016);
+    ASSERT_EQ(std::fclose(out), 0);
+    EXPECT_EQ(ReadHost("Out/Data.Bin"), std::string(bytes.begin(), bytes.end())) << "created in the case given";
+
+    FILE* in = os2_fopen("c:/out/DATA.BIN", "rb");
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(std::fseek(in, -4, SEEK_END), 0);
+    EXPECT_EQ(std::ftell(in), 299996);
+    ASSERT_EQ(std::fseek(in, -2, SEEK_CUR), 0);
+    ASSERT_EQ(std::fread(back, 1, 2, in), 2u);
+    EXPECT_EQ(back[0], bytes[299994]);
+    EXPECT_EQ(std::fread(back, 1, sizeof back, in), 4u);
+    EXPECT_NE(std::feof(in), 0);
+    EXPECT_EQ(std::fwrite("x", 1, 1, in), 0u) << "read-only stream";
+    std::fclose(in);
+}
+
+TEST_F(Streams, RefusesWhatCannotBeOpenedWithErrno)
+{
+    WriteHost("ReadOnly", "keep");
+    std::filesystem::permissions(Host("ReadOnly"), std::filesystem::perms::owner_read);
+    std::filesystem::create_directories(Host("Folder"));
+    const struct {
+        const char* path;
+        const char* mode;
+        int error;
+    } cases[] = {
+        {"C:\\MISSING", "rb", ENOENT},      {"C:\\NODIR\\NEW", "w+b", ENOENT}, {"C:\\READONLY", "w+b", EACCES},
+        {"C:\\READONLY", "r+b", EACCES},    {"C:\\FOLDER", "rb", EISDIR},      {"C:\\NEW", "q", EINVAL},
+        {"C:\\NEW", "rz", EINVAL},          {"Q:\\NEW", "w+b", ENOENT},        {"C:\\A|B", "w+b", EINVAL},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        errno = 0;
+        EXPECT_EQ(os2_fopen(cases[i].path, cases[i].mode), nullptr) << "case " << i;
+        EXPECT_EQ(errno, cases[i].error) << "case " << i;
+    }
+    EXPECT_EQ(ReadHost("ReadOnly"), "keep");
+    FILE* in = os2_fopen("C:\\READONLY", "rb");
+    ASSERT_NE(in, nullptr);
+    std::fclose(in);
+}
+
+struct WriteLimit {
+    long bytes;   // what the next writes may deliver in all
+};
+
+Os2HostOutcome LimitWrites(const char* callName, void* context)
+{
+    WriteLimit* limit = static_cast<WriteLimit*>(context);
+    if (std::string(callName) != "host.write")
+        return {0, -1};
+    const long allowed = limit->bytes;
+    limit->bytes = 0;
+    return {0, allowed};
+}
+
+TEST_F(Streams, AShortWriteIsAnErrorOfTheStream)
+{
+    FILE* out = os2_fopen("C:\\FULL.DAT", "w+b");
+    ASSERT_NE(out, nullptr);
+    WriteLimit limit{10};
+    Os2SetHostHook(LimitWrites, &limit);
+    const std::string data(100, 'x');
+    std::fwrite(data.data(), 1, data.size(), out);
+    EXPECT_NE(std::fflush(out), 0);
+    EXPECT_NE(std::ferror(out), 0);
+    std::fclose(out);
+    Os2SetHostHook(nullptr, nullptr);
+    EXPECT_EQ(ReadHost("FULL.DAT"), std::string(10, 'x'));
+}
+
+TEST_F(Streams, TheHostWriteFaultDeliversFewerBytesThanAsked)
+{
+    FILE* out = os2_fopen("C:\\HALF.DAT", "wb");
+    ASSERT_NE(out, nullptr);
+    Os2SetFaults("host.write");
+    const std::string data(1000, 'y');
+    std::fwrite(data.data(), 1, data.size(), out);
+    EXPECT_EQ(std::fclose(out), EOF);
+    Os2SetFaults("");
+    EXPECT_LT(ReadHost("HALF.DAT").size(), data.size());
+
+    Os2SetFaults("host.open");
+    errno = 0;
+    EXPECT_EQ(os2_fopen("C:\\HALF.DAT", "rb"), nullptr);
+    EXPECT_EQ(errno, EACCES);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// os2ctl: shows the emulated OS/2 machine of a prefix to people and tests: the user profile, the
+// desktop's objects, the drive map, and the host path an OS/2 path stands for.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "os2emu_files.h"
+#include "platform/codepage/cp850.h"
+
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_USAGE = 1;       // wrong arguments, or a name with no code page 850 form
+constexpr int EXIT_NOT_FOUND = 2;   // no such profile entry, or a path that cannot be mapped
+constexpr int EXIT_NO_PREFIX = 3;   // the prefix cannot be made
+constexpr unsigned char FIRST_PRINTABLE = 0x20;
+constexpr unsigned char DELETE_BYTE = 0x7F;
+
+// A code page 850 text for the terminal: UTF-8, control bytes and '%' as %XX.
+std::string Shown(const std::string& cp850)
+{
+    std::string safe;
+    for (char c : cp850) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < FIRST_PRINTABLE || b == DELETE_BYTE || b == '%') {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", b);
+            safe += escape;
+        } else {
+            safe += c;
+        }
+    }
+    return Utf8FromCp850(safe);
+}
+
+bool FromArgument(const std::string& utf8, std::string& cp850)
+{
+    if (Cp850FromUtf8(utf8, cp850))
+        return true;
+    std::fprintf(stderr, "os2ctl: \"%s\" has no code page 850 form\n", utf8.c_str());
+    return false;
+}
+
+int ShowProfile(const std::string& app, const std::string& key, bool haveApp, bool haveKey)
+{
+    std::string wantedApp, wantedKey;
+    if ((haveApp && !FromArgument(app, wantedApp)) || (haveKey && !FromArgument(key, wantedKey)))
+        return EXIT_USAGE;
+    bool found = false;
+    std::string section;
+    bool firstSection = true;
+    for (const Os2ProfileEntry& entry : Os2ReadUserProfile()) {
+        if ((haveApp && entry.app != wantedApp) || (haveKey && entry.key != wantedKey))
+            continue;
+        found = true;
+        if (haveKey) {
+            std::printf("%s\n", Shown(entry.value).c_str());
+            break;
+        }
+        if (!haveApp && (firstSection || entry.app != section)) {
+            std::printf("%s[%s]\n", firstSection ? "" : "\n", Shown(entry.app).c_str());
+            section = entry.app;
+            firstSection = false;
+        }
+        std::printf("%s=%s\n", Shown(entry.key).c_str(), Shown(entry.value).c_str());
+    }
+    if (!found && haveApp) {
+        std::fprintf(stderr, "os2ctl: no profile entry %s%s%s\n", app.c_str(), haveKey ? " " : "", key.c_str());
+        return EXIT_NOT_FOUND;
+    }
+    return EXIT_OK;
+}
+
+int ShowDesktop()
+{
+    for (const Os2DesktopObject& object : Os2ListDesktopObjects())
+        std::printf("%u\t%s\t%s\t%s\t%s\n", object.handle, Shown(object.className).c_str(), Shown(object.title).c_str(),
+                    Shown(object.location).c_str(), Shown(object.setup).c_str());
+    return EXIT_OK;
+}
+
+int ShowDrives()
+{
+    for (const Os2Drive& drive : Os2ListDrives())
+        std::printf("%c:\t%s%s\n", drive.letter, drive.target.c_str(), drive.ready ? "" : "\t(not ready)");
+    return EXIT_OK;
+}
+
+// The host path without the links of the drive map: the real path of the file, or of its folder
+// for a name that does not exist yet.
+std::string Canonical(const std::string& host)
+{
+    char* real = ::realpath(host.c_str(), nullptr);
+    std::string result;
+    if (real == nullptr) {
+        const size_t slash = host.find_last_of('/');
+        char* folder = slash == std::string::npos ? nullptr : ::realpath(host.substr(0, slash).c_str(), nullptr);
+        if (folder == nullptr)
+            return host;
+        result = (std::string(folder) == "/" ? "" : std::string(folder)) + host.substr(slash);
+        std::free(folder);
+        return result;
+    }
+    result = real;
+    std::free(real);
+    return result;
+}
+
+int ShowPath(const std::string& os2Path)
+{
+    std::string cp850;
+    if (!FromArgument(os2Path, cp850))
+        return EXIT_USAGE;
+    std::string host;
+    bool exists = false;
+    const uint32_t rc = Os2HostPathOf(cp850.c_str(), host, exists);
+    if (rc != 0) {
+        std::fprintf(stderr, "os2ctl: %s cannot be mapped (OS/2 error %u)\n", os2Path.c_str(), rc);
+        return EXIT_NOT_FOUND;
+    }
+    std::printf("%s\n", Canonical(host).c_str());
+    if (!exists)
+        std::fprintf(stderr, "os2ctl: %s does not exist yet\n", host.c_str());
+    return EXIT_OK;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"os2ctl: show the emulated OS/2 machine of a prefix ($OS2PREFIX, default ~/.os2)."};
+    std::string prefix;
+    app.add_option("--prefix", prefix, "The prefix to use instead of $OS2PREFIX");
+    app.require_subcommand(1);
+
+    std::string profileApp, profileKey;
+    CLI::App* profile = app.add_subcommand("profile", "Print the user profile's entries, of one application, or one value");
+    CLI::Option* appOption = profile->add_option("APP", profileApp, "Application name");
+    CLI::Option* keyOption = profile->add_option("KEY", profileKey, "Key name");
+    CLI::App* desktop = app.add_subcommand("desktop", "List the desktop's objects: handle, class, title, location, setup");
+    CLI::App* drives = app.add_subcommand("drives", "List the drive map: letter and what its dosdevices entry names");
+    std::string os2Path;
+    CLI::App* path = app.add_subcommand("path", "Print the host path that an OS/2 path resolves to");
+    path->add_option("OS2PATH", os2Path, "OS/2 path, for example C:\\MIRA\\MIRA.EXE")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int status = app.exit(e);
+        return status == 0 ? EXIT_OK : EXIT_USAGE;
+    }
+    if (!prefix.empty())
+        ::setenv("OS2PREFIX", prefix.c_str(), 1);
+    if (Os2InitializeLayer() != 0) {
+        std::fprintf(stderr, "os2ctl: the prefix cannot be made\n");
+        return EXIT_NO_PREFIX;
+    }
+    if (profile->parsed())
+        return ShowProfile(profileApp, profileKey, appOption->count() > 0, keyOption->count() > 0);
+    if (desktop->parsed())
+        return ShowDesktop();
+    if (drives->parsed())
+        return ShowDrives();
+    if (path->parsed())
+        return ShowPath(os2Path);
+    return EXIT_USAGE;
+}
