@@ -35,7 +35,7 @@ inline uint32_t CopyInWindow(uint8_t* window, uint32_t writePos, uint32_t distan
     if (noWrap && (from + length <= writePos || writePos + length <= from)) {
         // Source and destination apart: one block copy reads what the byte loop would.
         std::memcpy(window + writePos, window + from, length);
-        return writePos + length;
+        return (writePos + length) & WINDOW_MASK;   // a copy may end exactly at the window's end
     }
     if (noWrap && from < writePos && writePos - from >= 8) {
         // Overlapping forward by at least 8: each 8-byte step reads only bytes already final.
@@ -46,7 +46,7 @@ inline uint32_t CopyInWindow(uint8_t* window, uint32_t writePos, uint32_t distan
             std::memcpy(to, source, 8);
         for (; n > 0; n--)
             *to++ = *source++;
-        return writePos + length;
+        return (writePos + length) & WINDOW_MASK;   // a copy may end exactly at the window's end
     }
     for (uint32_t n = length; n > 0; n--) {
         window[writePos] = window[(writePos - distance) & WINDOW_MASK];
