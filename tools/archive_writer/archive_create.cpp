@@ -1,0 +1,280 @@
+#include "tools/archive_writer/archive_create.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "archive/archive_context.h"
+#include "archive/archive_headers.h"
+#include "archive/checksum.h"
+#include "tools/archive_writer/archive_layout.h"
+#include "tools/archive_writer/archive_names.h"
+#include "tools/archive_writer/directory_walk.h"
+#include "tools/archive_writer/temporary_file.h"
+
+namespace writer {
+
+namespace {
+
+// The reader keeps stream positions in signed 32 bits: every block must start below this.
+constexpr int64_t MAX_ARCHIVE_END = 0x7FFFFFFF;
+constexpr uint64_t MAX_ENTRY_SIZE = 0xFFFFFFFF;
+constexpr unsigned ARCHIVE_MODE = 0666;
+constexpr unsigned INSTALLER_MODE = 0777;
+constexpr size_t COPY_CHUNK = 1 << 16;
+
+struct ContextDeleter {
+    void operator()(ArchiveContext* c) const { std::free(c); }
+};
+using ContextPtr = std::unique_ptr<ArchiveContext, ContextDeleter>;
+
+ContextPtr NewCrcContext()
+{
+    ContextPtr context(static_cast<ArchiveContext*>(std::calloc(1, sizeof(ArchiveContext))));
+    if (context)
+        InitCrcTable(context.get());
+    return context;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = path + ": not a readable regular file";
+        return false;
+    }
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(st.st_size));
+    const bool ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    std::fclose(f);
+    if (!ok)
+        error = path + ": cannot be read";
+    return ok;
+}
+
+// The reader finds the marker by a scan that starts behind the first seven bytes and ends at
+// SCAN_LAST_MARKER: a stub must leave the marker inside that range.
+bool CheckStubSize(const std::string& path, uint64_t size, std::string& error)
+{
+    if (size > SCAN_LAST_MARKER) {
+        error = path + ": the stub is " + std::to_string(size) + " bytes; the installer looks for its archive only up to offset " +
+                std::to_string(SCAN_LAST_MARKER) + ", so a stub may have at most that many bytes";
+        return false;
+    }
+    if (size != 0 && size < sizeof MARKER_BLOCK) {
+        error = path + ": the stub is " + std::to_string(size) + " bytes; the installer's scan starts at offset " +
+                std::to_string(sizeof MARKER_BLOCK) + ", so a stub needs at least that many bytes";
+        return false;
+    }
+    return true;
+}
+
+bool WriteAll(FILE* out, const std::vector<uint8_t>& bytes)
+{
+    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+}
+
+// Writes the file's bytes as they are (a stored entry); false unless exactly `size` bytes with the
+// CRC the compressor saw were copied.
+bool CopyStored(const ArchiveContext* crcContext, const SourceEntry& entry, uint32_t expectedCrc, FILE* out)
+{
+    FILE* in = std::fopen(entry.hostPath.c_str(), "rb");
+    if (in == nullptr)
+        return false;
+    std::vector<uint8_t> buffer(COPY_CHUNK);
+    uint64_t left = entry.size;
+    uint32_t crc = CRC32_START;
+    bool ok = true;
+    while (ok && left > 0) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
+        ok = std::fread(buffer.data(), 1, want, in) == want && std::fwrite(buffer.data(), 1, want, out) == want;
+        crc = Crc32Update(crcContext, crc, buffer.data(), static_cast<uint32_t>(want));
+        left -= want;
+    }
+    std::fclose(in);
+    return ok && ~crc == expectedCrc;
+}
+
+// Reads the new file back the way the installer does: the marker must be found where it was
+// written, and every header must pass its checksum.
+bool VerifyHeaders(const std::string& path, uint64_t stubBytes, uint64_t expectedEntries, std::string& error)
+{
+    ContextPtr context = NewCrcContext();
+    if (!context) {
+        error = "out of memory";
+        return false;
+    }
+    context->archiveStream = std::fopen(path.c_str(), "rb");
+    if (context->archiveStream == nullptr) {
+        error = path + ": cannot be read back";
+        return false;
+    }
+    bool ok = OpenArchive(context.get()) != 0;
+    if (!ok) {
+        error = "the archive written cannot be found by the reader";
+    } else if (static_cast<uint64_t>(context->archiveOffset) != stubBytes) {
+        error = "the stub holds bytes that the installer would take for an archive at offset " +
+                std::to_string(context->archiveOffset) + "; use another stub";
+        ok = false;
+    } else if (context->mainHeaderBroken) {
+        error = "the main header written fails its checksum";
+        ok = false;
+    }
+    uint64_t entries = 0;
+    if (ok) {
+        std::fseek(context->archiveStream, context->mainHeader.headSize - context->mainHeaderRead, SEEK_CUR);
+        while (ReadNextHeader(context.get(), REQUEST_FILES_AND_SUBBLOCKS) != 0) {
+            if (context->fileHeaderBroken) {
+                error = std::string("the header of ") + context->fileName + " fails its checksum";
+                ok = false;
+                break;
+            }
+            entries++;
+            std::fseek(context->archiveStream, context->nextBlockPos, SEEK_SET);
+        }
+        if (ok && entries != expectedEntries) {
+            error = "the reader finds " + std::to_string(entries) + " entries of " + std::to_string(expectedEntries);
+            ok = false;
+        }
+    }
+    std::fclose(context->archiveStream);
+    return ok;
+}
+
+}  // namespace
+
+int CreateArchive(const CreateOptions& options, CreateReport& report, std::vector<std::string>& errors)
+{
+    report = CreateReport{};
+    std::vector<SourceEntry> entries;
+    CollectEntries(options.root, options.paths, entries, errors);
+    std::map<std::string, std::string> seen;   // name key -> path that took it
+    uint64_t total = 0;
+    for (const SourceEntry& entry : entries) {
+        const auto [it, fresh] = seen.emplace(NameKey(entry.name), entry.relativePath);
+        if (!fresh)
+            errors.push_back(entry.relativePath + ": has the same name as " + it->second +
+                             " to OS/2, which ignores case, or is given twice");
+        if (entry.size > MAX_ENTRY_SIZE)
+            errors.push_back(entry.relativePath + ": larger than the 4 GiB an entry can hold");
+        total += entry.size;
+    }
+    std::vector<uint8_t> stub;
+    if (!options.stub.empty()) {
+        std::string error;
+        if (!ReadWholeFile(options.stub, stub, error) || !CheckStubSize(options.stub, stub.size(), error))
+            errors.push_back(error);
+    }
+    if (entries.empty() && errors.empty())
+        errors.push_back("nothing to archive");
+    if (!errors.empty())
+        return CREATE_REFUSED;
+
+    ContextPtr crcContext = NewCrcContext();
+    if (!crcContext) {
+        errors.push_back("out of memory");
+        return CREATE_FAILED;
+    }
+    std::string error;
+    TemporaryFile file;
+    if (!file.Create(options.output, error)) {
+        errors.push_back(error);
+        return CREATE_FAILED;
+    }
+    FILE* out = file.Stream();
+    auto fail = [&](const std::string& message) {
+        errors.push_back(message);
+        file.Discard();
+        return CREATE_FAILED;
+    };
+    if (!WriteAll(out, stub) || !WriteAll(out, MarkerAndMainHeader(crcContext.get(), options.solid)))
+        return fail(options.output + ": cannot write");
+    report.stubBytes = stub.size();
+    if (options.onStart)
+        options.onStart(total);
+
+    const uint8_t method = static_cast<uint8_t>(METHOD_FASTEST + std::clamp(options.level, MIN_LEVEL, MAX_LEVEL) - 1);
+    StreamCompressor compressor(SettingsForLevel(options.level), crcContext.get());
+    bool streamStarted = false;   // a file has opened the solid stream
+    uint64_t doneBytes = 0;
+    for (const SourceEntry& entry : entries) {
+        EntryHeader header;
+        header.name = entry.name;
+        header.fileTime = DosDateTime(entry.modified);
+        header.fileAttr = DosAttributes(entry.mode, entry.directory);
+        header.method = method;
+        if (options.solid && streamStarted)
+            header.flags |= LHD_SOLID;
+        const int64_t headerPos = ftello(out);
+        if (entry.directory) {
+            header.flags |= LHD_DIRECTORY;
+            if (!WriteAll(out, FileHeaderBytes(crcContext.get(), header)))
+                return fail(options.output + ": cannot write");
+            report.directories++;
+            continue;
+        }
+        header.flags |= DICTIONARY_1MB;
+        header.unpSize = static_cast<uint32_t>(entry.size);
+        // The header goes in first with the sizes unknown, and again once they are.
+        if (!WriteAll(out, FileHeaderBytes(crcContext.get(), header)))
+            return fail(options.output + ": cannot write");
+        const int64_t dataPos = ftello(out);
+        FILE* in = std::fopen(entry.hostPath.c_str(), "rb");
+        if (in == nullptr)
+            return fail(entry.relativePath + ": cannot be read");
+        EntryResult result;
+        const bool continueStream = options.solid && streamStarted;
+        const bool ok = compressor.CompressEntry(in, entry.size, continueStream, out, result, error, [&](uint64_t done) {
+            if (options.onProgress)
+                options.onProgress(doneBytes + done, report.files);
+        });
+        std::fclose(in);
+        if (!ok)
+            return fail(entry.relativePath + ": " + error);
+        streamStarted = true;
+        header.dataCrc = result.dataCrc;
+        uint64_t packed = result.packedSize;
+        if (!options.solid && packed >= entry.size) {
+            // Stored entries leave the reader's state untouched, so only a stream of its own may
+            // hold one.
+            if (fseeko(out, dataPos, SEEK_SET) != 0 || !CopyStored(crcContext.get(), entry, result.dataCrc, out))
+                return fail(entry.relativePath + ": changed while it was archived, or cannot be read");
+            header.method = METHOD_STORED;
+            packed = entry.size;
+            report.storedFiles++;
+        }
+        if (packed > MAX_ENTRY_SIZE)
+            return fail(entry.relativePath + ": packs to more than the 4 GiB an entry can hold");
+        header.packSize = static_cast<uint32_t>(packed);
+        const int64_t endPos = dataPos + static_cast<int64_t>(packed);
+        if (endPos > MAX_ARCHIVE_END)
+            return fail("the archive would grow beyond 2 GiB, which the installer cannot address");
+        if (fseeko(out, headerPos, SEEK_SET) != 0 || !WriteAll(out, FileHeaderBytes(crcContext.get(), header)) ||
+            fseeko(out, endPos, SEEK_SET) != 0)
+            return fail(options.output + ": cannot write");
+        report.files++;
+        report.bytesIn += entry.size;
+        doneBytes += entry.size;
+        if (options.onProgress)
+            options.onProgress(doneBytes, report.files);
+    }
+    const int64_t end = ftello(out);
+    report.bytesOut = static_cast<uint64_t>(end) - stub.size();
+    report.counts = compressor.Counts();
+    if (std::fflush(out) != 0)
+        return fail(options.output + ": cannot write");
+    if (!VerifyHeaders(file.Path(), stub.size(), entries.size(), error))
+        return fail(options.output + ": " + error);
+    if (!file.Commit(static_cast<long>(end), options.stub.empty() ? ARCHIVE_MODE : INSTALLER_MODE, error))
+        return fail(error);
+    return CREATE_OK;
+}
+
+}  // namespace writer

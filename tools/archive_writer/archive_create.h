@@ -1,0 +1,46 @@
+// Making an archive, or an installer from a stub: collects and names the entries, refuses the
+// whole run before writing anything when one cannot be stored, then writes stub, marker, main
+// header and every entry to a temporary file beside the output, checks that the reader finds it
+// and reads every header back, and only then renames it into place.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/archive_writer/stream_compressor.h"
+#include "tools/archive_writer/symbol_counts.h"
+
+namespace writer {
+
+struct CreateOptions {
+    std::string output;
+    std::string root = ".";
+    std::vector<std::string> paths;
+    std::string stub;          // empty: a plain archive
+    bool solid = true;
+    int level = DEFAULT_LEVEL;
+    std::function<void(uint64_t totalBytes)> onStart;
+    std::function<void(uint64_t doneBytes, uint64_t doneFiles)> onProgress;
+};
+
+struct CreateReport {
+    uint64_t files = 0;
+    uint64_t directories = 0;
+    uint64_t bytesIn = 0;
+    uint64_t bytesOut = 0;     // the archive's bytes, the stub not counted
+    uint64_t stubBytes = 0;
+    uint64_t storedFiles = 0;
+    SymbolCounts counts;
+};
+
+// 0 on success. Otherwise a message for each problem in `errors` (each names its path), and
+// nothing exists under the output's name that was not there before.
+int CreateArchive(const CreateOptions& options, CreateReport& report, std::vector<std::string>& errors);
+
+constexpr int CREATE_OK = 0;
+constexpr int CREATE_REFUSED = 1;   // an entry or the stub cannot be stored; nothing was written
+constexpr int CREATE_FAILED = 2;    // reading or writing failed while writing
+
+}  // namespace writer

@@ -1,0 +1,23 @@
+// The code lengths of one table header, in the order they are sent: main symbols, distance
+// slots, repeat-length slots. 0 means the symbol has no code.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "tools/archive_writer/format_symbols.h"
+
+namespace writer {
+
+struct CodeLengths {
+    std::array<uint8_t, TABLE_LENGTHS> all{};
+
+    uint8_t* Main() { return all.data(); }
+    uint8_t* Distance() { return all.data() + MAIN_ALPHABET; }
+    uint8_t* Repeat() { return all.data() + MAIN_ALPHABET + DISTANCE_ALPHABET; }
+    const uint8_t* Main() const { return all.data(); }
+    const uint8_t* Distance() const { return all.data() + MAIN_ALPHABET; }
+    const uint8_t* Repeat() const { return all.data() + MAIN_ALPHABET + DISTANCE_ALPHABET; }
+};
+
+}  // namespace writer

@@ -1,0 +1,66 @@
+#include "tools/archive_writer/match_finder.h"
+
+#include <algorithm>
+
+namespace writer {
+
+namespace {
+// Room for a window's length of history, the bytes being coded and one appended chunk; a slide
+// moves the history down when an append would not fit.
+constexpr uint32_t HISTORY_CAPACITY = 4 * MAX_DISTANCE;
+constexpr uint32_t PAIR_COUNT = 1u << 16;
+// Eight bytes of slack behind the data let MatchLength compare whole words.
+constexpr uint32_t COMPARE_SLACK = 8;
+
+void ShiftPositions(std::vector<uint32_t>& positions, uint32_t shift)
+{
+    for (uint32_t& p : positions)
+        p = p > shift ? p - shift : 0;
+}
+}  // namespace
+
+MatchFinder::MatchFinder(const MatchFinderSettings& settings)
+    : settings_(settings),
+      buffer_(HISTORY_CAPACITY + COMPARE_SLACK, 0),
+      head_(size_t{1} << settings.hashBits, 0),
+      chain_(HISTORY_CAPACITY, 0),
+      pairHead_(PAIR_COUNT, 0)
+{
+}
+
+void MatchFinder::Reset()
+{
+    // Positions before streamStart_ are never matched, so the tables need no clearing.
+    streamStart_ = end_;
+}
+
+void MatchFinder::Append(const uint8_t* bytes, uint32_t count, uint32_t keepFrom)
+{
+    lastShift_ = 0;
+    if (end_ + count > HISTORY_CAPACITY) {
+        const uint32_t shift = keepFrom > MAX_DISTANCE ? keepFrom - MAX_DISTANCE : 0;
+        std::copy(buffer_.begin() + shift, buffer_.begin() + end_, buffer_.begin());
+        std::copy(chain_.begin() + shift, chain_.begin() + end_, chain_.begin());
+        ShiftPositions(chain_, shift);
+        ShiftPositions(head_, shift);
+        ShiftPositions(pairHead_, shift);
+        end_ -= shift;
+        streamStart_ = streamStart_ > shift ? streamStart_ - shift : 0;
+        lastShift_ = shift;
+    }
+    std::copy(bytes, bytes + count, buffer_.begin() + end_);
+    end_ += count;
+}
+
+uint32_t MatchFinder::PairDistance(uint32_t pos) const
+{
+    if (pos + 2 > end_)
+        return 0;
+    const uint32_t latest = pairHead_[buffer_[pos] | (buffer_[pos + 1] << 8)];
+    if (latest == 0 || latest - 1 < streamStart_)
+        return 0;
+    const uint32_t distance = pos - (latest - 1);
+    return distance <= MAX_SHORT_DISTANCE ? distance : 0;
+}
+
+}  // namespace writer

@@ -1,0 +1,60 @@
+// Where earlier bytes repeat: hash chains over the last window's length of the stream (1 MB back),
+// plus a table of the latest position of every byte pair for the short matches of length 2. The
+// finder owns the history buffer; the caller appends an entry's bytes and asks position by position.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace writer {
+
+struct MatchFinderSettings {
+    uint32_t chainDepth;   // candidates looked at per search
+    uint32_t niceLength;   // a match this long ends the search
+    uint32_t hashBits;     // size of the head table of three-byte hashes
+};
+
+class MatchFinder {
+public:
+    explicit MatchFinder(const MatchFinderSettings& settings);
+
+    // Forgets the history: the next byte starts a fresh stream that no match reaches before.
+    void Reset();
+    // Appends bytes at End(). Keeps at least a window's length before `keepFrom` (a position not
+    // yet coded); positions of the buffer may move, so callers re-read Data() after each call.
+    void Append(const uint8_t* bytes, uint32_t count, uint32_t keepFrom);
+    // Distance of the slide done by the last Append: every held position moved down by it.
+    uint32_t LastShift() const { return lastShift_; }
+
+    const uint8_t* Data() const { return buffer_.data(); }
+    uint32_t End() const { return end_; }
+    uint32_t StreamStart() const { return streamStart_; }
+
+    // Longest match at `pos` of at most `limit` bytes, at a distance the format allows; records the
+    // position in the chains. Each time a longer match is found, `onCandidate(length, distance)` runs.
+    template <typename OnCandidate>
+    void Search(uint32_t pos, uint32_t limit, OnCandidate&& onCandidate);
+    // Records `pos` without searching (a position inside a match).
+    void Insert(uint32_t pos);
+    // Distance (1..256) of the latest earlier occurrence of the byte pair at `pos`, or 0.
+    uint32_t PairDistance(uint32_t pos) const;
+    // Length of the common run of `pos` and `pos - distance`, at most `limit`.
+    uint32_t MatchLength(uint32_t pos, uint32_t distance, uint32_t limit) const;
+
+private:
+    uint32_t Hash3(uint32_t pos) const;
+    void UpdatePair(uint32_t pos);
+
+    MatchFinderSettings settings_;
+    std::vector<uint8_t> buffer_;
+    std::vector<uint32_t> head_;     // position + 1 of the latest occurrence of a hash, 0 for none
+    std::vector<uint32_t> chain_;    // per buffer position: position + 1 of the previous one
+    std::vector<uint32_t> pairHead_; // per byte pair: position + 1 of its latest occurrence
+    uint32_t end_ = 0;
+    uint32_t streamStart_ = 0;
+    uint32_t lastShift_ = 0;
+};
+
+}  // namespace writer
+
+#include "tools/archive_writer/match_finder_inline.h"

@@ -1,0 +1,102 @@
+#include "tools/archive_writer/stream_compressor.h"
+
+#include <algorithm>
+
+#include "archive/checksum.h"
+
+namespace writer {
+
+namespace {
+// Bytes read from the entry's file at a time.
+constexpr uint32_t READ_CHUNK = 256 * 1024;
+
+constexpr CompressionSettings LEVELS[MAX_LEVEL] = {
+    // chain depth, nice length, hash bits; lazy; block tokens
+    {{4, 24, 16}, {false}, 32768},
+    {{8, 32, 16}, {true}, 32768},
+    {{16, 64, 17}, {true}, 32768},
+    {{64, 128, 17}, {true}, 32768},
+    {{256, MAX_MATCH, 17}, {true}, 32768},
+};
+}  // namespace
+
+CompressionSettings SettingsForLevel(int level)
+{
+    return LEVELS[std::clamp(level, MIN_LEVEL, MAX_LEVEL) - 1];
+}
+
+StreamCompressor::StreamCompressor(const CompressionSettings& settings, const ArchiveContext* crcContext)
+    : settings_(settings),
+      crcContext_(crcContext),
+      finder_(settings.finder),
+      parser_(finder_, settings.parser),
+      chunk_(READ_CHUNK)
+{
+}
+
+bool StreamCompressor::Drain(FILE* out, EntryResult& result, std::string& error)
+{
+    std::vector<uint8_t>& bytes = bits_.Bytes();
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+        error = "cannot write the archive";
+        return false;
+    }
+    result.packedSize += bytes.size();
+    bits_.DropBytes();
+    return true;
+}
+
+bool StreamCompressor::CompressEntry(FILE* in, uint64_t size, bool continueStream, FILE* out, EntryResult& result,
+                                     std::string& error, const std::function<void(uint64_t)>& onProgress)
+{
+    result = EntryResult{};
+    if (!continueStream) {
+        finder_.Reset();
+        history_ = MatchHistory{};
+        encoder_.StartStream();
+    }
+    bits_ = BitWriter{};
+    tokens_.clear();
+    uint32_t crc = CRC32_START;
+    uint64_t remaining = size;
+    uint32_t pos = finder_.End();
+    for (;;) {
+        // Keep more than a longest match of unparsed bytes ahead, so that matches are never cut.
+        if (remaining > 0 && finder_.End() - pos <= MAX_MATCH) {
+            const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(remaining, READ_CHUNK));
+            const size_t got = std::fread(chunk_.data(), 1, want, in);
+            if (got != want) {
+                error = std::ferror(in) ? "cannot be read" : "ended before its size (changed while archiving?)";
+                return false;
+            }
+            crc = Crc32Update(crcContext_, crc, chunk_.data(), want);
+            finder_.Append(chunk_.data(), want, pos);
+            pos -= finder_.LastShift();
+            remaining -= want;
+            if (onProgress)
+                onProgress(size - remaining);
+        }
+        const bool lastChunk = remaining == 0;
+        const uint32_t stop = lastChunk ? finder_.End() : finder_.End() - MAX_MATCH;
+        pos = parser_.Parse(pos, stop, costs_, history_, tokens_, settings_.blockTokens);
+        if (tokens_.size() >= settings_.blockTokens) {
+            encoder_.EncodeBlock(tokens_, bits_);
+            costs_.Update(encoder_.Lengths());
+            tokens_.clear();
+            if (!Drain(out, result, error))
+                return false;
+        }
+        if (lastChunk && pos >= finder_.End())
+            break;
+    }
+    encoder_.EncodeBlock(tokens_, bits_);
+    costs_.Update(encoder_.Lengths());
+    tokens_.clear();
+    bits_.AlignToByte();
+    if (!Drain(out, result, error))
+        return false;
+    result.dataCrc = ~crc;
+    return true;
+}
+
+}  // namespace writer

@@ -1,0 +1,131 @@
+#include "tools/archive_writer/table_header.h"
+
+#include "tools/archive_writer/huffman_code.h"
+
+namespace writer {
+
+namespace {
+
+constexpr uint32_t HEADER_FLAG_BITS = 2;   // multimedia flag and keep flag
+constexpr uint32_t REPEAT_MIN = 3, REPEAT_MAX = 6, REPEAT_EXTRA_BITS = 2;
+constexpr uint32_t ZEROS_SHORT_MIN = 3, ZEROS_SHORT_MAX = 10, ZEROS_SHORT_EXTRA_BITS = 3;
+constexpr uint32_t ZEROS_LONG_MIN = 11, ZEROS_LONG_MAX = 138, ZEROS_LONG_EXTRA_BITS = 7;
+constexpr uint32_t NO_CODE = 1000;          // price of a symbol the code-length code lacks
+constexpr uint32_t FIRST_GUESS_BITS = 4;    // price of every symbol before a code exists
+constexpr int PLANNING_ROUNDS = 2;
+
+// Cheapest steps for `next` with symbol prices `price`, by dynamic programming from the end.
+std::vector<BitLengthStep> CheapestSteps(const CodeLengths& next, const uint8_t* base, const uint32_t* price)
+{
+    const uint32_t n = TABLE_LENGTHS;
+    std::vector<uint64_t> cost(n + 1, 0);
+    std::vector<BitLengthStep> choice(n);
+    // zeroRun[i]: positions from i on that hold 0; sameRun[i]: positions from i on (at most a
+    // run's worth) that hold the length of position i - 1, which a run of 16 copies.
+    std::vector<uint32_t> zeroRun(n + 1, 0), sameRun(n, 0);
+    for (uint32_t i = n; i-- > 0;)
+        zeroRun[i] = next.all[i] == 0 ? zeroRun[i + 1] + 1 : 0;
+    for (uint32_t i = 0; i < n; i++) {
+        const uint8_t before = i > 0 ? next.all[i - 1] : 0;
+        uint32_t run = 0;
+        while (i + run < n && run < REPEAT_MAX && next.all[i + run] == before)
+            run++;
+        sameRun[i] = run;
+    }
+    for (uint32_t i = n; i-- > 0;) {
+        const uint8_t symbol = static_cast<uint8_t>((next.all[i] - base[i]) & 15);
+        uint64_t best = price[symbol] + cost[i + 1];
+        BitLengthStep step{symbol, 0, 0};
+        for (uint32_t count = REPEAT_MIN; count <= sameRun[i]; count++) {
+            const uint64_t c = price[CL_REPEAT_PREVIOUS] + REPEAT_EXTRA_BITS + cost[i + count];
+            if (c < best) {
+                best = c;
+                step = {static_cast<uint8_t>(CL_REPEAT_PREVIOUS), REPEAT_EXTRA_BITS, static_cast<uint8_t>(count - REPEAT_MIN)};
+            }
+        }
+        const uint32_t zeros = zeroRun[i];
+        for (uint32_t count = ZEROS_SHORT_MIN; count <= zeros && count <= ZEROS_SHORT_MAX; count++) {
+            const uint64_t c = price[CL_ZEROS_SHORT] + ZEROS_SHORT_EXTRA_BITS + cost[i + count];
+            if (c < best) {
+                best = c;
+                step = {static_cast<uint8_t>(CL_ZEROS_SHORT), ZEROS_SHORT_EXTRA_BITS,
+                        static_cast<uint8_t>(count - ZEROS_SHORT_MIN)};
+            }
+        }
+        for (uint32_t count = ZEROS_LONG_MIN; count <= zeros && count <= ZEROS_LONG_MAX; count++) {
+            const uint64_t c = price[CL_ZEROS_LONG] + ZEROS_LONG_EXTRA_BITS + cost[i + count];
+            if (c < best) {
+                best = c;
+                step = {static_cast<uint8_t>(CL_ZEROS_LONG), ZEROS_LONG_EXTRA_BITS,
+                        static_cast<uint8_t>(count - ZEROS_LONG_MIN)};
+            }
+        }
+        cost[i] = best;
+        choice[i] = step;
+    }
+    std::vector<BitLengthStep> steps;
+    for (uint32_t i = 0; i < n;) {
+        const BitLengthStep& step = choice[i];
+        steps.push_back(step);
+        if (step.symbol == CL_REPEAT_PREVIOUS)
+            i += step.extra + REPEAT_MIN;
+        else if (step.symbol == CL_ZEROS_SHORT)
+            i += step.extra + ZEROS_SHORT_MIN;
+        else if (step.symbol == CL_ZEROS_LONG)
+            i += step.extra + ZEROS_LONG_MIN;
+        else
+            i++;
+    }
+    return steps;
+}
+
+TableHeaderPlan Plan(const CodeLengths& next, const uint8_t* base, bool keep)
+{
+    uint32_t price[BIT_LENGTH_ALPHABET];
+    for (uint32_t& p : price)
+        p = FIRST_GUESS_BITS;
+    TableHeaderPlan plan;
+    plan.keep = keep;
+    for (int round = 0; round < PLANNING_ROUNDS; round++) {
+        plan.steps = CheapestSteps(next, base, price);
+        std::vector<uint32_t> frequencies(BIT_LENGTH_ALPHABET, 0);
+        for (const BitLengthStep& step : plan.steps)
+            frequencies[step.symbol]++;
+        const std::vector<uint8_t> lengths = LimitedCodeLengths(frequencies, MAX_CODE_BITS);
+        for (uint32_t s = 0; s < BIT_LENGTH_ALPHABET; s++) {
+            plan.bitLengths[s] = lengths[s];
+            price[s] = lengths[s] != 0 ? lengths[s] : NO_CODE;
+        }
+    }
+    plan.bits = HEADER_FLAG_BITS + BIT_LENGTH_ALPHABET * BIT_LENGTH_FIELD_BITS;
+    for (const BitLengthStep& step : plan.steps)
+        plan.bits += plan.bitLengths[step.symbol] + step.extraBits;
+    return plan;
+}
+
+}  // namespace
+
+TableHeaderPlan PlanTableHeader(const CodeLengths& next, const CodeLengths& previous)
+{
+    const CodeLengths zeros{};
+    TableHeaderPlan fresh = Plan(next, zeros.all.data(), false);
+    TableHeaderPlan kept = Plan(next, previous.all.data(), true);
+    return kept.bits < fresh.bits ? kept : fresh;
+}
+
+void WriteTableHeader(BitWriter& out, const TableHeaderPlan& plan)
+{
+    out.Put(0, 1);   // not multimedia
+    out.Put(plan.keep ? 1 : 0, 1);
+    for (uint8_t length : plan.bitLengths)
+        out.Put(length, BIT_LENGTH_FIELD_BITS);
+    std::vector<uint8_t> lengths(plan.bitLengths, plan.bitLengths + BIT_LENGTH_ALPHABET);
+    const std::vector<uint16_t> codes = CanonicalCodes(lengths);
+    for (const BitLengthStep& step : plan.steps) {
+        out.Put(codes[step.symbol], plan.bitLengths[step.symbol]);
+        if (step.extraBits != 0)
+            out.Put(step.extra, step.extraBits);
+    }
+}
+
+}  // namespace writer
