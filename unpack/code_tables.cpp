@@ -13,13 +13,12 @@ void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size)
     table->limits[0] = 0;
     table->firstIndex[0] = 0;
     next[0] = 0;
-    // 64 bits: an over-subscribed set makes these values grow far past 16 bits, and a wrap would
-    // break the rule that limits never decrease.
-    uint64_t codes = 0;
+    // At most 298 symbols: codes << (15 - length) stays below 298 << 15, far inside 32 bits.
+    uint32_t codes = 0;
     for (uint32_t length = 1; length <= MAX_CODE_LENGTH; length++) {
         codes = (codes + count[length]) * 2;
-        const uint64_t limit = codes << (MAX_CODE_LENGTH - length);
-        table->limits[length] = limit > 0xFFFF ? 0xFFFF : static_cast<uint32_t>(limit);
+        const uint32_t limit = codes << (MAX_CODE_LENGTH - length);
+        table->limits[length] = limit > 0xFFFF ? 0xFFFF : limit;
         table->firstIndex[length] = table->firstIndex[length - 1] + count[length - 1];
         next[length] = table->firstIndex[length];
     }

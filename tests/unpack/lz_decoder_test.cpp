@@ -1,0 +1,246 @@
+// The LZ decoding loop on hand-built streams: literals, matches, the ring of recent distances,
+// length increases, the window's wrap, flush timing, solid carry-over and test mode.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/unpack/decoder_fixture.h"
+#include "unpack/lz_decoder.h"
+
+namespace {
+
+using LzDecoder = DecoderFixture;
+
+struct StreamCase {
+    const char* name;
+    std::function<void(StreamWriter&)> symbols;
+    std::string expected;
+};
+
+std::string Zeros(size_t n) { return std::string(n, '\0'); }
+
+// Each case is one non-solid entry: the default tables, then its symbols; the entry's size is
+// the expected output's, so a match of the wrong length shows in the bytes that follow it.
+void ExpectStreams(DecoderFixture& f, const std::vector<StreamCase>& cases)
+{
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamWriter w;
+        w.Tables();
+        c.symbols(w);
+        EXPECT_EQ(f.Unpack(w.out.bytes, static_cast<int64_t>(c.expected.size())), c.expected);
+        EXPECT_EQ(~f.context->fileCrc, f.StandardCrcOfOutput(f.sink->bytes.size() - c.expected.size()));
+    }
+}
+
+TEST_F(LzDecoder, MatchesCopyByteByByteFromTheWindow)
+{
+    ExpectStreams(*this, {
+        {"literals", [](StreamWriter& w) { w.Literals("hello"); }, "hello"},
+        {"distance 1, length 5 repeats the literal",
+         [](StreamWriter& w) { w.Literals("a"); w.Match(5, 1); }, "aaaaaa"},
+        {"distance 2 below the length repeats the pair",
+         [](StreamWriter& w) { w.Literals("ab"); w.Match(7, 2); w.Literal('!'); }, "ababababa" "!"},
+        {"a first match reaching before index 0 copies zeros of the fresh window",
+         [](StreamWriter& w) { w.Literals("ab"); w.Match(4, 10); w.Literal('!'); }, "ab" + Zeros(4) + "!"},
+        {"a long match at a far distance",
+         [](StreamWriter& w) { w.Literals("xyz"); w.Match(258, 3); w.Literal('!'); },
+         [] { std::string s; for (int i = 0; i < 87; i++) s += "xyz"; return s.substr(0, 261) + "!"; }()},
+        {"short matches", [](StreamWriter& w) { w.Literals("abcdefgh"); w.Short(3); w.Short(8); w.Short(1); },
+         "abcdefgh" "fg" "cd" "dd"},
+    });
+}
+
+TEST_F(LzDecoder, RepeatBeforeAnyMatchCopiesNothingAndEntersDistanceZero)
+{
+    StreamWriter w;
+    w.Tables();
+    w.Literal('x');
+    w.Repeat();
+    w.Literal('y');
+    EXPECT_EQ(Unpack(w.out.bytes, 2), "xy");
+    EXPECT_EQ(context->recentIndex, 1u);
+    EXPECT_EQ(context->recentDistances[0], 0u);
+    EXPECT_EQ(context->unpackedLeft, -1);
+}
+
+TEST_F(LzDecoder, RecentDistancesFormARingOfFour)
+{
+    // "ABCDEFGH", then d1 = 3 ("FG") and d2 = 7 ("DE"): index 12 holds the next byte.
+    const auto base = [](StreamWriter& w) { w.Literals("ABCDEFGH"); w.Short(3); w.Short(7); };
+    const std::string start = "ABCDEFGHFGDE";
+    ExpectStreams(*this, {
+        {"257 takes d2", [&](StreamWriter& w) { base(w); w.Recent(1, 2); }, start + "FG"},
+        {"258 takes d1", [&](StreamWriter& w) { base(w); w.Recent(2, 2); }, start + "GD"},
+        {"a repeat of d2 makes 257 give d2",
+         [&](StreamWriter& w) { base(w); w.Repeat(); w.Recent(1, 2); }, start + "FG" "HF"},
+        {"a repeat of d2 makes 258 give d2 as well",
+         [&](StreamWriter& w) { base(w); w.Repeat(); w.Recent(2, 2); }, start + "FG" "HF"},
+        {"after 258 (d1), 257 gives d1", [&](StreamWriter& w) { base(w); w.Recent(2, 2); w.Recent(1, 2); },
+         start + "GD" "EG"},
+        {"after 258 (d1), 258 gives d2", [&](StreamWriter& w) { base(w); w.Recent(2, 2); w.Recent(2, 2); },
+         start + "GD" "HF"},
+        {"after 258 (d1), 259 gives d1", [&](StreamWriter& w) { base(w); w.Recent(2, 2); w.Recent(3, 2); },
+         start + "GD" "EG"},
+        {"260 reaches the oldest of four",
+         [&](StreamWriter& w) { base(w); w.Short(2); w.Short(5); w.Recent(4, 3); },
+         start + "DE" "GD" "EGD"},
+    });
+}
+
+TEST_F(LzDecoder, FarDistancesLengthenMatches)
+{
+    // 'A', a match into the zeroed window, then '!' right behind the match's true end.
+    struct Increase {
+        uint32_t distance;
+        uint32_t added;
+    };
+    std::vector<StreamCase> cases;
+    static const std::string names[] = {"long 0x1FFF", "long 0x2000", "long 0x3FFFF", "long 0x40000",
+                                        "recent 0x100", "recent 0x101", "recent 0x2000", "recent 0x40000"};
+    const Increase longMatch[] = {{0x1FFF, 0}, {0x2000, 1}, {0x3FFFF, 1}, {0x40000, 2}};
+    for (int i = 0; i < 4; i++) {
+        const Increase c = longMatch[i];
+        cases.push_back({names[i].c_str(), [c](StreamWriter& w) { w.Literal('A'); w.Match(3, c.distance); w.Literal('!'); },
+                         "A" + Zeros(3 + c.added) + "!"});
+    }
+    // For 257..260 the distance comes from the ring, entered by a first match of its own.
+    const Increase recent[] = {{0x100, 0}, {0x101, 1}, {0x2000, 2}, {0x40000, 3}};
+    const uint32_t firstAdded[] = {0, 0, 1, 2};
+    for (int i = 0; i < 4; i++) {
+        const Increase c = recent[i];
+        cases.push_back({names[4 + i].c_str(),
+                         [c](StreamWriter& w) { w.Literal('A'); w.Match(3, c.distance); w.Recent(1, 2); w.Literal('!'); },
+                         "A" + Zeros(3 + firstAdded[i]) + Zeros(2 + c.added) + "!"});
+    }
+    ExpectStreams(*this, cases);
+}
+
+TEST_F(LzDecoder, TheLastMatchIsWrittenWholeEvenPastTheEntrySize)
+{
+    StreamWriter w;
+    w.Tables();
+    w.Literal('a');
+    w.Match(5, 1);
+    EXPECT_EQ(Unpack(w.out.bytes, 3), "aaaaaa");
+    EXPECT_EQ(context->unpackedLeft, -4);
+}
+
+TEST_F(LzDecoder, AnEmptyEntryStillReadsItsTables)
+{
+    StreamWriter w;
+    w.Tables();
+    EXPECT_EQ(Unpack(w.out.bytes, 0), "");
+    EXPECT_TRUE(sink->writes.empty());
+    EXPECT_EQ(context->mainTable.limits[9], MAIN_SYMBOLS << 7);
+    EXPECT_EQ(context->fileCrc, CRC32_START);
+}
+
+TEST_F(LzDecoder, TableChangeMidEntrySwitchesCodes)
+{
+    StreamTables small;
+    small.mainLengths.assign(MAIN_SYMBOLS, 0);
+    small.mainLengths['p'] = 1;
+    small.mainLengths['q'] = 1;
+    StreamWriter next(small);
+    next.Tables();
+    next.Literals("qpq");
+
+    StreamWriter w;
+    w.Tables();
+    w.Literals("ab");
+    w.NewTables();
+    for (size_t i = 0; i < next.out.bitCount; i++)
+        w.out.Put((next.out.bytes[i / 8] >> (7 - i % 8)) & 1, 1);
+    EXPECT_EQ(Unpack(w.out.bytes, 5), "abqpq");
+}
+
+TEST_F(LzDecoder, ALiteralAtTheWindowsLastIndexWrapsAndFlushesInOrder)
+{
+    StreamWriter w;
+    w.Tables();
+    ASSERT_EQ(Unpack(w.out.bytes, 0), "");
+    context->writePos = context->flushedPos = WINDOW_MASK;
+
+    StreamWriter next;
+    next.Literals("XY");
+    EXPECT_EQ(Unpack(next.out.bytes, 2, 1), "XY");
+    EXPECT_EQ(window[WINDOW_MASK], 'X');
+    EXPECT_EQ(window[0], 'Y');
+    EXPECT_EQ(context->writePos, 1u);
+    EXPECT_EQ(sink->writes, (std::vector<size_t>{1, 1}));
+}
+
+TEST_F(LzDecoder, FlushesOnlyWhenTheFreeRoomDropsBelowTheMargin)
+{
+    StreamWriter w;
+    w.Tables();
+    ASSERT_EQ(Unpack(w.out.bytes, 0), "");
+    // 300 bytes of free room ahead of writePos; everything else is decoded and pending.
+    constexpr uint32_t start = 0x1000;
+    context->writePos = start;
+    context->flushedPos = start + 300;
+
+    StreamWriter next;
+    const std::string text = "0123456789abcdefghijklmnopqrstuvwxyzABCD";   // 40 literals
+    next.Literals(text);
+    const std::string out = Unpack(next.out.bytes, 40, 1);
+    // After 31 literals the room is 269: one flush of the pending span across the wrap, then
+    // the final flush with the last 9.
+    const size_t pending = WINDOW_SIZE - 300;
+    EXPECT_EQ(sink->writes, (std::vector<size_t>{WINDOW_SIZE - (start + 300), start + 31, 9}));
+    ASSERT_EQ(out.size(), pending + 40);
+    EXPECT_EQ(out.substr(pending), text);
+}
+
+TEST_F(LzDecoder, TestModeDecodesInFullForTheNextSolidEntry)
+{
+    StreamWriter w;
+    w.Tables();
+    w.Literals("ABCD");
+    SetEntry(w.out.bytes, 4);
+    context->testOnly = 1;
+    context->outputStream = nullptr;
+    UnpackFile(context.get(), window.data(), 0);
+    EXPECT_TRUE(sink->bytes.empty());
+    EXPECT_EQ(context->fileCrc, CRC32_START);
+
+    StreamWriter next;
+    next.Match(4, 4);
+    EXPECT_EQ(Unpack(next.out.bytes, 4, 1), "ABCD");
+    EXPECT_EQ(~context->fileCrc, StandardCrcOfOutput());
+}
+
+TEST_F(LzDecoder, SolidEntriesKeepTheRingAndTheLastMatch)
+{
+    StreamWriter w;
+    w.Tables();
+    w.Literals("abcdef");
+    w.Short(4);   // "cd"
+    ASSERT_EQ(Unpack(w.out.bytes, 8), "abcdefcd");
+
+    StreamWriter next;
+    next.Repeat();        // distance 4, length 2 again: "ef"
+    next.Recent(1, 3);    // distance 4: "cde"
+    EXPECT_EQ(Unpack(next.out.bytes, 5, 1), "efcde");
+}
+
+TEST_F(LzDecoder, NonSolidStartClearsTheWindowAndTheRing)
+{
+    StreamWriter w;
+    w.Tables();
+    w.Literals("abcd");
+    w.Short(2);
+    ASSERT_EQ(Unpack(w.out.bytes, 6), "abcdcd");
+
+    StreamWriter fresh;
+    fresh.Tables();
+    fresh.Literal('z');
+    fresh.Recent(1, 2);   // distance 0 in a cleared ring: copies a byte onto itself
+    fresh.Match(3, 4);    // from index 0xFFFFF: a cleared byte, then 'z' and a byte copied onto itself
+    const std::string out = Unpack(fresh.out.bytes, 6);
+    EXPECT_EQ(out, std::string("z\0\0\0z\0", 6));
+    EXPECT_EQ(context->recentIndex, 2u);
+}
+
+}  // namespace
