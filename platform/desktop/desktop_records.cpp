@@ -82,13 +82,13 @@ bool ParseRecord(const std::string& text, Os2DesktopObject& object)
 
 }  // namespace
 
-std::string DesktopFolder()
+std::string DesktopFolder(bool make)
 {
     std::string prefix;
     if (EnsurePrefix(prefix) != NO_ERROR)
         return "";
     const std::string folder = prefix + "/" + PREFIX_DESKTOP;
-    if (HostMkdir(folder, FOLDER_MODE) != 0 && errno != EEXIST)
+    if (make && HostMkdir(folder, FOLDER_MODE) != 0 && errno != EEXIST)
         return "";
     return folder;
 }
@@ -133,4 +133,4 @@ bool ReplaceDesktopObject(const std::string& folder, const Os2DesktopObject& obj
     return ReplaceFile(RecordPath(folder, object.handle), FormatRecord(object), RECORD_MODE);
 }
 
-std::vector<Os2DesktopObject> Os2ListDesktopObjects() { return ReadDesktopObjects(DesktopFolder()); }
+std::vector<Os2DesktopObject> Os2ListDesktopObjects() { return ReadDesktopObjects(DesktopFolder(false)); }

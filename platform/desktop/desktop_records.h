@@ -9,8 +9,8 @@
 
 #include "os2emu_files.h"
 
-// The folder of the records (made when missing), or empty.
-std::string DesktopFolder();
+// The folder of the records, or empty when there is no prefix. `make` creates it when missing.
+std::string DesktopFolder(bool make);
 std::vector<Os2DesktopObject> ReadDesktopObjects(const std::string& folder);
 // Writes a new record under the next free handle; 0 on failure.
 uint32_t AddDesktopObject(const std::string& folder, Os2DesktopObject object);

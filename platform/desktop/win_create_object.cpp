@@ -9,7 +9,7 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setupString, PCSZ locat
     if (className == nullptr || className[0] == '\0' || location == nullptr || location[0] == '\0' ||
         flags > CO_UPDATEIFEXISTS || Os2FaultActive("WinCreateObject"))
         return NULLHANDLE;
-    const std::string folder = DesktopFolder();
+    const std::string folder = DesktopFolder(true);
     if (folder.empty())
         return NULLHANDLE;
     Os2DesktopObject wanted{0, className, title != nullptr ? title : "", setupString != nullptr ? setupString : "",

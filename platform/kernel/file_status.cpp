@@ -12,6 +12,7 @@
 namespace {
 
 constexpr mode_t ALL_WRITE = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t PERMISSION_BITS = 07777;
 constexpr off_t STAT_BLOCK = 512;
 
 ULONG Clamped(off_t size)
@@ -71,7 +72,7 @@ APIRET ApplyFileStatus(const std::string& path, int fd, const struct stat& curre
     const bool readOnly = (current.st_mode & S_IWUSR) == 0;
     const bool wantReadOnly = (wanted.attrFile & FILE_READONLY) != 0;
     if (readOnly != wantReadOnly) {
-        const mode_t permissions = current.st_mode & 07777;
+        const mode_t permissions = current.st_mode & PERMISSION_BITS;
         const mode_t mode = wantReadOnly ? permissions & ~ALL_WRITE : permissions | S_IWUSR;
         const int result = fd >= 0 ? HostFchmod(fd, mode) : HostChmod(path, mode);
         if (result != 0)

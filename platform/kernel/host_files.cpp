@@ -12,6 +12,7 @@ namespace {
 
 constexpr size_t READ_CHUNK = 4096;
 constexpr int TEMP_ATTEMPTS = 100;
+constexpr mode_t PERMISSION_BITS = 07777;
 
 bool WriteAll(int fd, const std::string& content)
 {
@@ -79,7 +80,7 @@ bool ReplaceFile(const std::string& path, const std::string& content, mode_t mod
 {
     struct stat existing {};
     if (HostStat(path, existing) == 0)
-        mode = existing.st_mode & 07777;
+        mode = existing.st_mode & PERMISSION_BITS;
     std::string temporary;
     if (!WriteTemporary(path, content, mode, temporary))
         return false;

@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* INVALID_NAME_CHARS = "\"*:<>?|";
 constexpr unsigned char FIRST_PRINTABLE = 0x20;
+constexpr size_t DRIVE_ROOT_LENGTH = 3;   // "C:\"
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -59,7 +60,7 @@ std::string FindInDirectory(const std::string& directory, const std::string& nam
 
 size_t Os2Length(const PathComponents& components)
 {
-    size_t length = 3;   // "C:\"
+    size_t length = DRIVE_ROOT_LENGTH;
     for (const std::string& c : components)
         length += c.size() + 1;
     return length;
