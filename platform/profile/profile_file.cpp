@@ -14,8 +14,19 @@ std::string EntryLine(const std::string& key, const std::string& value)
 {
     std::string escapedKey = EscapeText(key, KEY_STRUCTURE);
     if (!escapedKey.empty() && (escapedKey[0] == '[' || escapedKey[0] == COMMENT))
-        escapedKey = (escapedKey[0] == '[' ? "%5B" : "%3B") + escapedKey.substr(1);
-    return escapedKey + "=" + EscapeText(value, nullptr);
+        escapedKey.replace(0, 1, escapedKey[0] == '[' ? "%5B" : "%3B");
+    std::string line = escapedKey;
+    line += '=';
+    line += EscapeText(value, nullptr);
+    return line;
+}
+
+std::string HeaderLine(const std::string& app)
+{
+    std::string line(1, '[');
+    line += EscapeText(app, APP_STRUCTURE);
+    line += ']';
+    return line;
 }
 
 bool ParseHeader(const std::string& line, std::string& app)
@@ -98,7 +109,7 @@ void SetEntry(ProfileFile& profile, const std::string& app, const std::string& k
 {
     ProfileSection* section = FindSection(profile, app);
     if (section == nullptr) {
-        profile.sections.push_back(ProfileSection{"[" + EscapeText(app, APP_STRUCTURE) + "]", app, {}});
+        profile.sections.push_back(ProfileSection{HeaderLine(app), app, {}});
         section = &profile.sections.back();
     }
     ProfileLine* line = FindEntry(*section, key);
