@@ -1,6 +1,7 @@
 #include <string>
 
 #include "tests/archive/reader_fixture.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
@@ -16,26 +17,12 @@ const RealArchive REAL_ARCHIVES[] = {
     {"BIGLZ.RAR", 1, 0, 0},          {"AUDIO.RAR", 1, 0, 0},             {"AUTOREJ.RAR", 1, 0, 0},
 };
 
-Bytes ReadFile(const std::string& path)
-{
-    Bytes b;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return b;
-    uint8_t chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        b.insert(b.end(), chunk, chunk + n);
-    std::fclose(f);
-    return b;
-}
-
 using RealArchiveTest = ReaderFixture;
 
 TEST_F(RealArchiveTest, EveryHeaderChecksumHoldsAtTheStartAndBehindAnImage)
 {
     for (const RealArchive& r : REAL_ARCHIVES) {
-        const Bytes archive = ReadFile(std::string(MIRA_FIXTURES) + "/" + r.name);
+        const Bytes archive = ReadFixture(r.name);
         ASSERT_FALSE(archive.empty()) << r.name;
         for (const size_t image : {size_t{0}, size_t{49872}}) {
             SCOPED_TRACE(std::string(r.name) + (image ? " behind an image" : ""));
