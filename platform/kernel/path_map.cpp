@@ -195,9 +195,6 @@ APIRET MapComponents(char drive, const PathComponents& components, MappedPath& m
         }
     }
     mapped.host = current;
-    if (components.empty()) {
-        mapped.exists = HostStat(current, mapped.status) == 0;
-    }
     return NO_ERROR;
 }
 

@@ -167,6 +167,14 @@ TEST_F(FileCalls, ReadOnlyIsTheOwnersWritePermissionAndBlocksDeleteAndWrite)
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << "an attribute change leaves the dates alone";
     EXPECT_EQ(DosDelete("C:\\PROG\\OLD.EXE"), 0u);
     EXPECT_FALSE(HostExists("Prog/Old.EXE"));
+
+    WriteHost("Prog/ByHandle", "");
+    ASSERT_EQ(DosOpen("C:\\PROG\\BYHANDLE", &file, &action, 0, FILE_NORMAL, DATE_STEP_FLAGS, DATE_STEP_MODE, nullptr), 0u);
+    ASSERT_EQ(DosQueryFileInfo(file, FIL_STANDARD, &info, sizeof info), 0u);
+    info.attrFile |= FILE_READONLY;
+    EXPECT_EQ(DosSetFileInfo(file, FIL_STANDARD, &info, sizeof info), 0u);
+    EXPECT_EQ(DosClose(file), 0u);
+    EXPECT_EQ(HostMode("Prog/ByHandle") & S_IWUSR, 0u);
 }
 
 TEST_F(FileCalls, DeleteAndCreateDirGiveTheOs2Codes)

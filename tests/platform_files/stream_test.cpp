@@ -37,6 +37,14 @@ TEST_F(Streams, WritesReadsAndSeeksByOs2PathInAnyCase)
     EXPECT_NE(std::feof(in), 0);
     EXPECT_EQ(std::fwrite("x", 1, 1, in), 0u) << "read-only stream";
     std::fclose(in);
+
+    FILE* append = os2_fopen("C:\\OUT\\DATA.BIN", "ab");
+    ASSERT_NE(append, nullptr);
+    ASSERT_EQ(std::fwrite("tail", 1, 4, append), 4u);
+    ASSERT_EQ(std::fclose(append), 0);
+    const std::string all = ReadHost("Out/Data.Bin");
+    EXPECT_EQ(all.size(), bytes.size() + 4);
+    EXPECT_EQ(all.substr(bytes.size()), "tail");
 }
 
 TEST_F(Streams, RefusesWhatCannotBeOpenedWithErrno)
