@@ -3,11 +3,11 @@
 
 namespace {
 
-using Desktop = TempPrefix;
+using DesktopObjects = TempPrefix;
 
 constexpr const char* SETUP = "PROGTYPE=PM;EXENAME=C:\\MIRA\\MIRA.EXE;STARTUPDIR=C:\\MIRA";
 
-TEST_F(Desktop, ObjectsAreRecordedOnceEachAndFailIfExistsGoesByTitleAndLocation)
+TEST_F(DesktopObjects, ObjectsAreRecordedOnceEachAndFailIfExistsGoesByTitleAndLocation)
 {
     const HOBJECT first = WinCreateObject("WPProgram", "Mirrandel", SETUP, "<WP_DESKTOP>", CO_FAILIFEXISTS);
     ASSERT_NE(first, NULLHANDLE);
@@ -31,7 +31,7 @@ TEST_F(Desktop, ObjectsAreRecordedOnceEachAndFailIfExistsGoesByTitleAndLocation)
               3);
 }
 
-TEST_F(Desktop, ReplaceAndUpdateKeepTheObjectsHandle)
+TEST_F(DesktopObjects, ReplaceAndUpdateKeepTheObjectsHandle)
 {
     const HOBJECT first = WinCreateObject("WPProgram", "Mirrandel", SETUP, "<WP_DESKTOP>", CO_FAILIFEXISTS);
     ASSERT_NE(first, NULLHANDLE);
@@ -45,7 +45,7 @@ TEST_F(Desktop, ReplaceAndUpdateKeepTheObjectsHandle)
     EXPECT_EQ(objects[0].setup, "PROGTYPE=PM;EXENAME=D:\\M.EXE");
 }
 
-TEST_F(Desktop, RefusedCreationsLeaveNoRecord)
+TEST_F(DesktopObjects, RefusedCreationsLeaveNoRecord)
 {
     EXPECT_EQ(WinCreateObject(nullptr, "T", SETUP, "<WP_DESKTOP>", CO_FAILIFEXISTS), NULLHANDLE);
     EXPECT_EQ(WinCreateObject("WPProgram", "T", SETUP, "", CO_FAILIFEXISTS), NULLHANDLE);

@@ -11,7 +11,7 @@ namespace {
 constexpr ULONG DATE_STEP_FLAGS = OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW;
 constexpr ULONG DATE_STEP_MODE = OPEN_SHARE_DENYNONE | OPEN_ACCESS_WRITEONLY;
 
-using FileCalls = TempPrefix;
+using KernelFiles = TempPrefix;
 
 struct LocalTime {
     int year, month, day, hour, minute, second;
@@ -90,7 +90,7 @@ APIRET SetReadOnly(const char* path)
     return rc;
 }
 
-TEST_F(FileCalls, LastWriteDateAndTimeRoundTripThroughTheHostsModificationTime)
+TEST_F(KernelFiles, LastWriteDateAndTimeRoundTripThroughTheHostsModificationTime)
 {
     const LocalTime cases[] = {
         {1980, 1, 1, 0, 0, 0},    {1996, 2, 29, 23, 59, 58}, {2021, 7, 15, 12, 30, 10},
@@ -118,7 +118,7 @@ TEST_F(FileCalls, LastWriteDateAndTimeRoundTripThroughTheHostsModificationTime)
     EXPECT_EQ(ReadHost("Dated.BIN"), "content");
 }
 
-TEST_F(FileCalls, SettingRefusesImpossibleDatesAndChangesNothing)
+TEST_F(KernelFiles, SettingRefusesImpossibleDatesAndChangesNothing)
 {
     WriteHost("File", "");
     struct stat before {};
@@ -138,7 +138,7 @@ TEST_F(FileCalls, SettingRefusesImpossibleDatesAndChangesNothing)
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
-TEST_F(FileCalls, ReadOnlyIsTheOwnersWritePermissionAndBlocksDeleteAndWrite)
+TEST_F(KernelFiles, ReadOnlyIsTheOwnersWritePermissionAndBlocksDeleteAndWrite)
 {
     WriteHost("Prog/Old.EXE", "old");
     struct stat before {};
@@ -177,7 +177,7 @@ TEST_F(FileCalls, ReadOnlyIsTheOwnersWritePermissionAndBlocksDeleteAndWrite)
     EXPECT_EQ(HostMode("Prog/ByHandle") & S_IWUSR, 0u);
 }
 
-TEST_F(FileCalls, DeleteAndCreateDirGiveTheOs2Codes)
+TEST_F(KernelFiles, DeleteAndCreateDirGiveTheOs2Codes)
 {
     WriteHost("Dir/File", "");
     const struct {
@@ -207,7 +207,7 @@ TEST_F(FileCalls, DeleteAndCreateDirGiveTheOs2Codes)
     EXPECT_TRUE(std::filesystem::is_directory(Host("Dir/NEW/Deeper")));
 }
 
-TEST_F(FileCalls, OpenFollowsItsFlagsAndAccessMode)
+TEST_F(KernelFiles, OpenFollowsItsFlagsAndAccessMode)
 {
     WriteHost("Exists", "12345");
     std::filesystem::create_directories(Host("Folder"));
@@ -244,7 +244,7 @@ TEST_F(FileCalls, OpenFollowsItsFlagsAndAccessMode)
     EXPECT_EQ(ReadHost("Exists"), "") << "replaced";
 }
 
-TEST_F(FileCalls, HandlesAndInformationBuffersAreChecked)
+TEST_F(KernelFiles, HandlesAndInformationBuffersAreChecked)
 {
     WriteHost("File", "abc");
     std::filesystem::create_directories(Host("Folder"));
@@ -268,7 +268,7 @@ TEST_F(FileCalls, HandlesAndInformationBuffersAreChecked)
     EXPECT_EQ(DosClose(0), static_cast<APIRET>(ERROR_INVALID_HANDLE)) << "standard input is no DosOpen handle";
 }
 
-TEST_F(FileCalls, DosErrorSwitchesTheProcessFlag)
+TEST_F(KernelFiles, DosErrorSwitchesTheProcessFlag)
 {
     EXPECT_TRUE(Os2HardErrorsEnabled());
     EXPECT_EQ(DosError(FERR_DISABLEHARDERR), 0u);
@@ -295,7 +295,7 @@ Os2HostOutcome Refuse(const char* callName, void* context)
     return {refusal->error, -1};
 }
 
-TEST_F(FileCalls, HostFailuresBecomeOs2CodesAndLeaveTheFileAsItWas)
+TEST_F(KernelFiles, HostFailuresBecomeOs2CodesAndLeaveTheFileAsItWas)
 {
     WriteHost("File", "abc");
     struct stat before {};
@@ -327,7 +327,7 @@ TEST_F(FileCalls, HostFailuresBecomeOs2CodesAndLeaveTheFileAsItWas)
     EXPECT_EQ(ReadHost("File"), "abc");
 }
 
-TEST_F(FileCalls, Os2faultNamesFailKernelAndHostCalls)
+TEST_F(KernelFiles, Os2faultNamesFailKernelAndHostCalls)
 {
     WriteHost("File", "abc");
     const LocalTime when{2001, 2, 3, 4, 5, 6};

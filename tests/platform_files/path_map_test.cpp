@@ -10,7 +10,7 @@ namespace {
 
 constexpr size_t MAX_PATH_BYTES = 260;
 
-class PathMap : public TempPrefix {
+class PrefixPaths : public TempPrefix {
 protected:
     void SetUp() override
     {
@@ -28,7 +28,7 @@ struct Case {
     bool exists;
 };
 
-TEST_F(PathMap, FindsEachComponentInAnyCaseAndKeepsNewNamesAsGiven)
+TEST_F(PrefixPaths, FindsEachComponentInAnyCaseAndKeepsNewNamesAsGiven)
 {
     const Case cases[] = {
         {"C:\\Mira\\Sub\\File.TXT", "/Mira/Sub/File.TXT", true},
@@ -53,7 +53,7 @@ TEST_F(PathMap, FindsEachComponentInAnyCaseAndKeepsNewNamesAsGiven)
     }
 }
 
-TEST_F(PathMap, RefusesPathsItCannotMapWithTheirOs2Codes)
+TEST_F(PrefixPaths, RefusesPathsItCannotMapWithTheirOs2Codes)
 {
     const struct {
         std::string os2Path;
@@ -78,7 +78,7 @@ TEST_F(PathMap, RefusesPathsItCannotMapWithTheirOs2Codes)
     }
 }
 
-TEST_F(PathMap, DrivesAreTheEntriesOfDosdevices)
+TEST_F(PrefixPaths, DrivesAreTheEntriesOfDosdevices)
 {
     std::filesystem::create_directories(root + "/other/Data");
     std::filesystem::create_symlink(root + "/other", prefix + "/dosdevices/d:");
@@ -113,7 +113,7 @@ TEST_F(PathMap, DrivesAreTheEntriesOfDosdevices)
     EXPECT_EQ(listed[3].target, "/");
 }
 
-TEST_F(PathMap, EachDriveKeepsItsOwnCurrentDirectory)
+TEST_F(PrefixPaths, EachDriveKeepsItsOwnCurrentDirectory)
 {
     std::filesystem::create_directories(root + "/other/Work");
     std::filesystem::create_symlink(root + "/other", prefix + "/dosdevices/d:");
@@ -141,7 +141,7 @@ TEST_F(PathMap, EachDriveKeepsItsOwnCurrentDirectory)
     EXPECT_EQ(length, 5u);   // "work" and its NUL
 }
 
-TEST_F(PathMap, NamesAreCodePage850InsideAndUtf8OnTheHost)
+TEST_F(PrefixPaths, NamesAreCodePage850InsideAndUtf8OnTheHost)
 {
     WriteHost("Größe/Été.txt", "x");
     std::string host;
@@ -159,7 +159,7 @@ TEST_F(PathMap, NamesAreCodePage850InsideAndUtf8OnTheHost)
     EXPECT_EQ(os2Path, expected + "\\Gr\x94\xE1" "e\\\x90t\x82.txt");
 }
 
-TEST_F(PathMap, HostPathsMapBackThroughZOrTheDriveThatHoldsThem)
+TEST_F(PrefixPaths, HostPathsMapBackThroughZOrTheDriveThatHoldsThem)
 {
     std::string os2Path;
     ASSERT_TRUE(Os2PathOfHost(driveC + "/Mira/Sub/File.TXT", os2Path));
@@ -180,7 +180,7 @@ TEST_F(PathMap, HostPathsMapBackThroughZOrTheDriveThatHoldsThem)
     EXPECT_FALSE(Os2PathOfHost(root, os2Path)) << "no drive reaches the prefix's folder";
 }
 
-TEST_F(PathMap, ANewPrefixIsMadeOnFirstUseAndAnExistingOneIsLeftAlone)
+TEST_F(PrefixPaths, ANewPrefixIsMadeOnFirstUseAndAnExistingOneIsLeftAlone)
 {
     const std::string fresh = root + "/deep/er/prefix";
     ::setenv("OS2PREFIX", fresh.c_str(), 1);

@@ -6,7 +6,7 @@
 
 namespace {
 
-class Profile : public TempPrefix {
+class UserProfile : public TempPrefix {
 protected:
     std::string File() const { return prefix + "/os2.ini"; }
 
@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(Profile, QueryReturnsTheLengthWithItsNulCopiesTheDefaultAndCutsToTheBuffer)
+TEST_F(UserProfile, QueryReturnsTheLengthWithItsNulCopiesTheDefaultAndCutsToTheBuffer)
 {
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Karvendolin", "DIR", "D:\\APPS\\MIRA"));
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Karvendolin", "EMPTY", ""));
@@ -62,7 +62,7 @@ TEST_F(Profile, QueryReturnsTheLengthWithItsNulCopiesTheDefaultAndCutsToTheBuffe
     EXPECT_EQ(std::string(keys, n), std::string("DIR\0EMPTY\0\0", 11));
 }
 
-TEST_F(Profile, WritesKeepEveryOtherEntryAndWhatAPersonWroteInTheFile)
+TEST_F(UserProfile, WritesKeepEveryOtherEntryAndWhatAPersonWroteInTheFile)
 {
     WriteHost(File(), "; my notes\n[Editor]\n  Font = Courier  \n; about tabs\nTabs=4\nnot an entry\n\n[Other]\nA=1\n");
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Karvendolin", "DIR", "C:\\MIRA"));
@@ -92,7 +92,7 @@ TEST_F(Profile, WritesKeepEveryOtherEntryAndWhatAPersonWroteInTheFile)
     EXPECT_EQ(entries[1].value, "E:\\MIRA2");
 }
 
-TEST_F(Profile, AnyByteSurvivesTheFile)
+TEST_F(UserProfile, AnyByteSurvivesTheFile)
 {
     std::string every;
     for (int c = 1; c < 256; ++c)
@@ -114,7 +114,7 @@ TEST_F(Profile, AnyByteSurvivesTheFile)
     EXPECT_NE(text.find("[ÄÖÜ]\näöü=C:\\été"), std::string::npos) << "letters stay readable:\n" << text;
 }
 
-TEST_F(Profile, AFailedWriteLeavesTheOldFileWhole)
+TEST_F(UserProfile, AFailedWriteLeavesTheOldFileWhole)
 {
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Karvendolin", "DIR", "C:\\MIRA"));
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Other", "Key", std::string(20000, 'v').c_str()));
@@ -129,7 +129,7 @@ TEST_F(Profile, AFailedWriteLeavesTheOldFileWhole)
     EXPECT_EQ(Query("Karvendolin", "DIR"), "C:\\MIRA");
 }
 
-TEST_F(Profile, AProfileThatCannotBeReadIsNotReplaced)
+TEST_F(UserProfile, AProfileThatCannotBeReadIsNotReplaced)
 {
     std::filesystem::create_directories(File());   // a folder where the file should be
     EXPECT_FALSE(PrfWriteProfileString(HINI_USERPROFILE, "Karvendolin", "DIR", "C:\\MIRA"));
@@ -139,7 +139,7 @@ TEST_F(Profile, AProfileThatCannotBeReadIsNotReplaced)
     EXPECT_FALSE(PrfWriteProfileString(HINI_USERPROFILE, nullptr, "DIR", "C:\\MIRA"));
 }
 
-TEST_F(Profile, TheSystemProfileIsAFileOfItsOwn)
+TEST_F(UserProfile, TheSystemProfileIsAFileOfItsOwn)
 {
     ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "Sys", "Key", "system"));
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Sys", "Key", "user"));

@@ -31,12 +31,12 @@ ShellRun Shell(const std::string& command)
     return run;
 }
 
-class Outside : public TempPrefix {
+class StartupAndOs2ctl : public TempPrefix {
 protected:
     std::string Env() const { return "OS2PREFIX='" + prefix + "' "; }
 };
 
-TEST_F(Outside, TheProgramGetsItsOwnOs2PathAndItsArgumentsAndGivesItsExitCode)
+TEST_F(StartupAndOs2ctl, TheProgramGetsItsOwnOs2PathAndItsArgumentsAndGivesItsExitCode)
 {
     std::string self;
     ASSERT_TRUE(Os2PathOfHost(PROBE, self));
@@ -54,7 +54,7 @@ TEST_F(Outside, TheProgramGetsItsOwnOs2PathAndItsArgumentsAndGivesItsExitCode)
     EXPECT_EQ(noPrefix.output, "");
 }
 
-TEST_F(Outside, Os2ctlShowsProfileDesktopDrivesAndPaths)
+TEST_F(StartupAndOs2ctl, Os2ctlShowsProfileDesktopDrivesAndPaths)
 {
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Karvendolin", "DIR", "C:\\MIRA"));
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Other", "Key", "\x82t\x82%"));

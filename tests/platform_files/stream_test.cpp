@@ -7,9 +7,9 @@
 
 namespace {
 
-using Streams = TempPrefix;
+using RuntimeStreams = TempPrefix;
 
-TEST_F(Streams, WritesReadsAndSeeksByOs2PathInAnyCase)
+TEST_F(RuntimeStreams, WritesReadsAndSeeksByOs2PathInAnyCase)
 {
     std::filesystem::create_directories(Host("Out"));
     FILE* out = os2_fopen("C:\\OUT\\Data.Bin", "w+b");
@@ -47,7 +47,7 @@ TEST_F(Streams, WritesReadsAndSeeksByOs2PathInAnyCase)
     EXPECT_EQ(all.substr(bytes.size()), "tail");
 }
 
-TEST_F(Streams, RefusesWhatCannotBeOpenedWithErrno)
+TEST_F(RuntimeStreams, RefusesWhatCannotBeOpenedWithErrno)
 {
     WriteHost("ReadOnly", "keep");
     std::filesystem::permissions(Host("ReadOnly"), std::filesystem::perms::owner_read);
@@ -86,7 +86,7 @@ Os2HostOutcome LimitWrites(const char* callName, void* context)
     return {0, allowed};
 }
 
-TEST_F(Streams, AShortWriteIsAnErrorOfTheStream)
+TEST_F(RuntimeStreams, AShortWriteIsAnErrorOfTheStream)
 {
     FILE* out = os2_fopen("C:\\FULL.DAT", "w+b");
     ASSERT_NE(out, nullptr);
@@ -101,7 +101,7 @@ TEST_F(Streams, AShortWriteIsAnErrorOfTheStream)
     EXPECT_EQ(ReadHost("FULL.DAT"), std::string(10, 'x'));
 }
 
-TEST_F(Streams, TheHostWriteFaultDeliversFewerBytesThanAsked)
+TEST_F(RuntimeStreams, TheHostWriteFaultDeliversFewerBytesThanAsked)
 {
     FILE* out = os2_fopen("C:\\HALF.DAT", "wb");
     ASSERT_NE(out, nullptr);
