@@ -25,7 +25,7 @@ struct StreamMode {
 
 bool ParseMode(const char* mode, StreamMode& parsed)
 {
-    if (mode == nullptr)
+    if (mode == nullptr || mode[0] == '\0')
         return false;
     bool update = false;
     bool exclusive = false;

@@ -59,7 +59,7 @@ TEST_F(RuntimeStreams, RefusesWhatCannotBeOpenedWithErrno)
     } cases[] = {
         {"C:\\MISSING", "rb", ENOENT},      {"C:\\NODIR\\NEW", "w+b", ENOENT}, {"C:\\READONLY", "w+b", EACCES},
         {"C:\\READONLY", "r+b", EACCES},    {"C:\\FOLDER", "rb", EISDIR},      {"C:\\NEW", "q", EINVAL},
-        {"C:\\NEW", "rz", EINVAL},          {"Q:\\NEW", "w+b", ENOENT},        {"C:\\A|B", "w+b", EINVAL},
+        {"C:\\NEW", "rz", EINVAL},          {"C:\\NEW", "", EINVAL},          {"Q:\\NEW", "w+b", ENOENT},        {"C:\\A|B", "w+b", EINVAL},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         errno = 0;
