@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/kernel/host_files.h"
 #include "platform/kernel/host_seam.h"

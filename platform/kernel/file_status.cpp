@@ -1,9 +1,8 @@
 #include "platform/kernel/file_status.h"
 
-#include <fcntl.h>
 
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 
 #include "platform/kernel/dos_time.h"
 #include "platform/kernel/error_map.h"

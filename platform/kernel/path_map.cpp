@@ -1,7 +1,5 @@
 #include "platform/kernel/path_map.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
