@@ -8,14 +8,24 @@
 #include "unpack/stored_copy.h"
 
 namespace {
+struct CountingOutput {
+    uint64_t written;   // by the current entry
+    uint64_t room;      // left in all
+};
+
 ssize_t CountWrite(void* cookie, const char*, size_t size)
 {
-    *static_cast<uint64_t*>(cookie) += size;
-    return static_cast<ssize_t>(size);
+    auto* output = static_cast<CountingOutput*>(cookie);
+    const uint64_t n = size < output->room ? size : output->room;
+    if (n == 0)
+        return -1;
+    output->room -= n;
+    output->written += n;
+    return static_cast<ssize_t>(n);
 }
 }  // namespace
 
-WalkResult DecodeEveryEntry(ArchiveContext* context, uint8_t* window)
+WalkResult DecodeEveryEntry(ArchiveContext* context, uint8_t* window, uint64_t outputRoom)
 {
     WalkResult result;
     result.archiveKind = OpenArchive(context);
@@ -23,10 +33,10 @@ WalkResult DecodeEveryEntry(ArchiveContext* context, uint8_t* window)
         return result;
     std::fseek(context->archiveStream, context->mainHeader.headSize - context->mainHeaderRead, SEEK_CUR);
 
-    uint64_t written = 0;
+    CountingOutput counter{0, outputRoom};
     cookie_io_functions_t io{};
     io.write = CountWrite;
-    FILE* output = fopencookie(&written, "wb", io);
+    FILE* output = fopencookie(&counter, "wb", io);
     setvbuf(output, nullptr, _IONBF, 0);
 
     while (ReadNextHeader(context, REQUEST_FILES_AND_SUBBLOCKS) > 0) {
@@ -48,7 +58,7 @@ WalkResult DecodeEveryEntry(ArchiveContext* context, uint8_t* window)
         context->packedLeft = h.packSize;
         context->unpackedLeft = h.unpSize;
         context->packedStream = context->archiveStream;
-        written = 0;
+        counter.written = 0;
         if (h.method == METHOD_STORED)
             UnpackStored(context);
         else
@@ -58,7 +68,7 @@ WalkResult DecodeEveryEntry(ArchiveContext* context, uint8_t* window)
         WalkedEntry entry;
         entry.name = context->fileName;
         entry.unpSize = h.unpSize;
-        entry.written = written;
+        entry.written = counter.written;
         entry.sound = context->archiveFormat == 1 ? context->fileCrc == h.dataCrc : context->fileCrc == ~h.dataCrc;
         entry.multimedia = context->audioTablesRead != 0;
         result.entries.push_back(entry);

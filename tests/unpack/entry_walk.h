@@ -24,5 +24,6 @@ struct WalkResult {
 };
 
 // The context has its CRC table built and archiveStream open at offset 0; `window` has
-// WINDOW_SIZE bytes.
-WalkResult DecodeEveryEntry(ArchiveContext* context, uint8_t* window);
+// WINDOW_SIZE bytes. The output accepts `outputRoom` bytes in all and refuses the rest, as a
+// full disk would.
+WalkResult DecodeEveryEntry(ArchiveContext* context, uint8_t* window, uint64_t outputRoom = UINT64_MAX);
