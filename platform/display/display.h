@@ -1,0 +1,54 @@
+// The display interface between the window system and a backend. The window system draws the
+// screen into a cell buffer and takes input events; it never knows which backend is there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "os2.h"
+#include "os2emu_display.h"
+#include "platform/display/cell_buffer.h"
+
+enum class InputKind {
+    Key,      // a key press: WM_CHAR flags, character and virtual key
+    Click,    // click the control with this id in the active window (scripted)
+    Menu,     // choose the menu item with this id in the active frame (scripted)
+    Mouse,    // button 1 pressed or released over a cell
+    Resize,   // the display changed its size
+};
+
+struct InputEvent {
+    InputKind kind = InputKind::Key;
+    USHORT flags = 0;   // KC_*
+    USHORT ch = 0;
+    USHORT vk = 0;
+    ULONG id = 0;
+    int col = 0;
+    int row = 0;
+    bool buttonDown = false;
+};
+
+struct DisplayBackend {
+    const char* name;
+    bool liveUpdates;   // shows changes while the program is busy between inputs
+    bool (*open)(int& cols, int& rows);
+    void (*close)();
+    void (*present)(const CellBuffer& screen);
+    // Waits for the next event. False when no more input will come (the script is used up).
+    bool (*nextInput)(InputEvent& event);
+    void (*bell)();
+};
+
+const DisplayBackend& HeadlessBackend();
+const DisplayBackend& TerminalBackend();
+
+// The open display, opened on first use as chosen (Os2EmuSelectDisplay, OS2DISPLAY, a terminal
+// on stdin and stdout).
+const DisplayBackend& CurrentDisplay();
+void DisplaySize(int& cols, int& rows);
+void SetDisplaySize(int cols, int rows);
+void CloseDisplay();
+bool DisplayIsOpen();
+
+// The headless display's script (display/headless.cpp).
+void ResetHeadlessScript();

@@ -1,0 +1,87 @@
+// Chooses and opens the display: the terminal when stdin and stdout are one, otherwise the
+// headless display; OS2DISPLAY or a test may choose either.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/display/display.h"
+
+namespace {
+
+struct DisplayState {
+    Os2EmuDisplayKind chosen = OS2EMU_DISPLAY_DEFAULT;
+    const DisplayBackend* open = nullptr;
+    int cols = 0;
+    int rows = 0;
+};
+
+DisplayState& State()
+{
+    static DisplayState state;
+    return state;
+}
+
+const DisplayBackend& Choose(Os2EmuDisplayKind kind)
+{
+    if (kind == OS2EMU_DISPLAY_TERMINAL)
+        return TerminalBackend();
+    if (kind == OS2EMU_DISPLAY_HEADLESS)
+        return HeadlessBackend();
+    if (const char* name = std::getenv("OS2DISPLAY"); name != nullptr && name[0] != '\0') {
+        if (std::strcmp(name, "headless") == 0)
+            return HeadlessBackend();
+        if (std::strcmp(name, "terminal") == 0)
+            return TerminalBackend();
+        std::fprintf(stderr, "os2: OS2DISPLAY=%s is neither \"terminal\" nor \"headless\"; using headless\n", name);
+        return HeadlessBackend();
+    }
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? TerminalBackend() : HeadlessBackend();
+}
+
+}  // namespace
+
+const DisplayBackend& CurrentDisplay()
+{
+    DisplayState& state = State();
+    if (state.open == nullptr) {
+        const DisplayBackend* backend = &Choose(state.chosen);
+        if (!backend->open(state.cols, state.rows)) {
+            std::fprintf(stderr, "os2: the %s display cannot be opened; using headless\n", backend->name);
+            backend = &HeadlessBackend();
+            backend->open(state.cols, state.rows);
+        }
+        state.open = backend;
+    }
+    return *state.open;
+}
+
+void DisplaySize(int& cols, int& rows)
+{
+    CurrentDisplay();
+    cols = State().cols;
+    rows = State().rows;
+}
+
+void SetDisplaySize(int cols, int rows)
+{
+    State().cols = cols;
+    State().rows = rows;
+}
+
+void CloseDisplay()
+{
+    DisplayState& state = State();
+    if (state.open != nullptr)
+        state.open->close();
+    state.open = nullptr;
+}
+
+bool DisplayIsOpen() { return State().open != nullptr; }
+
+void Os2EmuSelectDisplay(Os2EmuDisplayKind kind)
+{
+    CloseDisplay();
+    State().chosen = kind;
+}

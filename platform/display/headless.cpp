@@ -1,0 +1,195 @@
+// The headless display: input from a script (OS2INPUT, or given by a test), output to the
+// transcript. It keeps the last screen the window system drew, for the `screen` action.
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/display/display.h"
+#include "platform/display/script.h"
+#include "platform/display/transcript.h"
+
+namespace {
+
+struct Headless {
+    bool scriptLoaded = false;
+    std::deque<std::string> lines;
+    int lineNumber = 0;
+    std::deque<InputEvent> pending;
+    CellBuffer screen;
+};
+
+Headless& State()
+{
+    static Headless state;
+    return state;
+}
+
+void AddLines(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        State().lines.push_back(line);
+}
+
+void LoadScript()
+{
+    Headless& h = State();
+    if (h.scriptLoaded)
+        return;
+    h.scriptLoaded = true;
+    const char* path = std::getenv("OS2INPUT");
+    if (path == nullptr || path[0] == '\0')
+        return;
+    std::ifstream in(path);
+    if (!in) {
+        TranscriptLine(std::string("script ") + path + " cannot be read");
+        std::fprintf(stderr, "os2: the script %s cannot be read\n", path);
+        return;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    AddLines(text.str());
+}
+
+void ScreenSize(int& cols, int& rows)
+{
+    cols = OS2EMU_HEADLESS_COLS;
+    rows = OS2EMU_HEADLESS_ROWS;
+    if (const char* size = std::getenv("OS2SCREEN"); size != nullptr) {
+        int c = 0;
+        int r = 0;
+        if (std::sscanf(size, "%dx%d", &c, &r) == 2 && c >= 20 && c <= 500 && r >= 10 && r <= 200) {
+            cols = c;
+            rows = r;
+        } else {
+            std::fprintf(stderr, "os2: OS2SCREEN=%s is not COLSxROWS (20x10 to 500x200)\n", size);
+        }
+    }
+}
+
+void DumpScreen()
+{
+    const CellBuffer& screen = State().screen;
+    TranscriptLine("screen " + std::to_string(screen.cols) + "x" + std::to_string(screen.rows));
+    for (const std::string& line : CellLines(screen))
+        TranscriptLine("|" + line);
+}
+
+// Turns one script line into events; false when the line gave none.
+bool Expand(const std::string& line)
+{
+    Headless& h = State();
+    ScriptAction action;
+    std::string error;
+    if (!ParseScriptLine(line, action, error)) {
+        const std::string message = "script line " + std::to_string(h.lineNumber) + ": " + error;
+        TranscriptLine(message);
+        std::fprintf(stderr, "os2: %s\n", message.c_str());
+        return false;
+    }
+    if (action.kind == ScriptActionKind::Nothing)
+        return false;
+    size_t start = line.find_first_not_of(" \t");
+    std::string echo = line.substr(start);
+    while (!echo.empty() && (echo.back() == '\r' || echo.back() == '\n'))
+        echo.pop_back();
+    TranscriptLine("> " + echo);
+    switch (action.kind) {
+    case ScriptActionKind::Screen:
+        DumpScreen();
+        return false;
+    case ScriptActionKind::Type:
+        for (unsigned char c : action.text) {
+            InputEvent e;
+            e.flags = KC_CHAR;
+            e.ch = c;
+            h.pending.push_back(e);
+        }
+        break;
+    case ScriptActionKind::Key:
+        for (int i = 0; i < action.repeat; i++) {
+            InputEvent e;
+            e.flags = action.flags;
+            e.ch = action.ch;
+            e.vk = action.vk;
+            h.pending.push_back(e);
+        }
+        break;
+    case ScriptActionKind::Click:
+    case ScriptActionKind::Menu: {
+        InputEvent e;
+        e.kind = action.kind == ScriptActionKind::Click ? InputKind::Click : InputKind::Menu;
+        e.id = action.id;
+        h.pending.push_back(e);
+        break;
+    }
+    case ScriptActionKind::Nothing:
+        break;
+    }
+    return !h.pending.empty();
+}
+
+bool Open(int& cols, int& rows)
+{
+    LoadScript();
+    SetTranscriptToStderr(true);
+    ScreenSize(cols, rows);
+    return true;
+}
+
+void Close() { SetTranscriptToStderr(false); }
+
+void Present(const CellBuffer& screen) { State().screen = screen; }
+
+bool NextInput(InputEvent& event)
+{
+    Headless& h = State();
+    LoadScript();
+    while (h.pending.empty()) {
+        if (h.lines.empty())
+            return false;
+        const std::string line = h.lines.front();
+        h.lines.pop_front();
+        h.lineNumber++;
+        Expand(line);
+    }
+    event = h.pending.front();
+    h.pending.pop_front();
+    return true;
+}
+
+void Bell() {}
+
+}  // namespace
+
+const DisplayBackend& HeadlessBackend()
+{
+    static const DisplayBackend backend = {"headless", false, Open, Close, Present, NextInput, Bell};
+    return backend;
+}
+
+void ResetHeadlessScript()
+{
+    Headless& h = State();
+    h.lines.clear();
+    h.pending.clear();
+    h.lineNumber = 0;
+    h.scriptLoaded = false;
+}
+
+void Os2EmuSetScript(const std::string& script)
+{
+    ResetHeadlessScript();
+    State().scriptLoaded = true;
+    AddLines(script);
+}
+
+void Os2EmuAppendScript(const std::string& lines)
+{
+    LoadScript();
+    AddLines(lines);
+}

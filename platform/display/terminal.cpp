@@ -1,0 +1,363 @@
+// The terminal display on ncurses: the desktop is the terminal, one cell for 8 x 16 pixels.
+// Keys, the mouse where the terminal reports it, the bell; the screen drawn from the cells in
+// the colours of the PM colour indexes. The terminal is restored on every way out: the end of
+// the program, exit, and the signals that end it.
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <langinfo.h>
+#include <map>
+#include <utility>
+
+#include "platform/codepage/cp850.h"
+#include "platform/display/display.h"
+#include "platform/display/script.h"
+
+namespace {
+
+constexpr int ESC = 27;
+constexpr int DEL = 127;
+constexpr int CTRL_BACKSPACE = 8;
+constexpr int LAST_CONTROL_LETTER = 26;
+constexpr int ALT_KEY_TIMEOUT_MS = 40;
+constexpr int ESC_DELAY_MS = 25;
+// xterm's function keys: F1-F12 plain, +12 with Shift, +24 with Ctrl, +48 with Alt.
+constexpr int FUNCTION_KEYS = 12;
+constexpr int SHIFT_FUNCTION_BASE = 12;
+constexpr int CTRL_FUNCTION_BASE = 24;
+constexpr int ALT_FUNCTION_BASE = 48;
+
+const int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+
+struct Terminal {
+    bool open = false;
+    bool utf8 = false;
+    bool handlersInstalled = false;
+    std::map<std::pair<int, int>, short> pairs;
+};
+
+Terminal& State()
+{
+    static Terminal terminal;
+    return terminal;
+}
+
+void Restore()
+{
+    Terminal& t = State();
+    if (t.open) {
+        t.open = false;
+        endwin();
+    }
+}
+
+void OnEndingSignal(int sig)
+{
+    Restore();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void InstallHandlers()
+{
+    Terminal& t = State();
+    if (t.handlersInstalled)
+        return;
+    t.handlersInstalled = true;
+    std::atexit(Restore);
+    for (int sig : ENDING_SIGNALS)
+        std::signal(sig, OnEndingSignal);
+}
+
+short CursesColour(int8_t index)
+{
+    const bool bright = COLORS >= 16;
+    switch (index) {
+    case CELL_DEFAULT_COLOUR:
+        return -1;
+    case CLR_WHITE:
+    case CLR_BACKGROUND:
+        return bright ? 15 : COLOR_WHITE;
+    case CLR_BLACK:
+    case CLR_NEUTRAL:
+        return COLOR_BLACK;
+    case CLR_BLUE:
+        return bright ? 12 : COLOR_BLUE;
+    case CLR_RED:
+        return bright ? 9 : COLOR_RED;
+    case CLR_PINK:
+        return bright ? 13 : COLOR_MAGENTA;
+    case CLR_GREEN:
+        return bright ? 10 : COLOR_GREEN;
+    case CLR_CYAN:
+        return bright ? 14 : COLOR_CYAN;
+    case CLR_YELLOW:
+        return bright ? 11 : COLOR_YELLOW;
+    case CLR_DARKGRAY:
+        return bright ? 8 : COLOR_BLACK;
+    case CLR_DARKBLUE:
+        return COLOR_BLUE;
+    case CLR_DARKRED:
+        return COLOR_RED;
+    case CLR_DARKPINK:
+        return COLOR_MAGENTA;
+    case CLR_DARKGREEN:
+        return COLOR_GREEN;
+    case CLR_DARKCYAN:
+        return COLOR_CYAN;
+    case CLR_BROWN:
+        return COLOR_YELLOW;
+    case CLR_PALEGRAY:
+    default:
+        return COLOR_WHITE;
+    }
+}
+
+short PairOf(int8_t fg, int8_t bg)
+{
+    Terminal& t = State();
+    if (!has_colors())
+        return 0;
+    const auto key = std::make_pair(static_cast<int>(fg), static_cast<int>(bg));
+    auto it = t.pairs.find(key);
+    if (it != t.pairs.end())
+        return it->second;
+    const int next = static_cast<int>(t.pairs.size()) + 1;
+    if (next >= COLOR_PAIRS)
+        return 0;
+    init_pair(static_cast<short>(next), CursesColour(fg), CursesColour(bg));
+    t.pairs[key] = static_cast<short>(next);
+    return static_cast<short>(next);
+}
+
+// What a cell shows where the terminal cannot show Unicode.
+char AsciiOf(char32_t ch)
+{
+    if (ch < 0x80)
+        return static_cast<char>(ch);
+    switch (ch) {
+    case U'─':
+        return '-';
+    case U'│':
+        return '|';
+    case U'┌':
+    case U'┐':
+    case U'└':
+    case U'┘':
+    case U'├':
+    case U'┤':
+        return '+';
+    case U'✓':
+        return '*';
+    case U'▀':
+        return '#';
+    default:
+        return '?';
+    }
+}
+
+bool Open(int& cols, int& rows)
+{
+    Terminal& t = State();
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        return false;
+    if (std::strcmp(std::setlocale(LC_CTYPE, nullptr), "C") == 0)
+        std::setlocale(LC_CTYPE, "");
+    t.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    InstallHandlers();
+    if (initscr() == nullptr)
+        return false;
+    t.open = true;
+    t.pairs.clear();
+    cbreak();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    set_escdelay(ESC_DELAY_MS);
+    mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
+    mouseinterval(0);
+    if (has_colors()) {
+        start_color();
+        use_default_colors();
+    }
+    cols = COLS;
+    rows = LINES;
+    return true;
+}
+
+void Close() { Restore(); }
+
+void Present(const CellBuffer& screen)
+{
+    Terminal& t = State();
+    if (!t.open)
+        return;
+    const int rows = std::min(screen.rows, LINES);
+    const int cols = std::min(screen.cols, COLS);
+    for (int row = 0; row < rows; row++) {
+        for (int col = 0; col < cols; col++) {
+            const Cell& cell = screen.cells[static_cast<size_t>(row) * static_cast<size_t>(screen.cols) +
+                                            static_cast<size_t>(col)];
+            const short pair = PairOf(cell.fg, cell.bg);
+            attr_t attribute = 0;
+            if ((cell.attribute & CELL_UNDERLINE) != 0)
+                attribute |= A_UNDERLINE;
+            if ((cell.attribute & CELL_BOLD) != 0)
+                attribute |= A_BOLD;
+            if (t.utf8) {
+                const wchar_t text[2] = {static_cast<wchar_t>(cell.ch), L'\0'};
+                cchar_t cc;
+                setcchar(&cc, text, attribute, pair, nullptr);
+                mvadd_wch(row, col, &cc);
+            } else {
+                mvaddch(row, col, static_cast<chtype>(static_cast<unsigned char>(AsciiOf(cell.ch))) | attribute |
+                                      COLOR_PAIR(pair));
+            }
+        }
+    }
+    if (screen.cursorVisible) {
+        curs_set(1);
+        move(screen.cursorRow, screen.cursorCol);
+    } else {
+        curs_set(0);
+    }
+    refresh();
+}
+
+bool NamedKey(const char* name, InputEvent& event)
+{
+    event.kind = InputKind::Key;
+    return ParseKeyName(name, event.flags, event.ch, event.vk);
+}
+
+bool FunctionKey(int code, bool alt, InputEvent& event)
+{
+    static const std::pair<int, const char*> keys[] = {
+        {KEY_LEFT, "Left"},    {KEY_RIGHT, "Right"},    {KEY_UP, "Up"},          {KEY_DOWN, "Down"},
+        {KEY_HOME, "Home"},    {KEY_END, "End"},        {KEY_PPAGE, "PageUp"},   {KEY_NPAGE, "PageDown"},
+        {KEY_DC, "Delete"},    {KEY_IC, "Insert"},      {KEY_BACKSPACE, "Backspace"},
+        {KEY_ENTER, "PadEnter"}, {KEY_BTAB, "Shift+Tab"},
+    };
+    std::string prefix = alt ? "Alt+" : "";
+    for (const auto& [key, name] : keys)
+        if (code == key)
+            return NamedKey((prefix + name).c_str(), event);
+    for (int n = 1; n <= ALT_FUNCTION_BASE + FUNCTION_KEYS; n++) {
+        if (code != KEY_F(n))
+            continue;
+        int f = n;
+        if (n > ALT_FUNCTION_BASE) {
+            prefix = "Alt+";
+            f = n - ALT_FUNCTION_BASE;
+        } else if (n > CTRL_FUNCTION_BASE) {
+            prefix += "Ctrl+";
+            f = n - CTRL_FUNCTION_BASE;
+        } else if (n > SHIFT_FUNCTION_BASE) {
+            prefix += "Shift+";
+            f = n - SHIFT_FUNCTION_BASE;
+        }
+        if (f > FUNCTION_KEYS)
+            return false;
+        return NamedKey((prefix + "F" + std::to_string(f)).c_str(), event);
+    }
+    return false;
+}
+
+bool CharacterKey(wint_t ch, bool alt, InputEvent& event)
+{
+    const std::string prefix = alt ? "Alt+" : "";
+    if (ch == '\r' || ch == '\n')
+        return NamedKey((prefix + "Enter").c_str(), event);
+    if (ch == '\t')
+        return NamedKey((prefix + "Tab").c_str(), event);
+    if (ch == DEL || ch == CTRL_BACKSPACE)
+        return NamedKey((prefix + "Backspace").c_str(), event);
+    if (ch == ' ')
+        return NamedKey((prefix + "Space").c_str(), event);
+    if (ch >= 1 && ch <= LAST_CONTROL_LETTER)
+        return NamedKey((prefix + "Ctrl+" + static_cast<char>('a' + ch - 1)).c_str(), event);
+    if (ch < ' ')
+        return false;
+    std::string utf8;
+    AppendUtf8(utf8, static_cast<char32_t>(ch));
+    std::string cp850;
+    if (!Cp850FromUtf8(utf8, cp850) || cp850.size() != 1)
+        return false;
+    event = InputEvent{};
+    event.kind = InputKind::Key;
+    event.flags = KC_CHAR | (alt ? KC_ALT : 0);
+    event.ch = static_cast<unsigned char>(cp850[0]);
+    if (alt && event.ch >= 'A' && event.ch <= 'Z')
+        event.flags |= KC_SHIFT;
+    return true;
+}
+
+bool NextInput(InputEvent& event)
+{
+    Terminal& t = State();
+    if (!t.open)
+        return false;
+    for (;;) {
+        wint_t ch = 0;
+        const int kind = wget_wch(stdscr, &ch);
+        if (kind == ERR) {
+            if (!isatty(STDIN_FILENO))
+                return false;
+            continue;
+        }
+        if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
+            SetDisplaySize(COLS, LINES);
+            event = InputEvent{};
+            event.kind = InputKind::Resize;
+            return true;
+        }
+        if (kind == KEY_CODE_YES && ch == KEY_MOUSE) {
+            MEVENT mouse;
+            if (getmouse(&mouse) != OK || (mouse.bstate & (BUTTON1_PRESSED | BUTTON1_RELEASED)) == 0)
+                continue;
+            event = InputEvent{};
+            event.kind = InputKind::Mouse;
+            event.col = mouse.x;
+            event.row = mouse.y;
+            event.buttonDown = (mouse.bstate & BUTTON1_PRESSED) != 0;
+            return true;
+        }
+        bool alt = false;
+        int kindAfter = kind;
+        if (kind == OK && ch == ESC) {
+            // Esc followed at once by another key is that key with Alt.
+            timeout(ALT_KEY_TIMEOUT_MS);
+            wint_t next = 0;
+            const int nextKind = wget_wch(stdscr, &next);
+            timeout(-1);
+            if (nextKind == ERR)
+                return NamedKey("Esc", event);
+            alt = true;
+            ch = next;
+            kindAfter = nextKind;
+        }
+        if (kindAfter == KEY_CODE_YES ? FunctionKey(static_cast<int>(ch), alt, event) : CharacterKey(ch, alt, event))
+            return true;
+    }
+}
+
+void Bell()
+{
+    if (State().open)
+        beep();
+}
+
+}  // namespace
+
+const DisplayBackend& TerminalBackend()
+{
+    static const DisplayBackend backend = {"terminal", true, Open, Close, Present, NextInput, Bell};
+    return backend;
+}

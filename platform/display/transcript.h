@@ -1,0 +1,12 @@
+// The transcript: what a person would have seen and heard, one UTF-8 line per event, appended to
+// the file named by OS2TRANSCRIPT and flushed line by line. Without OS2TRANSCRIPT the headless
+// display writes it to stderr; the terminal keeps it to itself (the screen shows it).
+#pragma once
+
+#include <string>
+
+void TranscriptLine(const std::string& line);
+void SetTranscriptToStderr(bool toStderr);
+void ResetTranscript();
+// Quotes a code page 850 text for a transcript line: "...", with \n, \" and \\ escaped.
+std::string TranscriptQuote(const char* cp850);

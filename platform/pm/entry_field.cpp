@@ -1,0 +1,159 @@
+// The entry field: typing at the cursor, the cursor keys, Home and End, Backspace and Delete,
+// the text limit of EM_SETTEXTLIMIT, ES_MARGIN, and EN_* notifications to the owner.
+#include <algorithm>
+
+#include "platform/pm/window_system.h"
+
+namespace pm {
+
+namespace {
+
+constexpr USHORT FIRST_PRINTABLE = 0x20;
+constexpr USHORT DELETE_CHARACTER = 0x7F;
+constexpr USHORT LAST_CHARACTER = 0xFF;
+
+void Notify(const Window& w, USHORT code)
+{
+    if (w.owner != 0)
+        WinSendMsg(w.owner, WM_CONTROL, MPFROM2SHORT(w.id, code), MPFROMHWND(w.handle));
+}
+
+void Changed(HWND hwnd)
+{
+    if (Window* w = Find(hwnd)) {
+        w->changed = true;
+        Notify(*w, EN_CHANGE);
+    }
+}
+
+// True when the key was the field's own.
+bool EditKey(Window& w, USHORT flags, USHORT ch, USHORT vk)
+{
+    const HWND hwnd = w.handle;
+    if ((flags & KC_VIRTUALKEY) != 0 && (flags & (KC_CTRL | KC_ALT)) == 0) {
+        switch (vk) {
+        case VK_LEFT:
+            w.cursor = w.cursor > 0 ? w.cursor - 1 : 0;
+            return true;
+        case VK_RIGHT:
+            w.cursor = std::min(w.cursor + 1, w.text.size());
+            return true;
+        case VK_HOME:
+            w.cursor = 0;
+            return true;
+        case VK_END:
+            w.cursor = w.text.size();
+            return true;
+        case VK_BACKSPACE:
+            if (w.cursor > 0) {
+                w.text.erase(w.cursor - 1, 1);
+                w.cursor--;
+                Changed(hwnd);
+            }
+            return true;
+        case VK_DELETE:
+            if (w.cursor < w.text.size()) {
+                w.text.erase(w.cursor, 1);
+                Changed(hwnd);
+            }
+            return true;
+        default:
+            break;
+        }
+    }
+    const bool printable = ch >= FIRST_PRINTABLE && ch <= LAST_CHARACTER && ch != DELETE_CHARACTER;
+    if ((flags & KC_CHAR) != 0 && (flags & (KC_CTRL | KC_ALT)) == 0 && printable) {
+        // A character beyond the limit is refused; the field keeps the key.
+        if (w.text.size() >= w.textLimit)
+            return true;
+        w.text.insert(w.cursor, 1, static_cast<char>(ch));
+        w.cursor++;
+        Changed(hwnd);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void EntryFieldTextSet(Window& w, bool notify)
+{
+    if (w.text.size() > w.textLimit)
+        w.text.resize(w.textLimit);
+    w.cursor = w.text.size();
+    w.firstVisible = 0;
+    if (notify)
+        Changed(w.handle);
+}
+
+MRESULT EXPENTRY EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    Window* w = Find(hwnd);
+    if (w == nullptr)
+        return nullptr;
+    switch (msg) {
+    case WM_CHAR: {
+        const USHORT flags = SHORT1FROMMP(mp1);
+        if ((flags & KC_KEYUP) == 0 && EditKey(*w, flags, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2))) {
+            RefreshIfLive();
+            return MRFROMSHORT(TRUE);
+        }
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+    case WM_BUTTON1DOWN:
+        if (IsEnabledForInput(hwnd))
+            WinSetFocus(HWND_DESKTOP, hwnd);
+        return MRFROMSHORT(TRUE);
+    case WM_SETFOCUS:
+        Notify(*w, SHORT1FROMMP(mp2) ? EN_SETFOCUS : EN_KILLFOCUS);
+        return nullptr;
+    case EM_SETTEXTLIMIT:
+        w->textLimit = SHORT1FROMMP(mp1);
+        return MRFROMSHORT(TRUE);
+    case EM_QUERYTEXTLIMIT:
+        return MRFROMSHORT(w->textLimit);
+    case EM_QUERYCHANGED: {
+        const bool changed = w->changed;
+        w->changed = false;
+        return MRFROMSHORT(changed ? TRUE : FALSE);
+    }
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+void DrawEntryField(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
+{
+    const bool enabled = IsEnabledForInput(w.handle);
+    const int8_t bg = BackgroundOf(w, CLR_WHITE);
+    const int8_t fg = enabled ? ForegroundOf(w, CLR_BLACK) : static_cast<int8_t>(CLR_DARKGRAY);
+    FillCells(screen, clip, rect, bg);
+    CellRect text = rect;
+    const int row = rect.row0 + (rect.row1 - rect.row0 - 1) / 2;
+    if ((w.style & ES_MARGIN) != 0 && rect.col1 - rect.col0 >= 3) {
+        PutCell(screen, clip, rect.col0, row, U'[', fg, bg);
+        PutCell(screen, clip, rect.col1 - 1, row, U']', fg, bg);
+        text.col0++;
+        text.col1--;
+    }
+    // Keep the cursor in view, with room for it behind the last character.
+    const size_t width = static_cast<size_t>(std::max(text.col1 - text.col0, 1));
+    w.cursor = std::min(w.cursor, w.text.size());
+    if (w.cursor < w.firstVisible)
+        w.firstVisible = w.cursor;
+    if (w.cursor >= w.firstVisible + width)
+        w.firstVisible = w.cursor - width + 1;
+    const std::string shown = w.text.substr(std::min(w.firstVisible, w.text.size()), width);
+    DrawText(screen, Intersect(clip, text), text.col0, row, shown, fg, bg, CELL_PLAIN, false);
+    if (Pm().focus == w.handle) {
+        const int col = text.col0 + static_cast<int>(w.cursor - w.firstVisible);
+        const CellRect visible = Intersect(clip, text);
+        if (col >= visible.col0 && col < visible.col1 && row >= visible.row0 && row < visible.row1) {
+            screen.cursorVisible = true;
+            screen.cursorCol = col;
+            screen.cursorRow = row;
+        }
+    }
+}
+
+}  // namespace pm

@@ -1,0 +1,208 @@
+// Frame windows: WinCreateStdWindow, the frame controls built from the frame-creation flags
+// (system menu, title bar, action bar, accelerator table, border), their layout, the
+// shell-chosen position, the task list, and the frame's handling of Close and Tab.
+#include <algorithm>
+
+#include "platform/faults/faults.h"
+#include "platform/pm/window_system.h"
+
+namespace pm {
+
+namespace {
+
+// The shell places each new frame one cell further right and down than the one before.
+constexpr int SHELL_CASCADE_STEPS = 4;
+
+LONG SnapToCell(LONG value, LONG cell) { return value / cell * cell; }
+
+void ShellPosition(LONG& x, LONG& y, LONG& cx, LONG& cy)
+{
+    UpdateDesktopSize();
+    const Window& desktop = *Find(HWND_DESKTOP);
+    const int step = Pm().shellPlacements++ % SHELL_CASCADE_STEPS;
+    cx = SnapToCell(desktop.cx / 2, OS2EMU_CELL_CX);
+    cy = SnapToCell(desktop.cy / 2, OS2EMU_CELL_CY);
+    x = SnapToCell(desktop.cx / 16, OS2EMU_CELL_CX) + step * OS2EMU_CELL_CX;
+    y = SnapToCell(desktop.cy / 8, OS2EMU_CELL_CY) - step * OS2EMU_CELL_CY;
+    y = std::max<LONG>(y, 0);
+}
+
+// The client area of the frame in frame coordinates.
+RECTL ClientRect(const Window& frame)
+{
+    LONG bx = 0;
+    LONG by = 0;
+    FrameBorder(frame, bx, by);
+    RECTL r = {bx, by, frame.cx - bx, frame.cy - by};
+    if ((frame.frameFlags & (FCF_TITLEBAR | FCF_SYSMENU)) != 0)
+        r.yTop -= TITLEBAR_CY;
+    if ((frame.frameFlags & FCF_MENU) != 0)
+        r.yTop -= MENU_CY;
+    r.xRight = std::max(r.xRight, r.xLeft);
+    r.yTop = std::max(r.yTop, r.yBottom);
+    return r;
+}
+
+void Place(HWND frame, ULONG id, LONG x, LONG y, LONG cx, LONG cy)
+{
+    if (HWND child = WinWindowFromID(frame, id))
+        WinSetWindowPos(child, 0, x, y, std::max<LONG>(cx, 0), std::max<LONG>(cy, 0), SWP_MOVE | SWP_SIZE);
+}
+
+}  // namespace
+
+void FrameBorder(const Window& frame, LONG& cx, LONG& cy)
+{
+    const bool border = (frame.frameFlags & FCF_DLGBORDER) != 0 || (frame.style & (FS_DLGBORDER | FS_BORDER)) != 0;
+    cx = border ? BORDER_CX : 0;
+    cy = border ? BORDER_CY : 0;
+}
+
+bool IsFrameActive(HWND frame) { return frame != 0 && Pm().active == frame; }
+
+void LayoutFrame(HWND hwnd)
+{
+    Window* frame = Find(hwnd);
+    if (frame == nullptr)
+        return;
+    LONG bx = 0;
+    LONG by = 0;
+    FrameBorder(*frame, bx, by);
+    const LONG left = bx;
+    const LONG width = frame->cx - 2 * bx;
+    LONG top = frame->cy - by;
+    const ULONG flags = frame->frameFlags;
+    if ((flags & (FCF_TITLEBAR | FCF_SYSMENU)) != 0) {
+        top -= TITLEBAR_CY;
+        const LONG sysmenu = (flags & FCF_SYSMENU) != 0 ? SYSMENU_CX : 0;
+        Place(hwnd, FID_SYSMENU, left, top, sysmenu, TITLEBAR_CY);
+        Place(hwnd, FID_TITLEBAR, left + sysmenu, top, width - sysmenu, TITLEBAR_CY);
+    }
+    if ((flags & FCF_MENU) != 0) {
+        top -= MENU_CY;
+        Place(hwnd, FID_MENU, left, top, width, MENU_CY);
+    }
+    if ((frame = Find(hwnd)) == nullptr)
+        return;
+    const RECTL client = ClientRect(*frame);
+    Place(hwnd, FID_CLIENT, client.xLeft, client.yBottom, client.xRight - client.xLeft, client.yTop - client.yBottom);
+}
+
+HWND CreateFrame(HWND parent, ULONG style, ULONG frameFlags, const char* title, HMODULE module, ULONG resourceId,
+                 LONG x, LONG y, LONG cx, LONG cy, HWND owner, ULONG id)
+{
+    // The resources come first, so that a missing one fails before any window exists.
+    std::vector<MenuItem> menu;
+    std::vector<ACCEL> accelerators;
+    if ((frameFlags & FCF_MENU) != 0) {
+        const RESOURCEDEF* res = FindResource(module, RT_MENU, resourceId);
+        if (res == nullptr)
+            return 0;
+        menu = MenuFromTemplate(static_cast<const MENUITEMDEF*>(res->data), res->count);
+    }
+    if ((frameFlags & FCF_ACCELTABLE) != 0) {
+        const RESOURCEDEF* res = FindResource(module, RT_ACCELTABLE, resourceId);
+        if (res == nullptr)
+            return 0;
+        accelerators = AcceleratorsFromTemplate(static_cast<const ACCEL*>(res->data), res->count);
+    }
+    const HWND frame =
+        CreateWindowRecord(parent, WC_FRAME, title, style & ~WS_VISIBLE, x, y, cx, cy, owner, HWND_TOP, id, nullptr);
+    Window* w = Find(frame);
+    if (w == nullptr)
+        return 0;
+    w->frameFlags = frameFlags;
+    w->accelerators = std::move(accelerators);
+    if ((frameFlags & FCF_SYSMENU) != 0)
+        if (Window* m = Find(CreateWindowRecord(frame, WC_MENU, "", WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP,
+                                                FID_SYSMENU, nullptr)))
+            m->items = SystemMenuItems();
+    if ((frameFlags & FCF_TITLEBAR) != 0)
+        CreateWindowRecord(frame, WC_TITLEBAR, title, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_TITLEBAR, nullptr);
+    if ((frameFlags & FCF_MENU) != 0)
+        if (Window* m =
+                Find(CreateWindowRecord(frame, WC_MENU, "", WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_MENU, nullptr)))
+            m->items = std::move(menu);
+    LayoutFrame(frame);
+    return Find(frame) != nullptr ? frame : 0;
+}
+
+MRESULT EXPENTRY FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    const HWND client = WinWindowFromID(hwnd, FID_CLIENT);
+    switch (msg) {
+    case WM_SIZE:
+        LayoutFrame(hwnd);
+        return nullptr;
+    case WM_COMMAND:
+        return client != 0 ? WinSendMsg(client, WM_COMMAND, mp1, mp2) : nullptr;
+    case WM_SYSCOMMAND:
+        if (SHORT1FROMMP(mp1) == SC_CLOSE)
+            WinPostMsg(client != 0 ? client : hwnd, WM_CLOSE, MPVOID, MPVOID);
+        return nullptr;
+    case WM_CLOSE:
+        if (client != 0)
+            return WinSendMsg(client, WM_CLOSE, mp1, mp2);
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_CHAR: {
+        const USHORT flags = SHORT1FROMMP(mp1);
+        const USHORT vk = SHORT2FROMMP(mp2);
+        if ((flags & KC_KEYUP) == 0 && (flags & KC_VIRTUALKEY) != 0 && (vk == VK_TAB || vk == VK_BACKTAB))
+            return MRFROMSHORT(MoveFocusToTabStop(hwnd, vk == VK_TAB) ? TRUE : FALSE);
+        return MRFROMSHORT(FALSE);
+    }
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+MRESULT EXPENTRY TitleBarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace pm
+
+using namespace pm;
+
+HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG frameCreateFlags, PCSZ clientClass, PCSZ title,
+                        ULONG clientStyle, HMODULE module, ULONG resourceId, PHWND client)
+{
+    if (client != nullptr)
+        *client = 0;
+    if (Os2FaultActive("WinCreateStdWindow"))
+        return 0;
+    const ULONG flags = frameCreateFlags != nullptr ? *frameCreateFlags : 0;
+    LONG x = 0;
+    LONG y = 0;
+    LONG cx = 0;
+    LONG cy = 0;
+    if ((flags & FCF_SHELLPOSITION) != 0)
+        ShellPosition(x, y, cx, cy);
+    const HWND frame = CreateFrame(parent, frameStyle, flags, title, module, resourceId, x, y, cx, cy, 0, 0);
+    if (frame == 0)
+        return 0;
+    if (clientClass != nullptr && clientClass[0] != '\0') {
+        const RECTL r = ClientRect(*Find(frame));
+        // The client is shown with its frame, whatever its own style says.
+        const HWND hwndClient = CreateWindowRecord(frame, clientClass, nullptr, clientStyle | WS_VISIBLE, r.xLeft, r.yBottom,
+                                                   r.xRight - r.xLeft, r.yTop - r.yBottom, frame, HWND_BOTTOM,
+                                                   FID_CLIENT, nullptr);
+        if (hwndClient == 0) {
+            WinDestroyWindow(frame);
+            return 0;
+        }
+        if (client != nullptr)
+            *client = hwndClient;
+    }
+    Window* w = Find(frame);
+    if (w == nullptr)
+        return 0;
+    if ((flags & FCF_TASKLIST) != 0)
+        Pm().taskList.push_back(frame);
+    if ((frameStyle & WS_VISIBLE) != 0) {
+        w->style |= WS_VISIBLE;
+        MarkForPaint(frame);
+    }
+    return frame;
+}

@@ -1,0 +1,143 @@
+// Mouse pointers: the system pointers (the arrow and the wait pointer), pointers loaded from
+// pointer resources, the current pointer, and a pointer's picture reduced to cells.
+#include <cstdio>
+#include <map>
+
+#include "platform/display/transcript.h"
+#include "platform/pm/pointer_file.h"
+#include "platform/pm/window_system.h"
+
+namespace pm {
+
+namespace {
+
+constexpr HPOINTER SYSTEM_POINTER_BASE = 0x00000400;
+constexpr LONG LAST_SYSTEM_POINTER = SPTR_WAIT;
+constexpr HPOINTER RESOURCE_POINTER_BASE = 0x00000500;
+// Each cell shows two pixels of the reduced picture, one above the other.
+constexpr char32_t UPPER_HALF_BLOCK = U'▀';
+
+struct LoadedPointer {
+    ULONG id = 0;
+    bool valid = false;
+    PointerImage image;
+};
+
+std::map<HPOINTER, LoadedPointer>& Loaded()
+{
+    static std::map<HPOINTER, LoadedPointer> loaded;
+    return loaded;
+}
+
+HPOINTER ArrowPointer() { return SYSTEM_POINTER_BASE + SPTR_ARROW; }
+
+std::string PointerName(HPOINTER pointer)
+{
+    if (pointer == SYSTEM_POINTER_BASE + SPTR_ARROW)
+        return "SPTR_ARROW";
+    if (pointer == SYSTEM_POINTER_BASE + SPTR_TEXT)
+        return "SPTR_TEXT";
+    if (pointer == SYSTEM_POINTER_BASE + SPTR_WAIT)
+        return "SPTR_WAIT";
+    auto it = Loaded().find(pointer);
+    return it != Loaded().end() ? "pointer " + std::to_string(it->second.id) : "none";
+}
+
+// The colour most pixels of a block have; the background when most are transparent.
+int8_t BlockColour(const PointerImage& image, int x0, int y0, int cx, int cy, int8_t background)
+{
+    int counts[20] = {};
+    int transparent = 0;
+    for (int y = y0; y < y0 + cy && y < image.cy; y++) {
+        for (int x = x0; x < x0 + cx && x < image.cx; x++) {
+            int8_t p = image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.cx) + static_cast<size_t>(x)];
+            if (p == POINTER_TRANSPARENT) {
+                transparent++;
+                continue;
+            }
+            if (p == POINTER_INVERTED)
+                p = CLR_DARKGRAY;
+            counts[p + 2]++;
+        }
+    }
+    int best = -1;
+    for (int i = 0; i < 20; i++)
+        if (best < 0 || counts[i] > counts[best])
+            best = i;
+    return counts[best] > transparent ? static_cast<int8_t>(best - 2) : background;
+}
+
+}  // namespace
+
+HPOINTER LoadPointerResource(ULONG id)
+{
+    auto& loaded = Loaded();
+    for (const auto& [handle, pointer] : loaded)
+        if (pointer.id == id)
+            return handle;
+    const RESOURCEDEF* res = FindResource(0, RT_POINTER, id);
+    if (res == nullptr)
+        return 0;
+    LoadedPointer pointer;
+    pointer.id = id;
+    std::string error;
+    pointer.valid = ParsePointerFile(static_cast<const uint8_t*>(res->data), res->count, pointer.image, error);
+    if (!pointer.valid)
+        std::fprintf(stderr, "os2: pointer resource %u cannot be shown: %s\n", static_cast<unsigned>(id), error.c_str());
+    const HPOINTER handle = RESOURCE_POINTER_BASE + static_cast<HPOINTER>(loaded.size());
+    loaded[handle] = std::move(pointer);
+    return handle;
+}
+
+bool IsWaitPointer(HPOINTER pointer) { return pointer == SYSTEM_POINTER_BASE + SPTR_WAIT; }
+
+bool DrawPointer(CellBuffer& screen, const CellRect& clip, HPOINTER pointer, int col, int row, int8_t background)
+{
+    auto it = Loaded().find(pointer);
+    if (it == Loaded().end() || !it->second.valid)
+        return false;
+    const PointerImage& image = it->second.image;
+    const int halfCy = OS2EMU_CELL_CY / 2;
+    const int cols = (image.cx + OS2EMU_CELL_CX - 1) / OS2EMU_CELL_CX;
+    const int rows = (image.cy + OS2EMU_CELL_CY - 1) / OS2EMU_CELL_CY;
+    for (int r = 0; r < rows; r++) {
+        for (int c = 0; c < cols; c++) {
+            const int x = c * OS2EMU_CELL_CX;
+            const int y = r * OS2EMU_CELL_CY;
+            const int8_t top = BlockColour(image, x, y, OS2EMU_CELL_CX, halfCy, background);
+            const int8_t bottom = BlockColour(image, x, y + halfCy, OS2EMU_CELL_CX, halfCy, background);
+            PutCell(screen, clip, col + c, row + r, top == bottom ? U' ' : UPPER_HALF_BLOCK, top, bottom);
+        }
+    }
+    return true;
+}
+
+}  // namespace pm
+
+using namespace pm;
+
+HPOINTER WinQueryPointer(HWND)
+{
+    const HPOINTER current = Pm().pointer;
+    return current != 0 ? current : ArrowPointer();
+}
+
+BOOL WinSetPointer(HWND, HPOINTER pointer)
+{
+    const bool system = pointer > SYSTEM_POINTER_BASE && pointer <= SYSTEM_POINTER_BASE + LAST_SYSTEM_POINTER;
+    if (pointer != 0 && !system && Loaded().count(pointer) == 0)
+        return FALSE;
+    if (WinQueryPointer(HWND_DESKTOP) != pointer) {
+        Pm().pointer = pointer;
+        TranscriptLine("pointer: " + PointerName(pointer));
+        RefreshIfLive();
+    }
+    return TRUE;
+}
+
+HPOINTER WinQuerySysPointer(HWND, LONG index, BOOL)
+{
+    if (index < SPTR_ARROW || index > LAST_SYSTEM_POINTER)
+        return 0;
+    return SYSTEM_POINTER_BASE + static_cast<HPOINTER>(index);
+}

@@ -1,0 +1,100 @@
+// Static controls: SS_TEXT with its DT_* alignment (and DT_WORDBREAK), SS_ICON showing a pointer.
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/pm/window_system.h"
+
+namespace pm {
+
+namespace {
+
+constexpr ULONG STATIC_TYPE_MASK = 0x007F;
+constexpr unsigned char RESOURCE_NUMBER_MARK = 0xFF;   // text = 0xFF, id low byte, id high byte
+
+ULONG IconId(const std::string& text)
+{
+    if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == RESOURCE_NUMBER_MARK) {
+        ULONG id = static_cast<unsigned char>(text[1]);
+        if (text.size() >= 3)
+            id |= static_cast<ULONG>(static_cast<unsigned char>(text[2])) << 8;
+        return id;
+    }
+    if (text.size() >= 2 && text[0] == '#')
+        return static_cast<ULONG>(std::strtoul(text.c_str() + 1, nullptr, 10));
+    return 0;
+}
+
+}  // namespace
+
+void InitStatic(Window& w)
+{
+    if ((w.style & STATIC_TYPE_MASK) == SS_ICON)
+        w.icon = LoadPointerResource(IconId(w.text));
+}
+
+std::vector<std::string> WrapText(const std::string& text, int width)
+{
+    std::vector<std::string> lines;
+    if (width <= 0)
+        return lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t newline = text.find('\n', start);
+        std::string paragraph = text.substr(start, newline == std::string::npos ? std::string::npos : newline - start);
+        while (static_cast<int>(paragraph.size()) > width) {
+            size_t cut = paragraph.rfind(' ', static_cast<size_t>(width));
+            if (cut == std::string::npos || cut == 0)
+                cut = static_cast<size_t>(width);
+            lines.push_back(paragraph.substr(0, cut));
+            paragraph = paragraph.substr(cut);
+            if (!paragraph.empty() && paragraph[0] == ' ')
+                paragraph.erase(0, 1);
+        }
+        lines.push_back(paragraph);
+        if (newline == std::string::npos)
+            break;
+        start = newline + 1;
+    }
+    return lines;
+}
+
+void DrawStatic(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
+{
+    const int8_t bg = BackgroundOf(w, CLR_PALEGRAY);
+    const int8_t fg = ForegroundOf(w, CLR_BLACK);
+    FillCells(screen, clip, rect, bg);
+    if ((w.style & STATIC_TYPE_MASK) == SS_ICON) {
+        if (!DrawPointer(screen, clip, w.icon, rect.col0, rect.row0, bg))
+            DrawText(screen, clip, rect.col0, rect.row0, "[?]", fg, bg, CELL_PLAIN, false);
+        return;
+    }
+    if ((w.style & STATIC_TYPE_MASK) != SS_TEXT)
+        return;
+    const int width = rect.col1 - rect.col0;
+    const int height = rect.row1 - rect.row0;
+    std::vector<std::string> lines = (w.style & DT_WORDBREAK) != 0 ? WrapText(w.text, width) : WrapText(w.text, 1 << 20);
+    const int count = static_cast<int>(lines.size());
+    int row = rect.row0;
+    if ((w.style & DT_VCENTER) != 0)
+        row = rect.row0 + (height - count) / 2;
+    else if ((w.style & DT_BOTTOM) != 0)
+        row = rect.row1 - count;
+    row = std::max(row, rect.row0);
+    const uint8_t attribute = IsLargeFont(w) ? CELL_BOLD : CELL_PLAIN;
+    for (const std::string& line : lines) {
+        const int cells = TextCells(line, false);
+        int col = rect.col0;
+        if ((w.style & DT_CENTER) != 0)
+            col = rect.col0 + std::max(0, (width - cells) / 2);
+        else if ((w.style & DT_RIGHT) != 0)
+            col = std::max(rect.col0, rect.col1 - cells);
+        DrawText(screen, Intersect(clip, rect), col, row++, line, fg, bg, attribute, false);
+    }
+}
+
+MRESULT EXPENTRY StaticWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace pm

@@ -1,0 +1,54 @@
+// Window classes: the built-in ones (frame, static, entry field, button, menu, title bar) and
+// those a program registers with its window procedure.
+#include "platform/faults/faults.h"
+#include "platform/pm/window_system.h"
+
+namespace pm {
+
+void RegisterBuiltInClasses()
+{
+    auto add = [](PCSZ name, PFNWP proc, WindowKind kind) {
+        WindowClass cls;
+        cls.name = name;
+        cls.proc = proc;
+        cls.kind = kind;
+        Pm().classes[name] = cls;
+    };
+    add(WC_FRAME, FrameWindowProc, WindowKind::Frame);
+    add(WC_STATIC, StaticWindowProc, WindowKind::Static);
+    add(WC_ENTRYFIELD, EntryFieldWindowProc, WindowKind::EntryField);
+    add(WC_BUTTON, ButtonWindowProc, WindowKind::Button);
+    add(WC_MENU, MenuWindowProc, WindowKind::Menu);
+    add(WC_TITLEBAR, TitleBarWindowProc, WindowKind::TitleBar);
+}
+
+const WindowClass* FindClass(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    PmState& state = Pm();
+    auto it = state.classes.find(name);
+    return it == state.classes.end() ? nullptr : &it->second;
+}
+
+}  // namespace pm
+
+using namespace pm;
+
+BOOL WinRegisterClass(HAB hab, PCSZ className, PFNWP windowProc, ULONG classStyle, ULONG windowDataSize)
+{
+    PmState& state = Pm();
+    if (Os2FaultActive("WinRegisterClass"))
+        return FALSE;
+    if (hab == 0 || hab != state.hab || className == nullptr || className[0] == '\0' || className[0] == '#' ||
+        windowProc == nullptr)
+        return FALSE;
+    WindowClass cls;
+    cls.name = className;
+    cls.proc = windowProc;
+    cls.style = classStyle;
+    cls.windowWords = windowDataSize;
+    cls.kind = WindowKind::User;
+    state.classes[className] = cls;
+    return TRUE;
+}
