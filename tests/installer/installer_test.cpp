@@ -1,0 +1,378 @@
+// The installer stub end to end: built fresh, an archive appended, run headless in its own
+// emulated machine with a script; what it shows, what it installs and how it ends.
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "archive/archive_context.h"
+#include "archive/archive_headers.h"
+#include "archive/checksum.h"
+#include "tests/installer/installer_run.h"
+
+namespace {
+
+const char* const NO_COPY = "I can't copy the program file.";
+const char* const NO_PATH = "I can't make the new path.";
+constexpr const char* ERASE_TARGET = "key End\nkey Backspace 40\n";
+
+// Six stored entries, each with its own date; the settings file second.
+std::vector<TestEntry> SmallPayload()
+{
+    const char* const names[] = {"MIRA.EXE", "DADIDED.SET", "README.TXT", "DATA\\DICT.DAT", "DATA\\F5.DAT", "F6.TXT"};
+    std::vector<TestEntry> entries;
+    uint32_t date = 0x2A8E5C20;
+    for (const char* name : names) {
+        TestEntry e = StoredEntry(name, std::string("content of ") + name + std::string(300, '.'));
+        e.fileTime = date;
+        date += 0x00010002;   // a day and two seconds later
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+std::string SmallInstaller(const HostTree& tree) { return MakeInstaller(tree, BuildArchive(SmallPayload())); }
+
+// The installed file of an entry, read through the machine's C: drive.
+std::string Installed(const Machine& m, const std::string& target, const std::string& name)
+{
+    const std::string host = m.Host(target + "\\" + name);
+    return Exists(host) ? ReadFile(host) : "(missing)";
+}
+
+// An error box with this text and an empty caption appeared.
+bool ShowedMessage(const InstallerRun& run, const std::string& text)
+{
+    return Contains(run.transcript, "message box: caption \"\" text \"" + text + "\" style MB_OK|MB_ERROR");
+}
+bool ShowedAnyMessage(const InstallerRun& run) { return Contains(run.transcript, "message box:"); }
+
+// The part of the transcript after the script line `action` (its echo), up to the next action.
+std::string After(const InstallerRun& run, const std::string& action, int occurrence = 1)
+{
+    size_t at = 0;
+    for (int i = 0; i < occurrence; i++) {
+        at = run.transcript.find("> " + action + "\n", at == 0 ? 0 : at + 1);
+        if (at == std::string::npos)
+            return "";
+    }
+    const size_t next = run.transcript.find("\n> ", at + 1);
+    return run.transcript.substr(at, next == std::string::npos ? std::string::npos : next - at);
+}
+
+std::string ExpectedSetup(const std::string& target)
+{
+    return "PROGTYPE=PM;EXENAME=" + target + "\\MIRA.EXE;STARTUPDIR=" + target;
+}
+
+TEST(Installer, FreshInstallOfTheSamplePayload)
+{
+    HostTree tree;
+    const auto dates = StageSample(tree / "payload");
+    const ProcessResult made = RunProcess({MIRA_ARCHIVE_TOOL, "create", "-q", "--sfx", MIRA_INSTALL_STUB, "-o",
+                                           tree / "INSTALL.EXE", "-C", tree / "payload", "."},
+                                          {}, tree.Root());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+
+    const InstallerRun run = RunInstaller(tree, tree / "INSTALL.EXE", "screen\nkey Enter\n");
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+
+    Machine m(tree);
+    const std::string source = m.Os2PathOf(tree / "INSTALL.EXE");
+    std::string upperSource = source;
+    for (char& c : upperSource)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string window = After(run, "screen");
+    EXPECT_TRUE(Contains(window, "Mirrandel  V.2.36")) << window;
+    EXPECT_TRUE(Contains(window, "Installing from")) << window;
+    EXPECT_TRUE(Contains(window, upperSource.substr(0, 30))) << window;
+    EXPECT_TRUE(Contains(window, "Install to")) << window;
+    EXPECT_TRUE(Contains(window, "C:\\MIRA")) << window;
+
+    const auto expected = FilesUnder(tree / "payload");
+    const std::string target = m.Host("C:\\MIRA");
+    EXPECT_EQ(FilesUnder(target), expected);
+    for (const auto& [name, when] : dates)
+        EXPECT_EQ(ModificationTime(target + "/" + name), when) << name;
+
+    EXPECT_EQ(m.TargetDir(), "C:\\MIRA");
+    const auto objects = m.Desktop();
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].className, "WPProgram");
+    EXPECT_EQ(objects[0].title, "Mirrandel");
+    EXPECT_EQ(objects[0].location, "<WP_DESKTOP>");
+    EXPECT_EQ(objects[0].setup, ExpectedSetup("C:\\MIRA"));
+
+    EXPECT_FALSE(ShowedAnyMessage(run)) << run.transcript;
+    EXPECT_TRUE(Contains(run.transcript, "alarm: WA_NOTE")) << run.transcript;
+    EXPECT_TRUE(Contains(run.transcript, "pointer: SPTR_WAIT")) << run.transcript;
+}
+
+TEST(Installer, TheFreshStubIsSmallAndItsArchiveIsFoundByTheScan)
+{
+    HostTree tree;
+    const std::string installer = SmallInstaller(tree);
+    const size_t stubSize = StubBytes().size();
+    std::printf("installer stub: %zu bytes\n", stubSize);
+    EXPECT_LT(stubSize, SCAN_LAST_MARKER);
+
+    ArchiveContext* context = static_cast<ArchiveContext*>(std::calloc(1, sizeof(ArchiveContext)));
+    InitCrcTable(context);
+    context->archiveStream = std::fopen(installer.c_str(), "rb");
+    ASSERT_NE(context->archiveStream, nullptr);
+    EXPECT_EQ(OpenArchive(context), 3);
+    EXPECT_EQ(static_cast<size_t>(context->archiveOffset), stubSize);   // not a marker inside the stub
+    std::fclose(context->archiveStream);
+    std::free(context);
+}
+
+TEST(Installer, KeepsAnExistingSettingsFileAndGivesItTheArchiveDate)
+{
+    HostTree tree;
+    const std::string installer = SmallInstaller(tree);
+    {
+        Machine m(tree);
+        WriteFile(m.Host("C:\\MIRA") + "/DADIDED.SET", "the user's settings");
+    }
+    const InstallerRun run = RunInstaller(tree, installer, "key Enter\n");
+    EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+    Machine m(tree);
+    EXPECT_EQ(Installed(m, "C:\\MIRA", "DADIDED.SET"), "the user's settings");
+    EXPECT_EQ(ModificationTime(m.Host("C:\\MIRA\\DADIDED.SET")), DosTimeToHost(SmallPayload()[1].fileTime));
+    for (const TestEntry& e : SmallPayload()) {
+        if (e.name == "DADIDED.SET")
+            continue;
+        EXPECT_EQ(Installed(m, "C:\\MIRA", e.name), std::string(e.packed.begin(), e.packed.end())) << e.name;
+    }
+    EXPECT_EQ(m.Desktop().size(), 1u);
+}
+
+TEST(Installer, AReadOnlySettingsFileEndsTheWalkAndTheWindowStays)
+{
+    HostTree tree;
+    const std::string installer = SmallInstaller(tree);
+    {
+        Machine m(tree);
+        WriteFile(m.Host("C:\\MIRA") + "/DADIDED.SET", "mine");
+        chmod((m.Host("C:\\MIRA") + "/DADIDED.SET").c_str(), 0444);
+    }
+    const InstallerRun run = RunInstaller(tree, installer, "key Enter\nscreen\nkey Esc\n");
+    EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;   // left by Esc
+    Machine m(tree);
+    EXPECT_EQ(Installed(m, "C:\\MIRA", "DADIDED.SET"), "mine");
+    EXPECT_NE(Installed(m, "C:\\MIRA", "MIRA.EXE"), "(missing)");
+    EXPECT_EQ(Installed(m, "C:\\MIRA", "README.TXT"), "(missing)");   // nothing after it
+    EXPECT_FALSE(ShowedAnyMessage(run)) << run.transcript;
+    EXPECT_TRUE(m.Desktop().empty());
+    EXPECT_TRUE(Contains(After(run, "screen"), "C:\\MIRA")) << run.transcript;   // the target again
+}
+
+TEST(Installer, AChecksumFailureInTheFifthEntryKeepsFourAndTheWindow)
+{
+    HostTree tree;
+    std::vector<TestEntry> entries = SmallPayload();
+    entries[4].dataCrc ^= 0x10;
+    const std::string installer = MakeInstaller(tree, BuildArchive(entries));
+    const InstallerRun run = RunInstaller(tree, installer, "key Enter\nkey Enter\nscreen\nkey Esc\n");
+    EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+    EXPECT_TRUE(ShowedMessage(run, NO_COPY)) << run.transcript;
+    Machine m(tree);
+    for (size_t i = 0; i < entries.size(); i++) {
+        SCOPED_TRACE(entries[i].name);
+        EXPECT_EQ(Installed(m, "C:\\MIRA", entries[i].name) != "(missing)", i < 4);
+    }
+    EXPECT_TRUE(m.Desktop().empty());
+    EXPECT_TRUE(Contains(After(run, "screen"), "Install to")) << run.transcript;
+}
+
+TEST(Installer, ATargetThatCannotBeMadeIsReportedAndRemembered)
+{
+    HostTree tree;
+    const std::string installer = SmallInstaller(tree);
+    const InstallerRun run =
+        RunInstaller(tree, installer, std::string(ERASE_TARGET) + "type Q:\\NOWHERE\nkey Enter\nkey Enter\nkey Esc\n");
+    EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+    EXPECT_TRUE(ShowedMessage(run, NO_PATH)) << run.transcript;
+    Machine m(tree);
+    EXPECT_EQ(m.TargetDir(), "Q:\\NOWHERE");
+    EXPECT_TRUE(m.Desktop().empty());
+}
+
+TEST(Installer, TargetsAreUsedAsTypedLessOneTrailingBackslash)
+{
+    const struct {
+        const char* typed;
+        const char* remembered;
+    } cases[] = {{"C:\\INST\\", "C:\\INST"}, {"C:\\INST\\\\", "C:\\INST\\"}, {"c:\\inst", "c:\\inst"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        HostTree tree;
+        const InstallerRun run =
+            RunInstaller(tree, SmallInstaller(tree), std::string(ERASE_TARGET) + "type " + c.typed + "\nkey Enter\n");
+        EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+        Machine m(tree);
+        EXPECT_EQ(m.TargetDir(), c.remembered);
+        EXPECT_NE(Installed(m, "C:\\INST", "DATA\\DICT.DAT"), "(missing)");
+        const auto objects = m.Desktop();
+        ASSERT_EQ(objects.size(), 1u);
+        EXPECT_EQ(objects[0].setup, ExpectedSetup(c.remembered));
+    }
+}
+
+TEST(Installer, ASourceEqualToTheTargetSkipsTheCopyButCreatesTheObject)
+{
+    HostTree tree;
+    const std::string installer = SmallInstaller(tree);
+    std::string source;
+    {
+        Machine m(tree);
+        source = m.Os2PathOf(installer);
+    }
+    for (char& c : source)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const InstallerRun run = RunInstaller(tree, installer, std::string(ERASE_TARGET) + "key Backspace 250\ntype " +
+                                                               source + "\nkey Enter\n");
+    EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+    Machine m(tree);
+    EXPECT_EQ(m.TargetDir(), source);
+    const auto objects = m.Desktop();
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].setup, ExpectedSetup(source));
+    EXPECT_FALSE(Exists(m.Host("C:\\MIRA")));
+    EXPECT_EQ(FilesUnder(tree.Root()).count("MIRA.EXE"), 0u);
+}
+
+TEST(Installer, EveryWayOutEndsWithCodeZeroAndNoQuestion)
+{
+    const char* const ways[] = {"click 1005", "menu 1005", "key Esc", "key Ctrl+E", "key Ctrl+e", "key Alt+E",
+                                "menu 32772"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        HostTree tree;
+        const InstallerRun run = RunInstaller(tree, SmallInstaller(tree), std::string(way) + "\n");
+        EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+        EXPECT_FALSE(ShowedAnyMessage(run)) << run.transcript;
+        Machine m(tree);
+        EXPECT_FALSE(m.HasProfileEntry("Karvendolin", "DIR"));
+        EXPECT_TRUE(m.Desktop().empty());
+        EXPECT_FALSE(Exists(m.Host("C:\\MIRA")));
+    }
+}
+
+TEST(Installer, EveryInstallCommandInstalls)
+{
+    const char* const ways[] = {"key PadEnter", "key Ctrl+I", "key Ctrl+i", "key Alt+I", "click 1006", "menu 1006"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        HostTree tree;
+        const InstallerRun run = RunInstaller(tree, SmallInstaller(tree), std::string(way) + "\n");
+        EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+        Machine m(tree);
+        EXPECT_EQ(m.Desktop().size(), 1u);
+        EXPECT_NE(Installed(m, "C:\\MIRA", "F6.TXT"), "(missing)");
+    }
+}
+
+TEST(Installer, TheTargetFieldRefusesThe245thCharacter)
+{
+    HostTree tree;
+    const InstallerRun run =
+        RunInstaller(tree, SmallInstaller(tree), "key End\ntype " + std::string(250, 'A') + "\nkey Enter\n");
+    EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+    Machine m(tree);
+    EXPECT_EQ(m.TargetDir(), "C:\\MIRA" + std::string(244 - 7, 'A'));
+}
+
+TEST(Installer, TheAboutDialogOpensAndAnyKeyClosesIt)
+{
+    const char* const keys[] = {"key x", "key Esc", "key Enter", "click 1"};
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        HostTree tree;
+        const InstallerRun run =
+            RunInstaller(tree, SmallInstaller(tree), std::string("menu 1016\nscreen\n") + key + "\nscreen\nkey Esc\n");
+        EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+        EXPECT_TRUE(Contains(run.transcript, "dialog 1017 opened\n")) << run.transcript;
+        EXPECT_TRUE(Contains(run.transcript, "dialog 1017 closed: 0\n")) << run.transcript;
+        EXPECT_TRUE(Contains(After(run, "screen", 1), "Puts Mirrandel on your disk and desktop")) << run.transcript;
+        EXPECT_FALSE(Contains(After(run, "screen", 2), "Puts Mirrandel on your disk and desktop")) << run.transcript;
+        Machine m(tree);
+        EXPECT_TRUE(m.Desktop().empty());
+    }
+}
+
+TEST(Installer, NamesLeadingOutsideTheTargetLeaveNothingThere)
+{
+    HostTree tree;
+    std::string outsideByDrive;
+    {
+        Machine m(tree);
+        outsideByDrive = m.Os2PathOf(tree.Root()) + "\\OUTSIDE3.TXT";
+    }
+    const std::string installer =
+        MakeInstaller(tree, BuildArchive({StoredEntry("GOOD1.TXT", "one"), StoredEntry("..\\..\\OUTSIDE1.TXT", "x"),
+                                          StoredEntry("\\OUTSIDE2.TXT", "x"), StoredEntry(outsideByDrive, "x"),
+                                          StoredEntry("GOOD2.TXT", "two")}));
+    const InstallerRun run = RunInstaller(tree, installer, "key Enter\nkey Enter\nkey Esc\n");
+    EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+    EXPECT_TRUE(ShowedMessage(run, NO_COPY)) << run.transcript;
+    Machine m(tree);
+    EXPECT_EQ(Installed(m, "C:\\MIRA", "GOOD1.TXT"), "one");
+    EXPECT_EQ(Installed(m, "C:\\MIRA", "GOOD2.TXT"), "two");
+    for (const auto& [name, content] : FilesUnder(tree.Root()))
+        EXPECT_FALSE(Contains(name, "OUTSIDE")) << name;
+    EXPECT_FALSE(Exists("/OUTSIDE2.TXT"));
+    EXPECT_TRUE(m.Desktop().empty());
+}
+
+TEST(Installer, StartUpFailuresShowTheirMessageAndEnd)
+{
+    const struct {
+        const char* fault;
+        const char* message;   // nullptr: nothing is shown
+        int exitCode;
+    } cases[] = {
+        {"WinRegisterClass", "Window class could not be registered.", 0},
+        {"WinCreateStdWindow", "The standard windows could not be created.", 0},
+        {"WinInitialize", nullptr, 0},
+        {"WinCreateMsgQueue", nullptr, 0},
+        {"os2_calloc", nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        HostTree tree;
+        const InstallerRun run = RunInstaller(tree, SmallInstaller(tree), "key Enter\n", c.fault);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.transcript << run.err;
+        if (c.message != nullptr) {
+            EXPECT_TRUE(ShowedMessage(run, c.message)) << run.transcript;
+        } else {
+            EXPECT_FALSE(ShowedAnyMessage(run)) << run.transcript;
+        }
+        Machine m(tree);
+        EXPECT_TRUE(m.Desktop().empty());
+    }
+}
+
+TEST(Installer, FailuresInsideTheInstallKeepTheWindow)
+{
+    const struct {
+        const char* fault;
+        bool message;
+    } cases[] = {
+        {"os2_calloc:1", false},        // the extraction context
+        {"os2_calloc:2", false},        // the window
+        {"DosSetDefaultDisk", true},    // the installer's drive cannot be made the default
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        HostTree tree;
+        const InstallerRun run = RunInstaller(tree, SmallInstaller(tree), "key Enter\nkey Enter\nkey Esc\n", c.fault);
+        EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+        EXPECT_EQ(ShowedMessage(run, NO_COPY), c.message) << run.transcript;
+        Machine m(tree);
+        EXPECT_TRUE(m.Desktop().empty());
+        EXPECT_EQ(Installed(m, "C:\\MIRA", "MIRA.EXE"), "(missing)");
+    }
+}
+
+}  // namespace
