@@ -549,6 +549,8 @@ BOOL WinShowWindow(HWND hwnd, BOOL show);
 BOOL WinIsWindowVisible(HWND hwnd);
 BOOL WinQueryWindowRect(HWND hwnd, PRECTL rect);
 BOOL WinInvalidateRect(HWND hwnd, PRECTL rect, BOOL includeChildren);
+// Gives the window a new procedure and returns the one it had (0 for an unknown window).
+PFNWP WinSubclassWindow(HWND hwnd, PFNWP windowProc);
 
 // ---------------------------------------------------------------------------------------------
 // Profile (PMSHAPI) and desktop objects (PMWP).

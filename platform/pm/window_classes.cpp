@@ -52,3 +52,13 @@ BOOL WinRegisterClass(HAB hab, PCSZ className, PFNWP windowProc, ULONG classStyl
     state.classes[className] = cls;
     return TRUE;
 }
+
+PFNWP WinSubclassWindow(HWND hwnd, PFNWP windowProc)
+{
+    Window* w = Find(hwnd);
+    if (w == nullptr || windowProc == nullptr)
+        return nullptr;
+    const PFNWP old = w->proc;
+    w->proc = windowProc;
+    return old;
+}
