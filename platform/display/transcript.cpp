@@ -49,6 +49,10 @@ void ResetTranscript()
 {
     Transcript& t = State();
     t.lines.clear();
+    if (t.file != nullptr)
+        std::fclose(t.file);
+    t.file = nullptr;
+    t.opened = false;   // OS2TRANSCRIPT is read again
 }
 
 std::string TranscriptQuote(const char* cp850)

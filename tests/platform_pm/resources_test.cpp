@@ -1,0 +1,109 @@
+// Resources and strings, WinUpper, faults on demand, system values and window positions.
+#include "pm_test_support.h"
+
+namespace {
+
+using ResourcesTest = PmTest;
+
+TEST(StringTest, LoadStringWorksBeforeInitialiseAndCutsAtTheLimit)
+{
+    Os2EmuReset();
+    char text[60];
+    // hab 0: PM is not initialised yet.
+    EXPECT_EQ(WinLoadString(0, 0, IDS_CLASSNAME, 21, text), 7);
+    EXPECT_STREQ(text, "Install");
+    EXPECT_EQ(WinLoadString(0, 0, IDS_LONG, sizeof text, text), 59);
+    EXPECT_EQ(std::string(text).size(), 59u);
+    EXPECT_EQ(WinLoadString(0, 0, IDS_CLASSNAME, 4, text), 3);
+    EXPECT_STREQ(text, "Ins");
+    text[0] = 'x';
+    EXPECT_EQ(WinLoadString(0, 0, 4242, sizeof text, text), 0);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(WinLoadString(0, 1, IDS_CLASSNAME, sizeof text, text), 0);   // only module 0 has resources
+}
+
+TEST(StringTest, UpperUsesCodePage850)
+{
+    char text[] = "c:\\mira\\\x82t\x82 \x84 x";   // é t é, ä
+    EXPECT_EQ(WinUpper(0, 0, 0, text), 15u);
+    EXPECT_STREQ(text, "C:\\MIRA\\\x90T\x90 \x8E X");
+}
+
+TEST_F(ResourcesTest, FaultsMakeTheNamedCallFail)
+{
+    struct Case {
+        const char* call;
+        std::function<bool()> fails;
+    };
+    const Case cases[] = {
+        {"WinInitialize", [] { return WinInitialize(0) == 0; }},
+        {"WinCreateMsgQueue", [this] { WinDestroyMsgQueue(hmq); return WinCreateMsgQueue(hab, 0) == 0; }},
+        {"WinRegisterClass", [this] { return !WinRegisterClass(hab, "Any", WinDefWindowProc, 0, 0); }},
+        {"WinCreateStdWindow",
+         [] {
+             ULONG flags = FCF_TITLEBAR;
+             HWND client = 1;
+             return WinCreateStdWindow(HWND_DESKTOP, 0, &flags, nullptr, "t", 0, 0, 0, &client) == 0 && client == 0;
+         }},
+        {"WinCreateWindow",
+         [] { return WinCreateWindow(HWND_DESKTOP, WC_STATIC, "", 0, 0, 0, 1, 1, 0, HWND_TOP, 1, nullptr, nullptr) == 0; }},
+        {"WinDlgBox", [] { return WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, nullptr, 0, DLG_TEST, nullptr) == DID_ERROR; }},
+        {"WinMessageBox", [] { return WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "t", "", 0, MB_OK) == MBID_ERROR; }},
+        {"WinLoadString", [] { char t[8]; return WinLoadString(0, 0, IDS_CLASSNAME, 8, t) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        Os2SetFaults(c.call);
+        EXPECT_TRUE(c.fails());
+        Os2SetFaults("");
+    }
+}
+
+MRESULT EXPENTRY RefusingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_CREATE)
+        return MRFROMSHORT(TRUE);   // refuse to be created
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(ResourcesTest, StandardWindowFailsWithoutItsResourcesOrClient)
+{
+    ULONG flags = 0x8D07;
+    HWND client = 0;
+    ASSERT_TRUE(WinRegisterClass(hab, "Refusing", RefusingProc, 0, 0));
+    EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Refusing", "t", 0, 0, ID_MAIN, &client), 0u);
+    EXPECT_EQ(client, 0u);
+    EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Unregistered", "t", 0, 0, ID_MAIN, &client), 0u);
+    EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, nullptr, "t", 0, 0, 4242, &client), 0u);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), 0u);
+    EXPECT_TRUE(Os2EmuTaskList().empty());
+    EXPECT_FALSE(WinRegisterClass(0, "NoAnchor", WinDefWindowProc, 0, 0));
+}
+
+TEST_F(ResourcesTest, DesktopPositionsAreInPixelsFromTheLowerLeft)
+{
+    SWP desktop;
+    ASSERT_TRUE(WinQueryWindowPos(HWND_DESKTOP, &desktop));
+    EXPECT_EQ(desktop.x, 0);
+    EXPECT_EQ(desktop.y, 0);
+    EXPECT_EQ(desktop.cx, OS2EMU_HEADLESS_COLS * OS2EMU_CELL_CX);
+    EXPECT_EQ(desktop.cy, OS2EMU_HEADLESS_ROWS * OS2EMU_CELL_CY);
+    EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), desktop.cx);
+    EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), desktop.cy);
+
+    const MainWindow w = CreateMainWindow(hab);
+    // SWP_MOVE alone keeps the size; the window lands where the pixels say, top row at the top.
+    ASSERT_TRUE(WinSetWindowPos(w.frame, HWND_TOP, 0, desktop.cy - 282, 0, 0, SWP_MOVE));
+    SWP frame;
+    ASSERT_TRUE(WinQueryWindowPos(w.frame, &frame));
+    EXPECT_EQ(frame.x, 0);
+    EXPECT_EQ(frame.y, desktop.cy - 282);
+    EXPECT_EQ(frame.cx, 470);
+    EXPECT_EQ(frame.cy, 282);
+    const std::vector<std::string> screen = Os2EmuScreen();
+    EXPECT_EQ(screen[0].rfind("┌", 0), 0u);
+    EXPECT_NE(screen[1].find("Install"), std::string::npos);
+    EXPECT_FALSE(WinSetWindowPos(0xDEAD, HWND_TOP, 0, 0, 0, 0, SWP_MOVE));
+}
+
+}  // namespace
