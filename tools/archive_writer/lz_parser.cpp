@@ -4,6 +4,10 @@
 
 namespace writer {
 
+namespace {
+constexpr uint32_t MAX_SKIP = 15;   // positions passed over between two looks
+}  // namespace
+
 LzParser::Choice LzParser::Evaluate(uint32_t pos, const CostModel& costs, const MatchHistory& history)
 {
     Choice best;
@@ -101,10 +105,18 @@ uint32_t LzParser::Parse(uint32_t pos, uint32_t stop, const CostModel& costs, Ma
         if (current.gain <= 0) {
             Commit(Choice{}, pos, history, tokens);
             pos++;
+            // Data that does not repeat (packed files) is passed over faster and faster.
+            if (settings_.skipShift != 0) {
+                misses_++;
+                const uint32_t skip = std::min(misses_ >> settings_.skipShift, MAX_SKIP);
+                for (uint32_t i = 0; i < skip && pos < stop; i++, pos++)
+                    Commit(Choice{}, pos, history, tokens);
+            }
             continue;
         }
+        misses_ = 0;
         uint32_t recorded = pos + 1;   // positions below this are in the finder
-        if (settings_.lazy && pos + 1 < stop) {
+        if (current.length < settings_.lazyBelow && pos + 1 < stop) {
             // Literals leave the history as it is, so the next position is priced as it would be.
             const Choice next = Evaluate(pos + 1, costs, history);
             recorded = pos + 2;
@@ -117,8 +129,10 @@ uint32_t LzParser::Parse(uint32_t pos, uint32_t stop, const CostModel& costs, Ma
             }
         }
         Commit(current, pos, history, tokens);
-        for (uint32_t p = recorded; p < pos + current.length; p++)
-            finder_.Insert(p);
+        if (current.length < settings_.insertBelow) {
+            for (uint32_t p = recorded; p < pos + current.length; p++)
+                finder_.Insert(p);
+        }
         pos += current.length;
     }
 }

@@ -14,7 +14,10 @@
 namespace writer {
 
 struct ParserSettings {
-    bool lazy;   // look one position ahead before taking a match
+    uint32_t lazyBelow;     // look one position ahead before taking a match shorter than this
+    uint32_t insertBelow;   // record the positions inside a match only when it is shorter than this
+    uint32_t skipShift;     // after 2^skipShift positions without a match, look only at every
+                            // second position, then every third...; 0: look at every position
 };
 
 class LzParser {
@@ -42,6 +45,7 @@ private:
 
     MatchFinder& finder_;
     ParserSettings settings_;
+    uint32_t misses_ = 0;   // positions since the last match
 };
 
 }  // namespace writer

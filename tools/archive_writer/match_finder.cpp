@@ -12,6 +12,9 @@ constexpr uint32_t PAIR_COUNT = 1u << 16;
 // Eight bytes of slack behind the data let MatchLength compare whole words.
 constexpr uint32_t COMPARE_SLACK = 8;
 
+static_assert(HISTORY_CAPACITY - MAX_APPEND - MAX_MATCH - MAX_DISTANCE >= CHAIN_SIZE,
+              "a slide always frees room for the next append");
+
 void ShiftPositions(std::vector<uint32_t>& positions, uint32_t shift)
 {
     for (uint32_t& p : positions)
@@ -23,7 +26,8 @@ MatchFinder::MatchFinder(const MatchFinderSettings& settings)
     : settings_(settings),
       buffer_(HISTORY_CAPACITY + COMPARE_SLACK, 0),
       head_(size_t{1} << settings.hashBits, 0),
-      chain_(HISTORY_CAPACITY, 0),
+      chain_(CHAIN_SIZE, 0),
+      head3_(size_t{1} << HASH3_BITS, 0),
       pairHead_(PAIR_COUNT, 0)
 {
 }
@@ -38,10 +42,11 @@ void MatchFinder::Append(const uint8_t* bytes, uint32_t count, uint32_t keepFrom
 {
     lastShift_ = 0;
     if (end_ + count > HISTORY_CAPACITY) {
-        const uint32_t shift = keepFrom > MAX_DISTANCE ? keepFrom - MAX_DISTANCE : 0;
+        const uint32_t shift = keepFrom > MAX_DISTANCE ? (keepFrom - MAX_DISTANCE) & ~CHAIN_MASK : 0;
         std::copy(buffer_.begin() + shift, buffer_.begin() + end_, buffer_.begin());
-        std::copy(chain_.begin() + shift, chain_.begin() + end_, chain_.begin());
+        // Shifts are multiples of the chain's size, so links keep their index.
         ShiftPositions(chain_, shift);
+        ShiftPositions(head3_, shift);
         ShiftPositions(head_, shift);
         ShiftPositions(pairHead_, shift);
         end_ -= shift;

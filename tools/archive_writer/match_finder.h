@@ -1,5 +1,6 @@
-// Where earlier bytes repeat: hash chains over the last window's length of the stream (1 MB back),
-// plus a table of the latest position of every byte pair for the short matches of length 2. The
+// Where earlier bytes repeat: hash chains of four-byte prefixes over the last window's length of the
+// stream (1 MB back), the latest position of each three-byte prefix (a length-3 match is worth
+// coding only when near), and the latest position of every byte pair for the short matches. The
 // finder owns the history buffer; the caller appends an entry's bytes and asks position by position.
 #pragma once
 
@@ -10,9 +11,13 @@ namespace writer {
 
 struct MatchFinderSettings {
     uint32_t chainDepth;   // candidates looked at per search
+    uint32_t goodLength;   // once a match this long is found, a quarter of the rest are looked at
     uint32_t niceLength;   // a match this long ends the search
-    uint32_t hashBits;     // size of the head table of three-byte hashes
+    uint32_t hashBits;     // size of the head table of four-byte hashes
 };
+
+// Most bytes one Append may bring.
+constexpr uint32_t MAX_APPEND = 256 * 1024;
 
 class MatchFinder {
 public:
@@ -20,7 +25,7 @@ public:
 
     // Forgets the history: the next byte starts a fresh stream that no match reaches before.
     void Reset();
-    // Appends bytes at End(). Keeps at least a window's length before `keepFrom` (a position not
+    // Appends at most MAX_APPEND bytes at End(). Keeps at least a window's length before `keepFrom` (a position not
     // yet coded); positions of the buffer may move, so callers re-read Data() after each call.
     void Append(const uint8_t* bytes, uint32_t count, uint32_t keepFrom);
     // Distance of the slide done by the last Append: every held position moved down by it.
@@ -42,13 +47,15 @@ public:
     uint32_t MatchLength(uint32_t pos, uint32_t distance, uint32_t limit) const;
 
 private:
+    uint32_t Hash4(uint32_t pos) const;
     uint32_t Hash3(uint32_t pos) const;
     void UpdatePair(uint32_t pos);
 
     MatchFinderSettings settings_;
     std::vector<uint8_t> buffer_;
     std::vector<uint32_t> head_;     // position + 1 of the latest occurrence of a hash, 0 for none
-    std::vector<uint32_t> chain_;    // per buffer position: position + 1 of the previous one
+    std::vector<uint32_t> chain_;    // per position (modulo its size): position + 1 of the previous one
+    std::vector<uint32_t> head3_;    // per three-byte hash: position + 1 of its latest occurrence
     std::vector<uint32_t> pairHead_; // per byte pair: position + 1 of its latest occurrence
     uint32_t end_ = 0;
     uint32_t streamStart_ = 0;

@@ -8,12 +8,26 @@
 
 namespace writer {
 
+// Chains are indexed modulo twice the window: every position a search may still reach keeps its link.
+constexpr uint32_t CHAIN_SIZE = 2 * MAX_DISTANCE;
+constexpr uint32_t CHAIN_MASK = CHAIN_SIZE - 1;
+constexpr uint32_t HASH3_BITS = 16;
+constexpr uint32_t MIN_CHAINED = 4;   // the chains hold four-byte prefixes
+// A match of length 3 gains nothing once the distance costs more than its bytes do.
+constexpr uint32_t NEAR_THREE_DISTANCE = FAR_DISTANCE_2;
+
+inline uint32_t MatchFinder::Hash4(uint32_t pos) const
+{
+    uint32_t v;
+    std::memcpy(&v, buffer_.data() + pos, 4);
+    return (v * 2654435761u) >> (32 - settings_.hashBits);
+}
+
 inline uint32_t MatchFinder::Hash3(uint32_t pos) const
 {
-    const uint8_t* p = buffer_.data() + pos;
-    const uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                       (static_cast<uint32_t>(p[2]) << 16);
-    return (v * 2654435761u) >> (32 - settings_.hashBits);
+    uint32_t v;
+    std::memcpy(&v, buffer_.data() + pos, 4);
+    return ((v << 8) * 2654435761u) >> (32 - HASH3_BITS);
 }
 
 inline uint32_t MatchFinder::MatchLength(uint32_t pos, uint32_t distance, uint32_t limit) const
@@ -43,29 +57,43 @@ inline void MatchFinder::UpdatePair(uint32_t pos)
 inline void MatchFinder::Insert(uint32_t pos)
 {
     UpdatePair(pos);
-    if (pos + 3 > end_)
+    if (pos + MIN_CHAINED > end_)
         return;
-    const uint32_t h = Hash3(pos);
-    chain_[pos] = head_[h];
+    head3_[Hash3(pos)] = pos + 1;
+    const uint32_t h = Hash4(pos);
+    chain_[pos & CHAIN_MASK] = head_[h];
     head_[h] = pos + 1;
 }
 
 template <typename OnCandidate>
 void MatchFinder::Search(uint32_t pos, uint32_t limit, OnCandidate&& onCandidate)
 {
-    if (pos + 3 > end_ || limit < 3) {
+    if (pos + MIN_CHAINED > end_ || limit < 3) {
         Insert(pos);
         return;
     }
     UpdatePair(pos);
-    const uint32_t h = Hash3(pos);
-    uint32_t candidate = head_[h];
-    chain_[pos] = candidate;
-    head_[h] = pos + 1;
-
     const uint32_t oldest = pos - streamStart_ > MAX_DISTANCE ? pos - MAX_DISTANCE : streamStart_;
     const uint8_t* data = buffer_.data();
     uint32_t best = 2;
+
+    const uint32_t h3 = Hash3(pos);
+    const uint32_t near = head3_[h3];
+    head3_[h3] = pos + 1;
+    if (near != 0 && near - 1 >= oldest && pos - (near - 1) < NEAR_THREE_DISTANCE) {
+        const uint32_t length = MatchLength(pos, pos - (near - 1), limit);
+        if (length > best) {
+            best = length;
+            onCandidate(length, pos - (near - 1));
+        }
+    }
+
+    const uint32_t h = Hash4(pos);
+    uint32_t candidate = head_[h];
+    chain_[pos & CHAIN_MASK] = candidate;
+    head_[h] = pos + 1;
+    if (best >= limit)
+        return;
     uint32_t depth = settings_.chainDepth;
     while (candidate != 0 && depth-- > 0) {
         const uint32_t from = candidate - 1;
@@ -79,9 +107,14 @@ void MatchFinder::Search(uint32_t pos, uint32_t limit, OnCandidate&& onCandidate
                 onCandidate(length, pos - from);
                 if (length >= settings_.niceLength || length >= limit)
                     break;
+                if (length >= settings_.goodLength)
+                    depth >>= 2;
             }
         }
-        candidate = chain_[from];
+        const uint32_t next = chain_[from & CHAIN_MASK];
+        if (next >= candidate)   // a link older positions have overwritten
+            break;
+        candidate = next;
     }
 }
 

@@ -8,15 +8,16 @@ namespace writer {
 
 namespace {
 // Bytes read from the entry's file at a time.
-constexpr uint32_t READ_CHUNK = 256 * 1024;
+constexpr uint32_t READ_CHUNK = MAX_APPEND;
 
 constexpr CompressionSettings LEVELS[MAX_LEVEL] = {
-    // chain depth, nice length, hash bits; lazy; block tokens
-    {{4, 24, 16}, {false}, 32768},
-    {{8, 32, 16}, {true}, 32768},
-    {{16, 64, 17}, {true}, 32768},
-    {{64, 128, 17}, {true}, 32768},
-    {{256, MAX_MATCH, 17}, {true}, 32768},
+    // chain depth, good length, nice length, hash bits; lazy below, insert below, skip shift;
+    // block tokens
+    {{4, 8, 24, 18}, {0, 16, 4}, 32768},
+    {{8, 16, 32, 18}, {16, 32, 5}, 32768},
+    {{16, 32, 64, 19}, {32, MAX_MATCH + 1, 6}, 32768},
+    {{64, 64, 128, 19}, {128, MAX_MATCH + 1, 0}, 32768},
+    {{256, 128, MAX_MATCH, 19}, {MAX_MATCH + 1, MAX_MATCH + 1, 0}, 32768},
 };
 }  // namespace
 
