@@ -61,11 +61,15 @@ struct BlockHeader {
 
 // A canonical Huffman decode table. Built only by BuildDecodeTable. `symbols` has room for the
 // largest alphabet; only the first `symbolCount` entries belong to the table.
+constexpr uint32_t QUICK_BITS = 10;   // codes up to this long decode with one look-up
 struct DecodeTable {
     uint32_t symbolCount;
     uint32_t limits[16];       // limits[L]: first left-aligned 16-bit value no code of length <= L begins
     uint32_t firstIndex[16];   // firstIndex[L]: index in symbols of the first symbol of length L
     uint32_t symbols[MAIN_SYMBOLS];
+    // quick[next QUICK_BITS bits]: symbol << 4 | length for a code of at most QUICK_BITS bits,
+    // 0 when the code is longer. Derived from the fields above; it changes no decoded symbol.
+    uint16_t quick[1 << QUICK_BITS];
 };
 
 // Why the last ReadNextHeader returned what it did. ReadNextHeader answers 0 both at the end of

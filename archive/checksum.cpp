@@ -12,9 +12,54 @@ void InitCrcTable(ArchiveContext* context)
     }
 }
 
+namespace {
+
+// Eight bytes per step: slice k gives the effect of a byte followed by k zero bytes, so one step
+// equals eight steps of the byte loop. Built at compile time from the same polynomial; slice 0
+// is the context's table.
+constexpr uint32_t CRC_SLICES = 8;
+struct CrcSlices {
+    uint32_t slice[CRC_SLICES][256];
+};
+
+constexpr CrcSlices MakeCrcSlices()
+{
+    CrcSlices s{};
+    for (uint32_t i = 0; i < 256; i++) {
+        uint32_t c = i;
+        for (int bit = 0; bit < 8; bit++)
+            c = (c & 1) ? (c >> 1) ^ CRC32_POLYNOMIAL : c >> 1;
+        s.slice[0][i] = c;
+    }
+    for (uint32_t k = 1; k < CRC_SLICES; k++) {
+        for (uint32_t i = 0; i < 256; i++)
+            s.slice[k][i] = (s.slice[k - 1][i] >> 8) ^ s.slice[0][s.slice[k - 1][i] & 0xFF];
+    }
+    return s;
+}
+
+constexpr CrcSlices CRC_TABLES = MakeCrcSlices();
+static_assert(CRC_TABLES.slice[0][1] == 0x77073096 && CRC_TABLES.slice[0][255] == 0x2D02EF8D,
+              "slice 0 is the CRC table");
+
+uint32_t Load32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
 uint32_t Crc32Update(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count)
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    const auto& s = CRC_TABLES.slice;
+    for (; count >= CRC_SLICES; count -= CRC_SLICES, bytes += CRC_SLICES) {
+        const uint32_t low = Load32(bytes) ^ crc;
+        const uint32_t high = Load32(bytes + 4);
+        crc = s[7][low & 0xFF] ^ s[6][(low >> 8) & 0xFF] ^ s[5][(low >> 16) & 0xFF] ^ s[4][low >> 24] ^
+              s[3][high & 0xFF] ^ s[2][(high >> 8) & 0xFF] ^ s[1][(high >> 16) & 0xFF] ^ s[0][high >> 24];
+    }
     const uint32_t* table = context->crcTable;
     for (uint32_t i = 0; i < count; i++)
         crc = (crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF];

@@ -2,6 +2,33 @@
 
 #include <cstring>
 
+namespace {
+
+// The look-up for the short codes, as the limits decode them: the values from limits[L - 1] up
+// to limits[L] hold the codes of length L in turn. A limit clamped to 0xFFFF stands for 0x10000
+// (no value b reaches it), and codes of an over-subscribed set that lie past it never decode.
+void BuildQuickTable(DecodeTable* table, const uint32_t* count)
+{
+    std::memset(table->quick, 0, sizeof table->quick);
+    for (uint32_t length = 1; length <= QUICK_BITS; length++) {
+        const uint32_t start = table->limits[length - 1];
+        if (start == 0xFFFF)
+            break;
+        const uint32_t end = table->limits[length] == 0xFFFF ? 0x10000 : table->limits[length];
+        const uint32_t step = 1u << (16 - length);   // one code of this length, left-aligned
+        uint32_t index = table->firstIndex[length];
+        for (uint32_t value = start; value < end && index < table->firstIndex[length] + count[length];
+             value += step, index++) {
+            const uint16_t entry = static_cast<uint16_t>(table->symbols[index] << QUICK_SYMBOL_SHIFT | length);
+            const uint32_t first = value >> (16 - QUICK_BITS);
+            for (uint32_t i = 0; i < step >> (16 - QUICK_BITS); i++)
+                table->quick[first + i] = entry;
+        }
+    }
+}
+
+}  // namespace
+
 void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size)
 {
     uint32_t count[MAX_CODE_LENGTH + 1] = {};
@@ -29,6 +56,7 @@ void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size)
             table->symbols[next[length]++] = i;
     }
     table->symbolCount = size;
+    BuildQuickTable(table, count);
 }
 
 void ReadCodeTables(ArchiveContext* context)

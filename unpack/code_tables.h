@@ -33,12 +33,18 @@ constexpr uint32_t AUDIO_NEW_TABLES = 256;
 // Bytes that must be left from the current byte on for ReadTrailingTables to look for tables.
 constexpr uint32_t TRAILING_TABLES_MIN_BYTES = 5;
 
+constexpr uint32_t QUICK_SYMBOL_SHIFT = 4;
+constexpr uint32_t QUICK_LENGTH_MASK = (1u << QUICK_SYMBOL_SHIFT) - 1;
+static_assert(QUICK_BITS <= QUICK_LENGTH_MASK && (MAIN_SYMBOLS << QUICK_SYMBOL_SHIFT) <= 0xFFFF,
+              "a quick entry holds any symbol and any quick length");
+
 // Builds `table` from `size` code lengths (only their low four bits count). Lengths are not
 // validated: an incomplete or over-subscribed set builds a table all the same.
 void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size);
 
-// The code length whose range holds the left-aligned value `b` (lowest bit clear): a fixed tree
-// of four comparisons, since the limits never decrease. limits[15] is never consulted.
+// The code length whose range holds the left-aligned value `b` (lowest bit clear): the smallest
+// L of 1 to 14 with b < limits[L], else 15. Since the limits never decrease, a fixed tree of four
+// comparisons finds it; limits[15] is never consulted.
 inline uint32_t CodeLength(const DecodeTable* table, uint32_t b)
 {
     const uint32_t* limits = table->limits;
@@ -65,6 +71,11 @@ inline uint32_t CodeLength(const DecodeTable* table, uint32_t b)
 // The symbol a 16-bit peek `v` begins with, and its code length in `length`.
 inline uint32_t SymbolOfPeek(const DecodeTable* table, uint32_t v, uint32_t* length)
 {
+    const uint32_t quick = table->quick[v >> (16 - QUICK_BITS)];
+    if (quick != 0) {
+        *length = quick & QUICK_LENGTH_MASK;
+        return quick >> QUICK_SYMBOL_SHIFT;
+    }
     const uint32_t b = v & 0xFFFE;
     const uint32_t n = CodeLength(table, b);
     *length = n;

@@ -32,21 +32,21 @@ inline uint32_t CopyInWindow(uint8_t* window, uint32_t writePos, uint32_t distan
 {
     const uint32_t from = (writePos - distance) & WINDOW_MASK;
     const bool noWrap = from + length <= WINDOW_SIZE && writePos + length <= WINDOW_SIZE;
-    if (noWrap && (from + length <= writePos || writePos + length <= from)) {
-        // Source and destination apart: one block copy reads what the byte loop would.
-        std::memcpy(window + writePos, window + from, length);
-        return (writePos + length) & WINDOW_MASK;   // a copy may end exactly at the window's end
-    }
-    if (noWrap && from < writePos && writePos - from >= 8) {
-        // Overlapping forward by at least 8: each 8-byte step reads only bytes already final.
+    // In 8-byte steps, each loaded before it is stored, the copy reads what the byte loop reads
+    // unless the source runs less than 8 bytes behind the destination. A source ahead of it (a
+    // distance near the window size) is read before the loop reaches it either way.
+    if (noWrap && (from >= writePos || writePos - from >= 8)) {
         uint8_t* to = window + writePos;
         const uint8_t* source = window + from;
         uint32_t n = length;
-        for (; n >= 8; n -= 8, to += 8, source += 8)
-            std::memcpy(to, source, 8);
+        for (; n >= 8; n -= 8, to += 8, source += 8) {
+            uint64_t chunk;
+            std::memcpy(&chunk, source, 8);
+            std::memcpy(to, &chunk, 8);
+        }
         for (; n > 0; n--)
             *to++ = *source++;
-        return (writePos + length) & WINDOW_MASK;   // a copy may end exactly at the window's end
+        return (writePos + length) & WINDOW_MASK;
     }
     for (uint32_t n = length; n > 0; n--) {
         window[writePos] = window[(writePos - distance) & WINDOW_MASK];
@@ -57,14 +57,18 @@ inline uint32_t CopyInWindow(uint8_t* window, uint32_t writePos, uint32_t distan
 
 // The decoder's working state, held in locals while the loop runs: the window stores alias the
 // context, and reloading every field after each byte written costs more than the decoding.
+// The input is read through a 64-bit bit buffer: `bits` holds the next bits from its most
+// significant end, the first `available` of them valid, taken from inputBuffer up to `nextByte`.
+// The bit position of the context is 8 * nextByte - available; Store and Load convert.
 struct LoopState {
     const uint8_t* input;
     uint8_t* window;
-    uint32_t inputPos;
-    uint32_t bitPos;
+    uint64_t bits;
+    uint32_t available;
+    uint32_t nextByte;
     uint32_t writePos;
     uint32_t flushedPos;
-    uint32_t recentDistances[RECENT_DISTANCES];
+    uint32_t* recentDistances;   // the context's ring itself: kept in registers it costs shuffles
     uint32_t recentIndex;
     uint32_t lastMatchLength;
     uint32_t lastMatchDistance;
@@ -73,15 +77,65 @@ struct LoopState {
     int64_t unpackedLeft;
 };
 
-void Load(const ArchiveContext* context, LoopState& s)
+// A refill keeps at least this many bits in the buffer: one whole main-loop step.
+constexpr uint32_t BUFFER_MIN_BITS = 56;
+static_assert(LONGEST_STEP_BITS <= BUFFER_MIN_BITS, "one refill per main-loop step serves the whole step");
+// A refill loads 8 bytes from at most 8 bytes past inputPos, which the loop keeps at or below
+// MAIN_LOOP_REFILL: the load stays inside the input buffer.
+static_assert(MAIN_LOOP_REFILL + 8 + 8 <= INPUT_BUFFER_SIZE, "a refill of the bit buffer stays inside the input");
+
+// Tops the buffer up to 56..63 valid bits. The bits below the valid ones already hold the
+// stream's next bits, so OR-ing the same bits in again changes nothing.
+inline void Refill(LoopState& s)
+{
+    uint64_t chunk;
+    std::memcpy(&chunk, s.input + s.nextByte, sizeof chunk);
+    s.bits |= __builtin_bswap64(chunk) >> s.available;
+    s.nextByte += (63 - s.available) >> 3;
+    s.available |= BUFFER_MIN_BITS;
+}
+
+inline uint64_t BitPosition(const LoopState& s) { return 8ull * s.nextByte - s.available; }
+
+inline uint32_t Peek(const LoopState& s) { return static_cast<uint32_t>(s.bits >> 48); }
+
+inline void Skip(LoopState& s, uint32_t n)
+{
+    s.bits <<= n;
+    s.available -= n;
+}
+
+inline uint32_t Read(LoopState& s, uint32_t n)
+{
+    const uint32_t v = static_cast<uint32_t>(s.bits >> (64 - n));
+    Skip(s, n);
+    return v;
+}
+
+void Load(ArchiveContext* context, LoopState& s)
 {
     s.input = context->inputBuffer;
     s.window = context->window;
-    s.inputPos = context->inputPos;
-    s.bitPos = context->bitPos;
+    s.bits = 0;
+    s.available = 0;
+    s.nextByte = context->inputPos;
+    if (s.nextByte + sizeof(uint64_t) <= INPUT_BUFFER_SIZE) {
+        Refill(s);
+    } else {
+        // Past the refill threshold (after a table read): the loop refills the input before it
+        // reads a bit, so only the position matters here; load what the buffer holds.
+        uint8_t tail[sizeof(uint64_t)] = {};
+        std::memcpy(tail, s.input + s.nextByte, INPUT_BUFFER_SIZE - s.nextByte);
+        uint64_t chunk;
+        std::memcpy(&chunk, tail, sizeof chunk);
+        s.bits = __builtin_bswap64(chunk);
+        s.nextByte += 7;
+        s.available = BUFFER_MIN_BITS;
+    }
+    Skip(s, context->bitPos);
     s.writePos = context->writePos;
     s.flushedPos = context->flushedPos;
-    std::memcpy(s.recentDistances, context->recentDistances, sizeof s.recentDistances);
+    s.recentDistances = context->recentDistances;
     s.recentIndex = context->recentIndex;
     s.lastMatchLength = context->lastMatchLength;
     s.lastMatchDistance = context->lastMatchDistance;
@@ -92,43 +146,18 @@ void Load(const ArchiveContext* context, LoopState& s)
 
 void Store(const LoopState& s, ArchiveContext* context)
 {
-    context->inputPos = s.inputPos;
-    context->bitPos = s.bitPos;
+    const uint64_t position = BitPosition(s);
+    context->inputPos = static_cast<uint32_t>(position >> 3);
+    context->bitPos = static_cast<uint32_t>(position & 7);
+    context->peekedBits = Peek(s);
     context->writePos = s.writePos;
     context->flushedPos = s.flushedPos;
-    std::memcpy(context->recentDistances, s.recentDistances, sizeof s.recentDistances);
     context->recentIndex = s.recentIndex;
     context->lastMatchLength = s.lastMatchLength;
     context->lastMatchDistance = s.lastMatchDistance;
     context->matchLength = s.matchLength;
     context->matchDistance = s.matchDistance;
     context->unpackedLeft = s.unpackedLeft;
-}
-
-// The next 16 bits, as PeekBits gives them. In the main loop inputPos stays at least 8 bytes
-// before the end of the buffer, so one 8-byte load serves.
-inline uint32_t Peek(const LoopState& s)
-{
-    uint64_t v;
-    std::memcpy(&v, s.input + s.inputPos, sizeof v);
-    v = __builtin_bswap64(v);
-    return static_cast<uint32_t>(v >> (48 - s.bitPos)) & 0xFFFF;
-}
-static_assert(MAIN_LOOP_REFILL + (7 + LONGEST_STEP_BITS - 16) / 8 + 8 <= INPUT_BUFFER_SIZE,
-              "the last peek of a main-loop step stays inside the input buffer");
-
-inline void Skip(LoopState& s, uint32_t n)
-{
-    const uint32_t bits = s.bitPos + n;
-    s.inputPos += bits >> 3;
-    s.bitPos = bits & 7;
-}
-
-inline uint32_t Read(LoopState& s, uint32_t n)
-{
-    const uint32_t v = Peek(s) >> (16 - n);
-    Skip(s, n);
-    return v;
 }
 
 inline uint32_t Decode(LoopState& s, const DecodeTable* table)
@@ -152,8 +181,7 @@ inline void Match(LoopState& s)
 // True once the bits consumed run past the last valid packed byte with nothing left to read.
 inline bool Overrun(const ArchiveContext* context, const LoopState& s)
 {
-    return context->inputExhausted &&
-           (s.inputPos > context->validEnd || (s.inputPos == context->validEnd && s.bitPos != 0));
+    return context->inputExhausted && BitPosition(s) > 8ull * context->validEnd;
 }
 
 void DecodeLoop(ArchiveContext* context)
@@ -169,11 +197,13 @@ void DecodeLoop(ArchiveContext* context)
         // fails its checksum.
         if (Overrun(context, s))
             break;
-        if (s.inputPos > MAIN_LOOP_REFILL) {
+        if ((BitPosition(s) >> 3) > MAIN_LOOP_REFILL) {
             Store(s, context);
             FillInput(context, 0);
             Load(context, s);
         }
+        if (s.available < BUFFER_MIN_BITS)
+            Refill(s);
         if (((s.flushedPos - s.writePos) & WINDOW_MASK) < FLUSH_MARGIN && s.flushedPos != s.writePos) {
             Store(s, context);
             FlushWindow(context);

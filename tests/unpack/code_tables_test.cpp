@@ -75,6 +75,45 @@ TEST_F(CodeTables, OnlyTheLowFourBitsOfALengthCount)
     ExpectDecodes(*this, table, {{0x1234, 0, 1}, {0x9234, 1, 1}});
 }
 
+TEST_F(CodeTables, QuickLookUpDecodesAsTheLimitsDo)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> lengths;
+    };
+    std::vector<Case> cases = {
+        {"complete code of mixed lengths", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15}},
+        {"all 298 symbols 9 bits (incomplete)", std::vector<uint8_t>(MAIN_SYMBOLS, 9)},
+        {"over-subscribed: 298 symbols of 1 bit", std::vector<uint8_t>(MAIN_SYMBOLS, 1)},
+        {"over-subscribed at 10 bits", std::vector<uint8_t>(MAIN_SYMBOLS, 10)},
+        {"lengths from 10 to 12 straddle the look-up", {}},
+        {"all zero", std::vector<uint8_t>(BIT_LENGTH_SYMBOLS, 0)},
+        {"pseudo-random lengths", {}},
+    };
+    for (uint32_t i = 0; i < 200; i++)
+        cases[4].lengths.push_back(static_cast<uint8_t>(10 + i % 3));
+    uint32_t state = 7;
+    for (uint32_t i = 0; i < MAIN_SYMBOLS; i++) {
+        state = state * 1103515245 + 12345;
+        cases[6].lengths.push_back(static_cast<uint8_t>((state >> 16) % 16));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeTable table{};
+        BuildDecodeTable(c.lengths.data(), &table, static_cast<uint32_t>(c.lengths.size()));
+        DecodeTable slow = table;
+        std::memset(slow.quick, 0, sizeof slow.quick);   // every value through the limits
+        for (uint32_t v = 0; v <= 0xFFFF; v++) {
+            uint32_t quickLength;
+            uint32_t slowLength;
+            const uint32_t quickSymbol = SymbolOfPeek(&table, v, &quickLength);
+            const uint32_t slowSymbol = SymbolOfPeek(&slow, v, &slowLength);
+            ASSERT_EQ(quickSymbol, slowSymbol) << "peek " << v;
+            ASSERT_EQ(quickLength, slowLength) << "peek " << v;
+        }
+    }
+}
+
 // A table read written field by field: header, the 19 code-length lengths (all 5, so code-length
 // symbol s is sent as the 5-bit number s), then code-length symbols with their extra bits.
 struct LengthSymbol {

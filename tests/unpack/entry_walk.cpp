@@ -25,7 +25,7 @@ ssize_t CountWrite(void* cookie, const char*, size_t size)
 }
 }  // namespace
 
-WalkResult DecodeEveryEntry(ArchiveContext* context, uint8_t* window, uint64_t outputRoom)
+WalkResult DecodeEveryEntry(ArchiveContext* context, uint8_t* window, uint64_t outputRoom, bool testOnly)
 {
     WalkResult result;
     result.archiveKind = OpenArchive(context);
@@ -52,7 +52,7 @@ WalkResult DecodeEveryEntry(ArchiveContext* context, uint8_t* window, uint64_t o
         }
         std::fseek(context->archiveStream, static_cast<long>(static_cast<int64_t>(context->nextBlockPos) - h.packSize),
                    SEEK_SET);
-        context->testOnly = 0;
+        context->testOnly = testOnly ? 1 : 0;
         context->outputStream = output;
         context->fileCrc = context->archiveFormat == 1 ? 0 : CRC32_START;
         context->packedLeft = h.packSize;
@@ -69,7 +69,7 @@ WalkResult DecodeEveryEntry(ArchiveContext* context, uint8_t* window, uint64_t o
         entry.name = context->fileName;
         entry.unpSize = h.unpSize;
         entry.written = counter.written;
-        entry.sound = context->archiveFormat == 1 ? context->fileCrc == h.dataCrc : context->fileCrc == ~h.dataCrc;
+        entry.sound = !testOnly && context->archiveFormat == 1 ? context->fileCrc == h.dataCrc : context->fileCrc == ~h.dataCrc;
         entry.multimedia = context->audioTablesRead != 0;
         result.entries.push_back(entry);
     }

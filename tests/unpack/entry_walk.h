@@ -25,5 +25,6 @@ struct WalkResult {
 
 // The context has its CRC table built and archiveStream open at offset 0; `window` has
 // WINDOW_SIZE bytes. The output accepts `outputRoom` bytes in all and refuses the rest, as a
-// full disk would.
-WalkResult DecodeEveryEntry(ArchiveContext* context, uint8_t* window, uint64_t outputRoom = UINT64_MAX);
+// full disk would. With `testOnly` the entries are decoded in test mode: no checksum, none sound.
+WalkResult DecodeEveryEntry(ArchiveContext* context, uint8_t* window, uint64_t outputRoom = UINT64_MAX,
+                            bool testOnly = false);

@@ -171,6 +171,36 @@ TEST_F(LzDecoder, ALiteralAtTheWindowsLastIndexWrapsAndFlushesInOrder)
     EXPECT_EQ(sink->writes, (std::vector<size_t>{1, 1}));
 }
 
+TEST_F(LzDecoder, MatchesEndingAtOrCrossingTheWindowsEndWrap)
+{
+    struct Case {
+        const char* name;
+        uint32_t start;
+        std::function<void(StreamWriter&)> symbols;
+        std::string expected;
+        uint32_t writePos;
+    };
+    const Case cases[] = {
+        {"a match ending exactly at the end", WINDOW_SIZE - 8,
+         [](StreamWriter& w) { w.Literals("abcd"); w.Match(4, 4); w.Literal('Z'); }, "abcdabcdZ", 1},
+        {"a match across the end", WINDOW_SIZE - 6,
+         [](StreamWriter& w) { w.Literals("abcd"); w.Match(6, 4); w.Literal('Z'); }, "abcdabcdabZ", 5},
+        {"a source across the end", 2,
+         [](StreamWriter& w) { w.Literals("xy"); w.Match(10, 8); }, std::string("xy\0\0\0\0\0\0xy\0\0", 12), 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamWriter w;
+        w.Tables();
+        ASSERT_EQ(Unpack(w.out.bytes, 0), "");
+        context->writePos = context->flushedPos = c.start;
+        StreamWriter next;
+        c.symbols(next);
+        EXPECT_EQ(Unpack(next.out.bytes, static_cast<int64_t>(c.expected.size()), 1), c.expected);
+        EXPECT_EQ(context->writePos, c.writePos);
+    }
+}
+
 TEST_F(LzDecoder, FlushesOnlyWhenTheFreeRoomDropsBelowTheMargin)
 {
     StreamWriter w;
