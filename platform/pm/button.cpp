@@ -69,7 +69,7 @@ void DrawButton(CellBuffer& screen, const Window& w, const CellRect& rect, const
     if (w.pressed)
         std::swap(fg, bg);
     FillCells(screen, clip, rect, bg);
-    const int row = rect.row0 + (rect.row1 - rect.row0 - 1) / 2;
+    const int row = CentreRowOf(w, rect);
     const bool isDefault = (w.style & BS_DEFAULT) != 0;
     PutCell(screen, clip, rect.col0, row, isDefault ? U'<' : U'[', fg, bg);
     PutCell(screen, clip, rect.col1 - 1, row, isDefault ? U'>' : U']', fg, bg);

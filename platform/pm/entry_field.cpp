@@ -129,7 +129,7 @@ void DrawEntryField(CellBuffer& screen, Window& w, const CellRect& rect, const C
     const int8_t fg = enabled ? ForegroundOf(w, CLR_BLACK) : static_cast<int8_t>(CLR_DARKGRAY);
     FillCells(screen, clip, rect, bg);
     CellRect text = rect;
-    const int row = rect.row0 + (rect.row1 - rect.row0 - 1) / 2;
+    const int row = CentreRowOf(w, rect);
     if ((w.style & ES_MARGIN) != 0 && rect.col1 - rect.col0 >= 3) {
         PutCell(screen, clip, rect.col0, row, U'[', fg, bg);
         PutCell(screen, clip, rect.col1 - 1, row, U']', fg, bg);

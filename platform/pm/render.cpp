@@ -142,6 +142,16 @@ CellRect CellsOfWindow(const Window& w)
     return CellsOfDesktopRect(x, y, x + w.cx, y + w.cy);
 }
 
+int CentreRowOf(const Window& w, const CellRect& rect)
+{
+    LONG x = 0;
+    LONG y = 0;
+    DesktopOrigin(w, x, y);
+    const LONG middle = y + w.cy / 2;
+    const int row = FloorDiv(Find(HWND_DESKTOP)->cy - middle, OS2EMU_CELL_CY);
+    return std::clamp(row, rect.row0, std::max(rect.row0, rect.row1 - 1));
+}
+
 void PixelOfCell(int col, int row, LONG& x, LONG& y)
 {
     x = col * OS2EMU_CELL_CX + OS2EMU_CELL_CX / 2;

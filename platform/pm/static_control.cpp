@@ -71,12 +71,11 @@ void DrawStatic(CellBuffer& screen, const Window& w, const CellRect& rect, const
     if ((w.style & STATIC_TYPE_MASK) != SS_TEXT)
         return;
     const int width = rect.col1 - rect.col0;
-    const int height = rect.row1 - rect.row0;
     std::vector<std::string> lines = (w.style & DT_WORDBREAK) != 0 ? WrapText(w.text, width) : WrapText(w.text, 1 << 20);
     const int count = static_cast<int>(lines.size());
     int row = rect.row0;
     if ((w.style & DT_VCENTER) != 0)
-        row = rect.row0 + (height - count) / 2;
+        row = CentreRowOf(w, rect) - (count - 1) / 2;
     else if ((w.style & DT_BOTTOM) != 0)
         row = rect.row1 - count;
     row = std::max(row, rect.row0);

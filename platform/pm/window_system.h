@@ -252,6 +252,9 @@ bool IsLargeFont(const Window& w);
 // --- render.cpp -----------------------------------------------------------------------------
 CellRect CellsOfDesktopRect(LONG x0, LONG y0, LONG x1, LONG y1);
 CellRect CellsOfWindow(const Window& w);
+// The row that holds the window's middle pixel row, inside its cells: where one line of text
+// centred in it goes, so that neighbours of slightly different heights line up.
+int CentreRowOf(const Window& w, const CellRect& rect);
 // Pixel point at the centre of a cell, in desktop coordinates.
 void PixelOfCell(int col, int row, LONG& x, LONG& y);
 HWND WindowAtCell(int col, int row);
