@@ -1,6 +1,8 @@
 // The installer stub end to end: built fresh, an archive appended, run headless in its own
 // emulated machine with a script; what it shows, what it installs and how it ends.
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,46 @@ std::string After(const InstallerRun& run, const std::string& action, int occurr
     }
     const size_t next = run.transcript.find("\n> ", at + 1);
     return run.transcript.substr(at, next == std::string::npos ? std::string::npos : next - at);
+}
+
+// The boxes drawn on a dumped screen, outermost first: top-left corner, then the corners that
+// close it, in cells.
+struct Box {
+    int top, left, bottom, right;
+};
+std::vector<Box> Boxes(const std::string& dump)
+{
+    std::vector<std::u32string> rows;
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] != '|')
+            continue;
+        std::u32string row;
+        for (size_t i = 1; i < line.size();) {
+            const unsigned char c = static_cast<unsigned char>(line[i]);
+            const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            char32_t code = length == 1 ? c : c & (0xFF >> (length + 1));
+            for (int k = 1; k < length && i + k < line.size(); k++)
+                code = (code << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+            row.push_back(code);
+            i += length;
+        }
+        rows.push_back(row);
+    }
+    std::vector<Box> boxes;
+    for (int r = 0; r < static_cast<int>(rows.size()); r++) {
+        for (int c = 0; c < static_cast<int>(rows[r].size()); c++) {
+            if (rows[r][c] != U'\u250C')
+                continue;
+            Box box{r, c, -1, static_cast<int>(rows[r].find(U'\u2510', c))};
+            for (int b = r + 1; b < static_cast<int>(rows.size()) && box.bottom < 0; b++) {
+                if (c < static_cast<int>(rows[b].size()) && rows[b][c] == U'\u2514')
+                    box.bottom = b;
+            }
+            boxes.push_back(box);
+        }
+    }
+    return boxes;
 }
 
 std::string ExpectedSetup(const std::string& target)
@@ -294,7 +336,15 @@ TEST(Installer, TheAboutDialogOpensAndAnyKeyClosesIt)
         EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
         EXPECT_TRUE(Contains(run.transcript, "dialog 1017 opened\n")) << run.transcript;
         EXPECT_TRUE(Contains(run.transcript, "dialog 1017 closed: 0\n")) << run.transcript;
-        EXPECT_TRUE(Contains(After(run, "screen", 1), "Puts Mirrandel on your disk and desktop")) << run.transcript;
+        const std::string withDialog = After(run, "screen", 1);
+        EXPECT_TRUE(Contains(withDialog, "Puts Mirrandel on your disk and desktop")) << run.transcript;
+        // Centred on the main window, to the cell.
+        const std::vector<Box> boxes = Boxes(withDialog);
+        ASSERT_EQ(boxes.size(), 2u) << withDialog;
+        const Box& frame = boxes[0];
+        const Box& dialog = boxes[1];
+        EXPECT_LE(std::abs((frame.left + frame.right) - (dialog.left + dialog.right)), 2) << withDialog;
+        EXPECT_LE(std::abs((frame.top + frame.bottom) - (dialog.top + dialog.bottom)), 2) << withDialog;
         EXPECT_FALSE(Contains(After(run, "screen", 2), "Puts Mirrandel on your disk and desktop")) << run.transcript;
         Machine m(tree);
         EXPECT_TRUE(m.Desktop().empty());
