@@ -119,9 +119,11 @@ HMQ WinCreateMsgQueue(HAB hab, LONG)
     PmState& state = Pm();
     if (Os2FaultActive("WinCreateMsgQueue"))
         return 0;
+    // One queue per thread; PM runs on one thread here, so a second thread gets no queue.
     if (hab == 0 || hab != state.hab || state.hmq != 0)
         return 0;
     state.hmq = QUEUE_HANDLE;
+    state.queueThread = std::this_thread::get_id();
     state.queue.clear();
     return state.hmq;
 }
@@ -148,7 +150,7 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 BOOL WinGetMsg(HAB, PQMSG msg, HWND filter, ULONG filterFirst, ULONG filterLast)
 {
     PmState& state = Pm();
-    if (msg == nullptr || state.hmq == 0)
+    if (msg == nullptr || state.hmq == 0 || state.queueThread != std::this_thread::get_id())
         return FALSE;
     for (;;) {
         PurgeDestroyed();

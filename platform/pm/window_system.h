@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os2.h"
@@ -123,6 +124,7 @@ struct PmState {
     std::map<std::string, WindowClass> classes;
     HAB hab = 0;
     HMQ hmq = 0;
+    std::thread::id queueThread;   // the thread that owns the queue; other threads get none
     std::deque<QMSG> queue;
     HWND focus = 0;
     HWND active = 0;

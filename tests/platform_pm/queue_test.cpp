@@ -1,4 +1,6 @@
 // The message queue and the modal loops of message boxes and dialogs.
+#include <thread>
+
 #include "pm_test_support.h"
 
 namespace {
@@ -41,6 +43,14 @@ TEST_F(QueueTest, PostedMessagesComeInOrderAndQuitEndsTheLoop)
     EXPECT_FALSE(WinPostMsg(hwnd, WM_USER, MPVOID, MPVOID));
     EXPECT_EQ(WinSendMsg(hwnd, WM_USER, MPFROMLONG(1), MPVOID), nullptr);
     EXPECT_FALSE(WinIsWindow(hab, hwnd));
+
+    // The queue belongs to this thread: another one neither gets it nor a queue of its own.
+    std::thread other([&] {
+        QMSG otherMsg;
+        EXPECT_EQ(WinCreateMsgQueue(hab, 0), 0u);
+        EXPECT_FALSE(WinGetMsg(hab, &otherMsg, NULLHANDLE, 0, 0));
+    });
+    other.join();
 
     EXPECT_TRUE(WinDestroyMsgQueue(hmq));
     EXPECT_FALSE(WinGetMsg(hab, &msg, NULLHANDLE, 0, 0));   // no queue: nothing to wait for

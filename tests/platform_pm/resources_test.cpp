@@ -106,4 +106,49 @@ TEST_F(ResourcesTest, DesktopPositionsAreInPixelsFromTheLowerLeft)
     EXPECT_FALSE(WinSetWindowPos(0xDEAD, HWND_TOP, 0, 0, 0, 0, SWP_MOVE));
 }
 
+TEST_F(ResourcesTest, WaitPointerShowsAsBusyAndGoesBack)
+{
+    const MainWindow w = CreateMainWindow(hab);
+    const HPOINTER arrow = WinQueryPointer(HWND_DESKTOP);
+    EXPECT_EQ(arrow, WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
+    const HPOINTER wait = WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE);
+    ASSERT_NE(wait, 0u);
+    EXPECT_NE(wait, arrow);
+    EXPECT_EQ(WinQuerySysPointer(HWND_DESKTOP, 999, FALSE), 0u);
+    EXPECT_FALSE(ScreenHas("(busy)"));
+    ASSERT_TRUE(WinSetPointer(HWND_DESKTOP, wait));
+    EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), wait);
+    EXPECT_TRUE(ScreenHas("Install") && ScreenHas("(busy)"));
+    ASSERT_TRUE(WinSetPointer(HWND_DESKTOP, arrow));
+    EXPECT_FALSE(ScreenHas("(busy)"));
+    EXPECT_FALSE(WinSetPointer(HWND_DESKTOP, 0xBAD));
+    EXPECT_EQ(Os2EmuTranscript(), (std::vector<std::string>{"pointer: SPTR_WAIT", "pointer: SPTR_ARROW"}));
+    // ShowMessage's anchor block: that of the active window.
+    EXPECT_EQ(WinQueryAnchorBlock(WinQueryActiveWindow(HWND_DESKTOP)), hab);
+    EXPECT_EQ(WinQueryAnchorBlock(0), 0u);
+    (void)w;
+}
+
+TEST_F(ResourcesTest, PresentationParametersAreCheckedAndAnnounced)
+{
+    const MainWindow w = CreateMainWindow(hab);
+    const HWND title = WinWindowFromID(w.client, ID_TITLE);
+    const LONG gray = CLR_PALEGRAY;
+    const LONG bad = 99;
+    char font[] = "18.Helv";
+    char noSize[] = "Helv";
+    EXPECT_TRUE(WinSetPresParam(title, PP_BACKGROUNDCOLORINDEX, sizeof gray, const_cast<LONG*>(&gray)));
+    EXPECT_TRUE(WinSetPresParam(title, PP_FONTNAMESIZE, sizeof font, font));
+    EXPECT_FALSE(WinSetPresParam(title, PP_FOREGROUNDCOLORINDEX, 2, const_cast<LONG*>(&gray)));
+    EXPECT_FALSE(WinSetPresParam(title, PP_FOREGROUNDCOLORINDEX, sizeof bad, const_cast<LONG*>(&bad)));
+    EXPECT_FALSE(WinSetPresParam(title, PP_FONTNAMESIZE, sizeof noSize, noSize));
+    EXPECT_FALSE(WinSetPresParam(0xDEAD, PP_FONTNAMESIZE, sizeof font, font));
+    EXPECT_FALSE(WinSetPresParam(title, 4242, sizeof gray, const_cast<LONG*>(&gray)));
+    EXPECT_TRUE(ScreenHas("Mirrandel  V.2.36"));
+    Log().clear();
+    EXPECT_TRUE(WinSetPresParam(w.client, PP_BACKGROUNDCOLORINDEX, sizeof gray, const_cast<LONG*>(&gray)));
+    ASSERT_EQ(MessagesOf(w.client), std::vector<ULONG>{WM_PRESPARAMCHANGED});
+    EXPECT_EQ(Log()[0].mp1, static_cast<ULONG>(PP_BACKGROUNDCOLORINDEX));
+}
+
 }  // namespace
