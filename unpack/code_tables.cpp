@@ -59,6 +59,18 @@ void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size)
     BuildQuickTable(table, count);
 }
 
+uint32_t SymbolOfLongCode(const DecodeTable* table, uint32_t v, uint32_t* length)
+{
+    const uint32_t b = v & 0xFFFE;
+    const uint32_t n = CodeLength(table, b);
+    *length = n;
+    // An incomplete or over-subscribed table can point past its coded symbols: entry 0 then.
+    uint32_t index = table->firstIndex[n] + ((b - table->limits[n - 1]) >> (16 - n));
+    if (index >= table->symbolCount)
+        index = 0;
+    return table->symbols[index];
+}
+
 void ReadCodeTables(ArchiveContext* context)
 {
     if (context->inputPos > TABLE_HEADER_REFILL)

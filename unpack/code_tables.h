@@ -68,22 +68,18 @@ inline uint32_t CodeLength(const DecodeTable* table, uint32_t b)
     return 15;
 }
 
+// The symbol of a code longer than the quick look-up covers, found through the limits.
+uint32_t SymbolOfLongCode(const DecodeTable* table, uint32_t v, uint32_t* length);
+
 // The symbol a 16-bit peek `v` begins with, and its code length in `length`.
 inline uint32_t SymbolOfPeek(const DecodeTable* table, uint32_t v, uint32_t* length)
 {
     const uint32_t quick = table->quick[v >> (16 - QUICK_BITS)];
-    if (quick != 0) {
+    if (__builtin_expect(quick != 0, 1)) {
         *length = quick & QUICK_LENGTH_MASK;
         return quick >> QUICK_SYMBOL_SHIFT;
     }
-    const uint32_t b = v & 0xFFFE;
-    const uint32_t n = CodeLength(table, b);
-    *length = n;
-    // An incomplete or over-subscribed table can point past its coded symbols: entry 0 then.
-    uint32_t index = table->firstIndex[n] + ((b - table->limits[n - 1]) >> (16 - n));
-    if (index >= table->symbolCount)
-        index = 0;
-    return table->symbols[index];
+    return SymbolOfLongCode(table, v, length);
 }
 
 // Decodes one symbol into decodedSymbol and consumes its bits; leaves its peek in peekedBits.

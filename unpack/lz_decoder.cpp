@@ -56,24 +56,18 @@ inline uint32_t CopyInWindow(uint8_t* window, uint32_t writePos, uint32_t distan
 }
 
 // The decoder's working state, held in locals while the loop runs: the window stores alias the
-// context, and reloading every field after each byte written costs more than the decoding.
+// context, and reloading these after each byte written costs more than the decoding. The rest
+// of the state (the ring, the last match) is used only by matches and stays in the context.
 // The input is read through a 64-bit bit buffer: `bits` holds the next bits from its most
 // significant end, the first `available` of them valid, taken from inputBuffer up to `nextByte`.
 // The bit position of the context is 8 * nextByte - available; Store and Load convert.
 struct LoopState {
-    const uint8_t* input;
     uint8_t* window;
     uint64_t bits;
     uint32_t available;
     uint32_t nextByte;
     uint32_t writePos;
     uint32_t flushedPos;
-    uint32_t* recentDistances;   // the context's ring itself: kept in registers it costs shuffles
-    uint32_t recentIndex;
-    uint32_t lastMatchLength;
-    uint32_t lastMatchDistance;
-    uint32_t matchLength;
-    uint32_t matchDistance;
     int64_t unpackedLeft;
 };
 
@@ -86,10 +80,10 @@ static_assert(MAIN_LOOP_REFILL + 8 + 8 <= INPUT_BUFFER_SIZE, "a refill of the bi
 
 // Tops the buffer up to 56..63 valid bits. The bits below the valid ones already hold the
 // stream's next bits, so OR-ing the same bits in again changes nothing.
-inline void Refill(LoopState& s)
+inline void Refill(const uint8_t* input, LoopState& s)
 {
     uint64_t chunk;
-    std::memcpy(&chunk, s.input + s.nextByte, sizeof chunk);
+    std::memcpy(&chunk, input + s.nextByte, sizeof chunk);
     s.bits |= __builtin_bswap64(chunk) >> s.available;
     s.nextByte += (63 - s.available) >> 3;
     s.available |= BUFFER_MIN_BITS;
@@ -112,20 +106,28 @@ inline uint32_t Read(LoopState& s, uint32_t n)
     return v;
 }
 
-void Load(ArchiveContext* context, LoopState& s)
+inline uint32_t Decode(LoopState& s, const DecodeTable* table)
 {
-    s.input = context->inputBuffer;
+    uint32_t length;
+    const uint32_t symbol = SymbolOfPeek(table, Peek(s), &length);
+    Skip(s, length);
+    return symbol;
+}
+
+LoopState Load(const ArchiveContext* context)
+{
+    LoopState s;
     s.window = context->window;
     s.bits = 0;
     s.available = 0;
     s.nextByte = context->inputPos;
     if (s.nextByte + sizeof(uint64_t) <= INPUT_BUFFER_SIZE) {
-        Refill(s);
+        Refill(context->inputBuffer, s);
     } else {
         // Past the refill threshold (after a table read): the loop refills the input before it
         // reads a bit, so only the position matters here; load what the buffer holds.
         uint8_t tail[sizeof(uint64_t)] = {};
-        std::memcpy(tail, s.input + s.nextByte, INPUT_BUFFER_SIZE - s.nextByte);
+        std::memcpy(tail, context->inputBuffer + s.nextByte, INPUT_BUFFER_SIZE - s.nextByte);
         uint64_t chunk;
         std::memcpy(&chunk, tail, sizeof chunk);
         s.bits = __builtin_bswap64(chunk);
@@ -135,13 +137,8 @@ void Load(ArchiveContext* context, LoopState& s)
     Skip(s, context->bitPos);
     s.writePos = context->writePos;
     s.flushedPos = context->flushedPos;
-    s.recentDistances = context->recentDistances;
-    s.recentIndex = context->recentIndex;
-    s.lastMatchLength = context->lastMatchLength;
-    s.lastMatchDistance = context->lastMatchDistance;
-    s.matchLength = context->matchLength;
-    s.matchDistance = context->matchDistance;
     s.unpackedLeft = context->unpackedLeft;
+    return s;
 }
 
 void Store(const LoopState& s, ArchiveContext* context)
@@ -152,30 +149,35 @@ void Store(const LoopState& s, ArchiveContext* context)
     context->peekedBits = Peek(s);
     context->writePos = s.writePos;
     context->flushedPos = s.flushedPos;
-    context->recentIndex = s.recentIndex;
-    context->lastMatchLength = s.lastMatchLength;
-    context->lastMatchDistance = s.lastMatchDistance;
-    context->matchLength = s.matchLength;
-    context->matchDistance = s.matchDistance;
     context->unpackedLeft = s.unpackedLeft;
 }
 
-inline uint32_t Decode(LoopState& s, const DecodeTable* table)
+// The rare steps that need the context in step with the loop: refilling the input, flushing the
+// window, reading new tables. Out of line and by value, so the loop's state stays in registers.
+enum ContextStep { STEP_FILL_INPUT, STEP_FLUSH_WINDOW, STEP_READ_TABLES };
+
+[[gnu::noinline]] LoopState WithContext(ArchiveContext* context, LoopState s, ContextStep step)
 {
-    uint32_t length;
-    const uint32_t symbol = SymbolOfPeek(table, Peek(s), &length);
-    Skip(s, length);
-    return symbol;
+    Store(s, context);
+    switch (step) {
+    case STEP_FILL_INPUT: FillInput(context, 0); break;
+    case STEP_FLUSH_WINDOW: FlushWindow(context); break;
+    case STEP_READ_TABLES: ReadCodeTables(context); break;
+    }
+    return Load(context);
 }
 
-inline void Match(LoopState& s)
+// CopyMatch on the loop's state.
+inline void Match(ArchiveContext* context, LoopState& s, uint32_t length, uint32_t distance)
 {
-    s.recentDistances[s.recentIndex & 3] = s.matchDistance;
-    s.recentIndex++;
-    s.lastMatchDistance = s.matchDistance;
-    s.lastMatchLength = s.matchLength;
-    s.unpackedLeft -= s.matchLength;
-    s.writePos = CopyInWindow(s.window, s.writePos, s.matchDistance, s.matchLength);
+    context->matchLength = length;
+    context->matchDistance = distance;
+    context->recentDistances[context->recentIndex & 3] = distance;
+    context->recentIndex++;
+    context->lastMatchDistance = distance;
+    context->lastMatchLength = length;
+    s.unpackedLeft -= length;
+    s.writePos = CopyInWindow(s.window, s.writePos, distance, length);
 }
 
 // True once the bits consumed run past the last valid packed byte with nothing left to read.
@@ -186,8 +188,8 @@ inline bool Overrun(const ArchiveContext* context, const LoopState& s)
 
 void DecodeLoop(ArchiveContext* context)
 {
-    LoopState s;
-    Load(context, s);
+    LoopState s = Load(context);
+    const uint8_t* input = context->inputBuffer;
     const DecodeTable* mainTable = &context->mainTable;
     const DecodeTable* distanceTable = &context->distanceTable;
     const DecodeTable* repeatLengthTable = &context->repeatLengthTable;
@@ -197,18 +199,12 @@ void DecodeLoop(ArchiveContext* context)
         // fails its checksum.
         if (Overrun(context, s))
             break;
-        if ((BitPosition(s) >> 3) > MAIN_LOOP_REFILL) {
-            Store(s, context);
-            FillInput(context, 0);
-            Load(context, s);
-        }
+        if ((BitPosition(s) >> 3) > MAIN_LOOP_REFILL)
+            s = WithContext(context, s, STEP_FILL_INPUT);
         if (s.available < BUFFER_MIN_BITS)
-            Refill(s);
-        if (((s.flushedPos - s.writePos) & WINDOW_MASK) < FLUSH_MARGIN && s.flushedPos != s.writePos) {
-            Store(s, context);
-            FlushWindow(context);
-            s.flushedPos = context->flushedPos;
-        }
+            Refill(input, s);
+        if (((s.flushedPos - s.writePos) & WINDOW_MASK) < FLUSH_MARGIN && s.flushedPos != s.writePos)
+            s = WithContext(context, s, STEP_FLUSH_WINDOW);
 
         const uint32_t symbol = Decode(s, mainTable);
         if (symbol < LITERAL_SYMBOLS) {
@@ -217,44 +213,38 @@ void DecodeLoop(ArchiveContext* context)
             s.unpackedLeft--;
         } else if (symbol >= FIRST_LONG_MATCH) {
             const uint32_t k = symbol - FIRST_LONG_MATCH;
-            s.matchLength = LENGTH_BASE[k] + LONG_MATCH_MIN;
+            uint32_t length = LENGTH_BASE[k] + LONG_MATCH_MIN;
             if (LENGTH_BITS[k] != 0)
-                s.matchLength += Read(s, LENGTH_BITS[k]);
+                length += Read(s, LENGTH_BITS[k]);
             const uint32_t d = Decode(s, distanceTable);
-            s.matchDistance = DISTANCE_BASE[d] + 1;
+            uint32_t distance = DISTANCE_BASE[d] + 1;
             if (DISTANCE_BITS[d] != 0)
-                s.matchDistance += Read(s, DISTANCE_BITS[d]);
-            if (s.matchDistance >= FAR_DISTANCE)
-                s.matchLength++;
-            if (s.matchDistance >= MIDDLE_DISTANCE)
-                s.matchLength++;
-            Match(s);
+                distance += Read(s, DISTANCE_BITS[d]);
+            if (distance >= FAR_DISTANCE)
+                length++;
+            if (distance >= MIDDLE_DISTANCE)
+                length++;
+            Match(context, s, length, distance);
         } else if (symbol == MAIN_NEW_TABLES) {
-            Store(s, context);
-            ReadCodeTables(context);
-            Load(context, s);
+            s = WithContext(context, s, STEP_READ_TABLES);
         } else if (symbol == REPEAT_MATCH) {
-            s.matchLength = s.lastMatchLength;
-            s.matchDistance = s.lastMatchDistance;
-            Match(s);
+            Match(context, s, context->lastMatchLength, context->lastMatchDistance);
         } else if (symbol < FIRST_SHORT_MATCH) {
-            s.matchDistance = s.recentDistances[(s.recentIndex - (symbol - REPEAT_MATCH)) & 3];
+            const uint32_t distance = context->recentDistances[(context->recentIndex - (symbol - REPEAT_MATCH)) & 3];
             const uint32_t k = Decode(s, repeatLengthTable);
-            s.matchLength = LENGTH_BASE[k] + RECENT_MATCH_MIN;
+            uint32_t length = LENGTH_BASE[k] + RECENT_MATCH_MIN;
             if (LENGTH_BITS[k] != 0)
-                s.matchLength += Read(s, LENGTH_BITS[k]);
-            if (s.matchDistance >= FAR_DISTANCE)
-                s.matchLength++;
-            if (s.matchDistance >= MIDDLE_DISTANCE)
-                s.matchLength++;
-            if (s.matchDistance >= NEAR_DISTANCE)
-                s.matchLength++;
-            Match(s);
+                length += Read(s, LENGTH_BITS[k]);
+            if (distance >= FAR_DISTANCE)
+                length++;
+            if (distance >= MIDDLE_DISTANCE)
+                length++;
+            if (distance >= NEAR_DISTANCE)
+                length++;
+            Match(context, s, length, distance);
         } else {
             const uint32_t k = symbol - FIRST_SHORT_MATCH;
-            s.matchDistance = SHORT_DISTANCE_BASE[k] + 1 + Read(s, SHORT_DISTANCE_BITS[k]);
-            s.matchLength = SHORT_MATCH_LENGTH;
-            Match(s);
+            Match(context, s, SHORT_MATCH_LENGTH, SHORT_DISTANCE_BASE[k] + 1 + Read(s, SHORT_DISTANCE_BITS[k]));
         }
     }
     Store(s, context);
