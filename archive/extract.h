@@ -40,8 +40,9 @@ uint16_t NameStart(const char* path);    // index just past the last backslash o
 void AppendBackslash(char* text);        // text in a 260-byte buffer
 void CutAtLastBackslash(char* text);
 
+// Zero-filled blocks from the platform's heap, and their release with the owner's pointer cleared.
 void* AllocZeroed(size_t size);
-void os2_free(void* block);
+void os2_free(void* block);   // the platform's release (os2.h), named here so this header needs no more of it
 template <typename T>
 void FreeAndClear(T*& pointer)
 {
