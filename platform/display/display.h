@@ -30,7 +30,8 @@ struct InputEvent {
 
 struct DisplayBackend {
     const char* name;
-    bool liveUpdates;   // shows changes while the program is busy between inputs
+    const char* inputEnded;   // what ran out when nextInput gives up: "script used up", ...
+    bool liveUpdates;         // shows changes while the program is busy between inputs
     bool (*open)(int& cols, int& rows);
     void (*close)();
     void (*present)(const CellBuffer& screen);

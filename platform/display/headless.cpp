@@ -168,7 +168,7 @@ void Bell() {}
 
 const DisplayBackend& HeadlessBackend()
 {
-    static const DisplayBackend backend = {"headless", false, Open, Close, Present, NextInput, Bell};
+    static const DisplayBackend backend = {"headless", "script used up", false, Open, Close, Present, NextInput, Bell};
     return backend;
 }
 

@@ -27,6 +27,8 @@ constexpr int CTRL_BACKSPACE = 8;
 constexpr int LAST_CONTROL_LETTER = 26;
 constexpr int ALT_KEY_TIMEOUT_MS = 40;
 constexpr int ESC_DELAY_MS = 25;
+// Reads that fail this many times in a row mean the terminal is gone.
+constexpr int MAX_FAILED_READS = 1000;
 // xterm's function keys: F1-F12 plain, +12 with Shift, +24 with Ctrl, +48 with Alt.
 constexpr int FUNCTION_KEYS = 12;
 constexpr int SHIFT_FUNCTION_BASE = 12;
@@ -37,6 +39,7 @@ const int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT
 
 struct Terminal {
     bool open = false;
+    SCREEN* screen = nullptr;
     bool utf8 = false;
     bool handlersInstalled = false;
     std::map<std::pair<int, int>, short> pairs;
@@ -171,8 +174,12 @@ bool Open(int& cols, int& rows)
         std::setlocale(LC_CTYPE, "");
     t.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     InstallHandlers();
-    if (initscr() == nullptr)
+    // newterm, unlike initscr, fails without ending the program when the terminal is unknown.
+    if (t.screen == nullptr)
+        t.screen = newterm(nullptr, stdout, stdin);
+    if (t.screen == nullptr)
         return false;
+    set_term(t.screen);
     t.open = true;
     t.pairs.clear();
     cbreak();
@@ -192,7 +199,15 @@ bool Open(int& cols, int& rows)
     return true;
 }
 
-void Close() { Restore(); }
+void Close()
+{
+    Restore();
+    Terminal& t = State();
+    if (t.screen != nullptr) {
+        delscreen(t.screen);
+        t.screen = nullptr;
+    }
+}
 
 void Present(const CellBuffer& screen)
 {
@@ -304,14 +319,16 @@ bool NextInput(InputEvent& event)
     Terminal& t = State();
     if (!t.open)
         return false;
+    int failedReads = 0;
     for (;;) {
         wint_t ch = 0;
         const int kind = wget_wch(stdscr, &ch);
         if (kind == ERR) {
-            if (!isatty(STDIN_FILENO))
+            if (!isatty(STDIN_FILENO) || ++failedReads >= MAX_FAILED_READS)
                 return false;
             continue;
         }
+        failedReads = 0;
         if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
             SetDisplaySize(COLS, LINES);
             event = InputEvent{};
@@ -358,6 +375,6 @@ void Bell()
 
 const DisplayBackend& TerminalBackend()
 {
-    static const DisplayBackend backend = {"terminal", true, Open, Close, Present, NextInput, Bell};
+    static const DisplayBackend backend = {"terminal", "terminal input ended", true, Open, Close, Present, NextInput, Bell};
     return backend;
 }

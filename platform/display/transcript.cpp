@@ -45,6 +45,12 @@ void TranscriptLine(const std::string& line)
 
 void SetTranscriptToStderr(bool toStderr) { State().toStderr = toStderr; }
 
+bool TranscriptOnStderr()
+{
+    const Transcript& t = State();
+    return t.opened && t.file == nullptr && t.toStderr;
+}
+
 void ResetTranscript()
 {
     Transcript& t = State();

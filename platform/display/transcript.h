@@ -7,6 +7,8 @@
 
 void TranscriptLine(const std::string& line);
 void SetTranscriptToStderr(bool toStderr);
+// True when transcript lines already reach stderr.
+bool TranscriptOnStderr();
 void ResetTranscript();
 // Quotes a code page 850 text for a transcript line: "...", with \n, \" and \\ escaped.
 std::string TranscriptQuote(const char* cp850);

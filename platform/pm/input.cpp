@@ -15,12 +15,13 @@ namespace {
 
 void InputEnded()
 {
-    const bool headless = &CurrentDisplay() == &HeadlessBackend();
-    const std::string line = std::string(headless ? "script used up" : "terminal input ended") +
-                             " while waiting for input: exit " + std::to_string(OS2EMU_EXIT_SCRIPT_USED_UP);
+    const std::string line = std::string(CurrentDisplay().inputEnded) + " while waiting for input: exit " +
+                             std::to_string(OS2EMU_EXIT_SCRIPT_USED_UP);
     TranscriptLine(line);
+    const bool told = TranscriptOnStderr();
     CloseDisplay();
-    std::fprintf(stderr, "os2: %s\n", line.c_str());
+    if (!told)
+        std::fprintf(stderr, "os2: %s\n", line.c_str());
     std::exit(OS2EMU_EXIT_SCRIPT_USED_UP);
 }
 
