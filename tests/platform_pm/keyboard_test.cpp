@@ -4,7 +4,7 @@
 
 namespace {
 
-using KeyboardTest = PmTest;
+using PmKeyboardTest = PmTest;
 
 // Ends the loop at the first command, so that each case sees one key's effect.
 void QuitOnCommand()
@@ -15,7 +15,7 @@ void QuitOnCommand()
     };
 }
 
-TEST_F(KeyboardTest, AcceleratorsTranslateKeysOverTheEntryField)
+TEST_F(PmKeyboardTest, AcceleratorsTranslateKeysOverTheEntryField)
 {
     struct Case {
         const char* key;
@@ -41,7 +41,7 @@ TEST_F(KeyboardTest, AcceleratorsTranslateKeysOverTheEntryField)
     }
 }
 
-TEST_F(KeyboardTest, EntryFieldEditsAtTheCursor)
+TEST_F(PmKeyboardTest, EntryFieldEditsAtTheCursor)
 {
     struct Case {
         const char* script;
@@ -71,7 +71,7 @@ TEST_F(KeyboardTest, EntryFieldEditsAtTheCursor)
     }
 }
 
-TEST_F(KeyboardTest, TextLimitRefusesExtraCharacters)
+TEST_F(PmKeyboardTest, TextLimitRefusesExtraCharacters)
 {
     Os2EmuSetScript(std::string("type ") + std::string(250, 'x') + "\nkey Alt+F4");
     const MainWindow w = CreateMainWindow(hab);
@@ -87,7 +87,7 @@ TEST_F(KeyboardTest, TextLimitRefusesExtraCharacters)
     EXPECT_EQ(WindowText(w.entry), "abcde");
 }
 
-TEST_F(KeyboardTest, TabMovesBetweenTabStopsAndSpacePressesTheButton)
+TEST_F(PmKeyboardTest, TabMovesBetweenTabStopsAndSpacePressesTheButton)
 {
     Os2EmuSetScript("key Tab\nkey Tab\nkey Shift+Tab\nkey Space\nkey Tab\nkey Tab\nkey Tab\nkey Space");
     const MainWindow w = CreateMainWindow(hab);
@@ -109,7 +109,7 @@ TEST_F(KeyboardTest, TabMovesBetweenTabStopsAndSpacePressesTheButton)
     EXPECT_EQ(commands[1].first, CMD_INSTALL);
 }
 
-TEST_F(KeyboardTest, MenuCheckMarkShowsInTheOpenSubmenu)
+TEST_F(PmKeyboardTest, MenuCheckMarkShowsInTheOpenSubmenu)
 {
     Os2EmuSetScript("key Alt+O\nscreen\nkey Esc\nkey Esc\nkey Alt+F4");
     const MainWindow w = CreateMainWindow(hab);

@@ -3,9 +3,9 @@
 
 namespace {
 
-using MessageOrderTest = PmTest;
+using PmMessageOrderTest = PmTest;
 
-TEST_F(MessageOrderTest, FrameCreationSendsCreateToTheClientDuringTheCall)
+TEST_F(PmMessageOrderTest, FrameCreationSendsCreateToTheClientDuringTheCall)
 {
     const MainWindow w = CreateMainWindow(hab);
     // WM_CREATE builds the controls (the focus going to the entry field notifies the client),
@@ -47,7 +47,7 @@ TEST_F(MessageOrderTest, FrameCreationSendsCreateToTheClientDuringTheCall)
     WinDispatchMsg(hab, &msg);
 }
 
-TEST_F(MessageOrderTest, EveryWayOfClosingReachesTheClientAsClose)
+TEST_F(PmMessageOrderTest, EveryWayOfClosingReachesTheClientAsClose)
 {
     struct Case {
         const char* name;

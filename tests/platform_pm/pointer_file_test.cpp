@@ -73,7 +73,7 @@ const std::vector<uint8_t>& BrokenPointer()
     return file;
 }
 
-TEST(PointerFileTest, ReadsTheMasksAndTheColourImage)
+TEST(PmPointerFileTest, ReadsTheMasksAndTheColourImage)
 {
     PointerImage image;
     std::string error;
@@ -91,7 +91,7 @@ TEST(PointerFileTest, ReadsTheMasksAndTheColourImage)
     EXPECT_EQ(at(31, 31), POINTER_TRANSPARENT);
 }
 
-TEST(PointerFileTest, RefusesBrokenFilesWithAReason)
+TEST(PmPointerFileTest, RefusesBrokenFilesWithAReason)
 {
     struct Case {
         const char* name;
@@ -126,9 +126,9 @@ TEST(PointerFileTest, RefusesBrokenFilesWithAReason)
     }
 }
 
-using IconTest = PmTest;
+using PmIconTest = PmTest;
 
-TEST_F(IconTest, IconStaticShowsThePointerOrAMarkWhenItIsBroken)
+TEST_F(PmIconTest, IconStaticShowsThePointerOrAMarkWhenItIsBroken)
 {
     static const RESOURCEDEF pointers[] = {
         {RT_POINTER, ID_GOOD_POINTER, GoodPointer().data(), static_cast<ULONG>(GoodPointer().size())},

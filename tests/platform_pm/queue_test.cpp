@@ -5,7 +5,7 @@
 
 namespace {
 
-using QueueTest = PmTest;
+using PmQueueTest = PmTest;
 
 MRESULT EXPENTRY EchoProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
@@ -17,7 +17,7 @@ MRESULT EXPENTRY EchoProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-TEST_F(QueueTest, PostedMessagesComeInOrderAndQuitEndsTheLoop)
+TEST_F(PmQueueTest, PostedMessagesComeInOrderAndQuitEndsTheLoop)
 {
     ASSERT_TRUE(WinRegisterClass(hab, "Echo", EchoProc, 0, 0));
     const HWND hwnd = WinCreateWindow(HWND_OBJECT, "Echo", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 7, nullptr, nullptr);
@@ -58,7 +58,7 @@ TEST_F(QueueTest, PostedMessagesComeInOrderAndQuitEndsTheLoop)
 }
 
 // The main window posts itself a message and then shows a box; the box's loop must dispatch it.
-TEST_F(QueueTest, MessageBoxLoopKeepsDispatchingTheMainWindow)
+TEST_F(PmQueueTest, MessageBoxLoopKeepsDispatchingTheMainWindow)
 {
     struct Case {
         const char* name;
@@ -105,7 +105,7 @@ MRESULT EXPENTRY RecordingDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
-TEST_F(QueueTest, DialogBoxRunsItsOwnLoopUntilDismissed)
+TEST_F(PmQueueTest, DialogBoxRunsItsOwnLoopUntilDismissed)
 {
     struct Case {
         const char* script;

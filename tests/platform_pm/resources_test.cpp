@@ -3,9 +3,9 @@
 
 namespace {
 
-using ResourcesTest = PmTest;
+using PmResourcesTest = PmTest;
 
-TEST(StringTest, LoadStringWorksBeforeInitialiseAndCutsAtTheLimit)
+TEST(PmStringTest, LoadStringWorksBeforeInitialiseAndCutsAtTheLimit)
 {
     Os2EmuReset();
     char text[60];
@@ -22,14 +22,14 @@ TEST(StringTest, LoadStringWorksBeforeInitialiseAndCutsAtTheLimit)
     EXPECT_EQ(WinLoadString(0, 1, IDS_CLASSNAME, sizeof text, text), 0);   // only module 0 has resources
 }
 
-TEST(StringTest, UpperUsesCodePage850)
+TEST(PmStringTest, UpperUsesCodePage850)
 {
     char text[] = "c:\\mira\\\x82t\x82 \x84 x";   // é t é, ä
     EXPECT_EQ(WinUpper(0, 0, 0, text), 15u);
     EXPECT_STREQ(text, "C:\\MIRA\\\x90T\x90 \x8E X");
 }
 
-TEST_F(ResourcesTest, FaultsMakeTheNamedCallFail)
+TEST_F(PmResourcesTest, FaultsMakeTheNamedCallFail)
 {
     struct Case {
         const char* call;
@@ -66,7 +66,7 @@ MRESULT EXPENTRY RefusingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-TEST_F(ResourcesTest, StandardWindowFailsWithoutItsResourcesOrClient)
+TEST_F(PmResourcesTest, StandardWindowFailsWithoutItsResourcesOrClient)
 {
     ULONG flags = 0x8D07;
     HWND client = 0;
@@ -80,7 +80,7 @@ TEST_F(ResourcesTest, StandardWindowFailsWithoutItsResourcesOrClient)
     EXPECT_FALSE(WinRegisterClass(0, "NoAnchor", WinDefWindowProc, 0, 0));
 }
 
-TEST_F(ResourcesTest, DesktopPositionsAreInPixelsFromTheLowerLeft)
+TEST_F(PmResourcesTest, DesktopPositionsAreInPixelsFromTheLowerLeft)
 {
     SWP desktop;
     ASSERT_TRUE(WinQueryWindowPos(HWND_DESKTOP, &desktop));
@@ -106,7 +106,7 @@ TEST_F(ResourcesTest, DesktopPositionsAreInPixelsFromTheLowerLeft)
     EXPECT_FALSE(WinSetWindowPos(0xDEAD, HWND_TOP, 0, 0, 0, 0, SWP_MOVE));
 }
 
-TEST_F(ResourcesTest, WaitPointerShowsAsBusyAndGoesBack)
+TEST_F(PmResourcesTest, WaitPointerShowsAsBusyAndGoesBack)
 {
     const MainWindow w = CreateMainWindow(hab);
     const HPOINTER arrow = WinQueryPointer(HWND_DESKTOP);
@@ -129,7 +129,7 @@ TEST_F(ResourcesTest, WaitPointerShowsAsBusyAndGoesBack)
     (void)w;
 }
 
-TEST_F(ResourcesTest, PresentationParametersAreCheckedAndAnnounced)
+TEST_F(PmResourcesTest, PresentationParametersAreCheckedAndAnnounced)
 {
     const MainWindow w = CreateMainWindow(hab);
     const HWND title = WinWindowFromID(w.client, ID_TITLE);

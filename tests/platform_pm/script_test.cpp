@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(ScriptTest, KeyNamesGiveWmCharFields)
+TEST(PmScriptTest, KeyNamesGiveWmCharFields)
 {
     struct Case {
         const char* name;
@@ -59,7 +59,7 @@ TEST(ScriptTest, KeyNamesGiveWmCharFields)
     }
 }
 
-TEST(ScriptTest, LinesParseIntoActionsOrClearErrors)
+TEST(PmScriptTest, LinesParseIntoActionsOrClearErrors)
 {
     struct Case {
         const char* line;
@@ -112,9 +112,9 @@ TEST(ScriptTest, LinesParseIntoActionsOrClearErrors)
     }
 }
 
-using TranscriptTest = PmTest;
+using PmTranscriptTest = PmTest;
 
-TEST_F(TranscriptTest, RecordsWhatAPersonSawAndSkipsBadLines)
+TEST_F(PmTranscriptTest, RecordsWhatAPersonSawAndSkipsBadLines)
 {
     Os2EmuSetScript("jump\nkey Enter\nclick 4242\nmenu 4242\nkey Enter\nkey Alt+F4");
     const MainWindow w = CreateMainWindow(hab);
@@ -145,7 +145,7 @@ TEST_F(TranscriptTest, RecordsWhatAPersonSawAndSkipsBadLines)
     EXPECT_EQ(Os2EmuTranscript(), expected);
 }
 
-TEST_F(TranscriptTest, ScreenDumpShowsTheWindowAndTheBox)
+TEST_F(PmTranscriptTest, ScreenDumpShowsTheWindowAndTheBox)
 {
     Os2EmuSetScript("screen\nkey Esc");
     const MainWindow w = CreateMainWindow(hab);
@@ -176,7 +176,7 @@ TEST_F(TranscriptTest, ScreenDumpShowsTheWindowAndTheBox)
 
 // A used-up script while the program waits ends the process with its own exit code and a line
 // in the transcript file.
-TEST(ScriptEndTest, UsedUpScriptEndsTheProgramWithItsExitCode)
+TEST(PmScriptEndDeathTest, UsedUpScriptEndsTheProgramWithItsExitCode)
 {
     const std::string transcript = ::testing::TempDir() + "pm_used_up_transcript";
     std::remove(transcript.c_str());
