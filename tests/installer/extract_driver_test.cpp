@@ -131,8 +131,8 @@ TEST(ExtractDriver, ReadOnlyFilesAreReplacedExceptTheSettingsFileWhichEndsTheWal
 std::vector<TestEntry> SixEntries()
 {
     std::vector<TestEntry> entries;
-    for (int i = 1; i <= 6; i++)
-        entries.push_back(StoredEntry("F" + std::to_string(i) + ".TXT", "content " + std::to_string(i)));
+    for (char digit = '1'; digit <= '6'; digit++)
+        entries.push_back(StoredEntry(std::string("F") + digit + ".TXT", std::string("content ") + digit));
     return entries;
 }
 
