@@ -11,6 +11,9 @@ namespace {
 
 constexpr USHORT MIS_SYSCOMMAND_ITEM = 0x0040;
 constexpr char SYSTEM_MENU_TEXT[] = "[-]";
+constexpr int BAR_ITEM_PADDING = 2;    // a blank either side of an action bar item
+constexpr int CHECK_COLUMN = 2;        // the check mark and a blank before a submenu item
+constexpr int HINT_GAP = 3;            // between an item and its key hint
 
 bool Selectable(const MenuItem& item) { return (item.style & MIS_SEPARATOR) == 0; }
 
@@ -250,14 +253,14 @@ std::vector<BarSlot> MenuBarSlots(const Window& menu, const CellRect& rect)
     int col = rect.col0 + 1;
     size_t i = 0;
     for (; i < menu.items.size() && (menu.items[i].style & MIS_BUTTONSEPARATOR) == 0; i++) {
-        const int width = TextCells(menu.items[i].text, true) + 2;
+        const int width = TextCells(menu.items[i].text, true) + BAR_ITEM_PADDING;
         slots[i] = {col, col + width};
         col += width;
     }
     // Menu buttons stand at the right end, behind a separator.
     int right = rect.col1 - 1;
     for (size_t j = menu.items.size(); j > i; j--) {
-        const int width = TextCells(menu.items[j - 1].text, true) + 2;
+        const int width = TextCells(menu.items[j - 1].text, true) + BAR_ITEM_PADDING;
         slots[j - 1] = {right - width, right};
         right -= width;
     }
@@ -368,8 +371,8 @@ CellRect MenuPopupRect()
         label = std::max(label, TextCells(ItemLabel(item.text), true));
         hint = std::max(hint, TextCells(ItemHint(item.text), false));
     }
-    // Border, check mark column, label, a gap before the hint, border.
-    const int width = 1 + 2 + label + (hint > 0 ? 3 + hint : 1) + 1;
+    // Border, check mark column, label, a gap and the hint (or a blank), border.
+    const int width = 1 + CHECK_COLUMN + label + (hint > 0 ? HINT_GAP + hint : 1) + 1;
     const int height = static_cast<int>(open->submenu.size()) + 2;
     const CellRect bar = CellsOfWindow(*w);
     const std::vector<BarSlot> slots = MenuBarSlots(*w, bar);
@@ -414,10 +417,11 @@ void DrawMenuPopup(CellBuffer& screen)
         FillCells(screen, all, line, itemBg);
         if ((item.attribute & MIA_CHECKED) != 0)
             PutCell(screen, line, r.col0 + 1, row, U'✓', itemFg, itemBg);
-        DrawText(screen, line, r.col0 + 3, row, ItemLabel(item.text), itemFg, itemBg, CELL_PLAIN, true);
+        const int labelCol = r.col0 + 1 + CHECK_COLUMN;
+        DrawText(screen, line, labelCol, row, ItemLabel(item.text), itemFg, itemBg, CELL_PLAIN, true);
         const std::string hint = ItemHint(item.text);
         if (!hint.empty())
-            DrawText(screen, line, r.col0 + 3 + labelWidth + 3, row, hint, itemFg, itemBg, CELL_PLAIN, false);
+            DrawText(screen, line, labelCol + labelWidth + HINT_GAP, row, hint, itemFg, itemBg, CELL_PLAIN, false);
     }
 }
 

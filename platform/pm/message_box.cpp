@@ -20,6 +20,13 @@ constexpr int BUTTON_GAP = 2;
 constexpr int ICON_CELLS = 4;
 constexpr int MAX_TEXT_CELLS = 60;
 constexpr int MIN_INNER_CELLS = 20;
+constexpr int MIN_TEXT_CELLS = 10;
+constexpr int SCREEN_MARGIN_CELLS = 8;   // kept free beside a box with the longest lines
+constexpr int CAPTION_MARGIN_CELLS = 4;
+constexpr int SIDE_CELLS = 2;            // border and one blank on either side
+constexpr int TEXT_ROW = 3;              // below the border, the title bar and a blank row
+constexpr int ROWS_BESIDE_TEXT = 6;      // border, title bar, blank, (text), blank, buttons, border
+constexpr USHORT UNNAMED_ID = 0xFFFF;
 
 struct BoxButton {
     ULONG id;
@@ -160,7 +167,7 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG wind
     const int screenRows = desktop.cy / OS2EMU_CELL_CY;
     const char* icon = IconMark(style);
     const int iconCells = icon != nullptr ? ICON_CELLS : 0;
-    const int textMax = std::max(10, std::min(MAX_TEXT_CELLS, screenCols - 8 - iconCells));
+    const int textMax = std::max(MIN_TEXT_CELLS, std::min(MAX_TEXT_CELLS, screenCols - SCREEN_MARGIN_CELLS - iconCells));
     const std::vector<std::string> lines = WrapText(body, textMax);
     int widest = 0;
     for (const std::string& line : lines)
@@ -168,10 +175,11 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG wind
     const ButtonSet& set = SetOf(style);
     const int count = static_cast<int>(set.buttons.size());
     const int buttonsWidth = count * BUTTON_CELLS + (count - 1) * BUTTON_GAP;
-    const int inner = std::max({widest + iconCells, buttonsWidth, static_cast<int>(title.size()) + 4, MIN_INNER_CELLS});
-    const int boxCols = inner + 4;
+    const int inner = std::max(
+        {widest + iconCells, buttonsWidth, static_cast<int>(title.size()) + CAPTION_MARGIN_CELLS, MIN_INNER_CELLS});
+    const int boxCols = inner + 2 * SIDE_CELLS;
     const int textRows = static_cast<int>(lines.size());
-    const int boxRows = textRows + 6;   // border, title bar, blank, text, blank, buttons, border
+    const int boxRows = textRows + ROWS_BESIDE_TEXT;
     const int col0 = std::max(0, (screenCols - boxCols) / 2);
     const int row0 = std::max(0, (screenRows - boxRows) / 2);
     const LONG cx = boxCols * OS2EMU_CELL_CX;
@@ -197,15 +205,15 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG wind
                                   box, HWND_TOP, id, nullptr);
     };
     if (icon != nullptr)
-        child(WC_STATIC, icon, WS_VISIBLE | SS_TEXT, 2, 3, 3, 1, 0xFFFF);
-    child(WC_STATIC, body.c_str(), WS_VISIBLE | SS_TEXT | DT_WORDBREAK, 2 + iconCells, 3, inner - iconCells,
-          std::max(textRows, 1), 0xFFFF);
-    const size_t defaultIndex = std::min<size_t>((style & DEFAULT_BUTTON_MASK) >> 8, set.buttons.size() - 1);
+        child(WC_STATIC, icon, WS_VISIBLE | SS_TEXT, SIDE_CELLS, TEXT_ROW, ICON_CELLS - 1, 1, UNNAMED_ID);
+    child(WC_STATIC, body.c_str(), WS_VISIBLE | SS_TEXT | DT_WORDBREAK, SIDE_CELLS + iconCells, TEXT_ROW,
+          inner - iconCells, std::max(textRows, 1), UNNAMED_ID);
+    const size_t defaultIndex = std::min<size_t>((style & DEFAULT_BUTTON_MASK) / MB_DEFBUTTON2, set.buttons.size() - 1);
     HWND defaultButton = 0;
     int col = (boxCols - buttonsWidth) / 2;
     for (size_t i = 0; i < set.buttons.size(); i++) {
         const ULONG buttonStyle = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | (i == defaultIndex ? BS_DEFAULT : 0);
-        const HWND button = child(WC_BUTTON, set.buttons[i].text, buttonStyle, col, 4 + textRows, BUTTON_CELLS, 1,
+        const HWND button = child(WC_BUTTON, set.buttons[i].text, buttonStyle, col, TEXT_ROW + textRows + 1, BUTTON_CELLS, 1,
                                   set.buttons[i].id);
         if (i == defaultIndex)
             defaultButton = button;

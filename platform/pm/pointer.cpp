@@ -43,10 +43,14 @@ std::string PointerName(HPOINTER pointer)
     return it != Loaded().end() ? "pointer " + std::to_string(it->second.id) : "none";
 }
 
+// Colour indexes run from CLR_WHITE (-2) to CLR_PALEGRAY (15).
+constexpr int FIRST_COLOUR = CLR_WHITE;
+constexpr int COLOUR_COUNT = CLR_PALEGRAY - CLR_WHITE + 1;
+
 // The colour most pixels of a block have; the background when most are transparent.
 int8_t BlockColour(const PointerImage& image, int x0, int y0, int cx, int cy, int8_t background)
 {
-    int counts[20] = {};
+    int counts[COLOUR_COUNT] = {};
     int transparent = 0;
     for (int y = y0; y < y0 + cy && y < image.cy; y++) {
         for (int x = x0; x < x0 + cx && x < image.cx; x++) {
@@ -57,14 +61,15 @@ int8_t BlockColour(const PointerImage& image, int x0, int y0, int cx, int cy, in
             }
             if (p == POINTER_INVERTED)
                 p = CLR_DARKGRAY;
-            counts[p + 2]++;
+            if (p >= CLR_WHITE && p <= CLR_PALEGRAY)
+                counts[p - FIRST_COLOUR]++;
         }
     }
     int best = -1;
-    for (int i = 0; i < 20; i++)
+    for (int i = 0; i < COLOUR_COUNT; i++)
         if (best < 0 || counts[i] > counts[best])
             best = i;
-    return counts[best] > transparent ? static_cast<int8_t>(best - 2) : background;
+    return counts[best] > transparent ? static_cast<int8_t>(best + FIRST_COLOUR) : background;
 }
 
 }  // namespace

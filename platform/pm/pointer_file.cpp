@@ -4,7 +4,21 @@
 
 namespace {
 
-constexpr size_t FILE_HEADER_SIZE = 14;   // type, size, hot spot, offset of the bits
+// The file header: type "CP" (2 bytes), its size (4), hot spot x and y (2 + 2), offset of the
+// bits (4); then the info header: its size (4), width and height, planes, bit count, in 16-bit
+// fields in the old form and 32-bit width and height in the new one.
+constexpr size_t FILE_HEADER_SIZE = 14;
+constexpr size_t HOT_X_AT = 6;
+constexpr size_t HOT_Y_AT = 8;
+constexpr size_t BITS_OFFSET_AT = 10;
+constexpr size_t OLD_CX_AT = 4;
+constexpr size_t OLD_CY_AT = 6;
+constexpr size_t OLD_BIT_COUNT_AT = 10;
+constexpr size_t NEW_CX_AT = 4;
+constexpr size_t NEW_CY_AT = 8;
+constexpr size_t NEW_BIT_COUNT_AT = 14;
+constexpr size_t OLD_PALETTE_ENTRY = 3;   // blue, green, red
+constexpr size_t NEW_PALETTE_ENTRY = 4;   // blue, green, red, unused
 constexpr uint32_t OLD_INFO_HEADER_SIZE = 12;
 constexpr uint32_t MIN_NEW_INFO_HEADER_SIZE = 16;
 constexpr uint32_t MAX_INFO_HEADER_SIZE = 64;
@@ -38,7 +52,7 @@ struct BitmapHeader {
     int cy = 0;
     int bitCount = 0;
     size_t palette = 0;   // offset of the palette
-    size_t entrySize = 3;
+    size_t entrySize = OLD_PALETTE_ENTRY;
     size_t end = 0;       // where the next header starts
 };
 
@@ -48,21 +62,21 @@ bool ReadHeader(Reader& in, size_t at, BitmapHeader& h, std::string& error)
         error = in.ok ? "no colour pointer header (CP)" : "the file ends inside a header";
         return false;
     }
-    h.hotX = static_cast<int>(in.Get(at + 6, 2));
-    h.hotY = static_cast<int>(in.Get(at + 8, 2));
-    h.bits = in.Get(at + 10, 4);
+    h.hotX = static_cast<int>(in.Get(at + HOT_X_AT, 2));
+    h.hotY = static_cast<int>(in.Get(at + HOT_Y_AT, 2));
+    h.bits = in.Get(at + BITS_OFFSET_AT, 4);
     const size_t info = at + FILE_HEADER_SIZE;
     const uint32_t infoSize = in.Get(info, 4);
     if (infoSize == OLD_INFO_HEADER_SIZE) {
-        h.cx = static_cast<int>(in.Get(info + 4, 2));
-        h.cy = static_cast<int>(in.Get(info + 6, 2));
-        h.bitCount = static_cast<int>(in.Get(info + 10, 2));
-        h.entrySize = 3;
+        h.cx = static_cast<int>(in.Get(info + OLD_CX_AT, 2));
+        h.cy = static_cast<int>(in.Get(info + OLD_CY_AT, 2));
+        h.bitCount = static_cast<int>(in.Get(info + OLD_BIT_COUNT_AT, 2));
+        h.entrySize = OLD_PALETTE_ENTRY;
     } else if (infoSize >= MIN_NEW_INFO_HEADER_SIZE && infoSize <= MAX_INFO_HEADER_SIZE) {
-        h.cx = static_cast<int>(in.Get(info + 4, 4) & INT_MAX);
-        h.cy = static_cast<int>(in.Get(info + 8, 4) & INT_MAX);
-        h.bitCount = static_cast<int>(in.Get(info + 14, 2));
-        h.entrySize = 4;
+        h.cx = static_cast<int>(in.Get(info + NEW_CX_AT, 4) & INT_MAX);
+        h.cy = static_cast<int>(in.Get(info + NEW_CY_AT, 4) & INT_MAX);
+        h.bitCount = static_cast<int>(in.Get(info + NEW_BIT_COUNT_AT, 2));
+        h.entrySize = NEW_PALETTE_ENTRY;
     } else {
         error = in.ok ? "unknown bitmap header size " + std::to_string(infoSize) : "the file ends inside a header";
         return false;
@@ -84,6 +98,7 @@ bool ReadHeader(Reader& in, size_t at, BitmapHeader& h, std::string& error)
     return true;
 }
 
+// Rows are padded to whole 32-bit words.
 size_t RowBytes(int cx, int bits) { return (static_cast<size_t>(cx) * static_cast<size_t>(bits) + 31) / 32 * 4; }
 
 int Bit(Reader& in, size_t row, int x) { return (in.Get(row + static_cast<size_t>(x) / 8, 1) >> (7 - x % 8)) & 1; }
@@ -150,8 +165,9 @@ bool ParsePointerFile(const uint8_t* data, size_t size, PointerImage& image, std
         error = "the bits lie beyond the end of the file";
         return false;
     }
-    int8_t palette[16];
-    for (int i = 0; i < 16; i++) {
+    constexpr int COLOURS = 1 << COLOUR_BITS;
+    int8_t palette[COLOURS];
+    for (int i = 0; i < COLOURS; i++) {
         const size_t at = colour.palette + static_cast<size_t>(i) * colour.entrySize;
         palette[i] = NearestColourIndex(static_cast<int>(in.Get(at + 2, 1)), static_cast<int>(in.Get(at + 1, 1)),
                                         static_cast<int>(in.Get(at, 1)));

@@ -10,6 +10,7 @@ namespace {
 
 constexpr ULONG STATIC_TYPE_MASK = 0x007F;
 constexpr unsigned char RESOURCE_NUMBER_MARK = 0xFF;   // text = 0xFF, id low byte, id high byte
+constexpr int NO_WRAP = 1 << 20;
 
 ULONG IconId(const std::string& text)
 {
@@ -71,7 +72,7 @@ void DrawStatic(CellBuffer& screen, const Window& w, const CellRect& rect, const
     if ((w.style & STATIC_TYPE_MASK) != SS_TEXT)
         return;
     const int width = rect.col1 - rect.col0;
-    std::vector<std::string> lines = (w.style & DT_WORDBREAK) != 0 ? WrapText(w.text, width) : WrapText(w.text, 1 << 20);
+    std::vector<std::string> lines = (w.style & DT_WORDBREAK) != 0 ? WrapText(w.text, width) : WrapText(w.text, NO_WRAP);
     const int count = static_cast<int>(lines.size());
     int row = rect.row0;
     if ((w.style & DT_VCENTER) != 0)
