@@ -19,6 +19,9 @@
 #include "platform/display/display.h"
 #include "platform/display/script.h"
 
+// Last: its capability macros (lines, bell, ...) would rename the layer's own names.
+#include <ncursesw/term.h>
+
 namespace {
 
 constexpr int ESC = 27;
@@ -174,9 +177,15 @@ bool Open(int& cols, int& rows)
         std::setlocale(LC_CTYPE, "");
     t.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     InstallHandlers();
-    // newterm, unlike initscr, fails without ending the program when the terminal is unknown.
-    if (t.screen == nullptr)
+    // The terminal's description is looked up first: newterm keeps memory when it fails, and
+    // initscr would end the program.
+    if (t.screen == nullptr) {
+        int error = 0;
+        if (setupterm(nullptr, STDOUT_FILENO, &error) != OK)
+            return false;
+        del_curterm(cur_term);
         t.screen = newterm(nullptr, stdout, stdin);
+    }
     if (t.screen == nullptr)
         return false;
     set_term(t.screen);
