@@ -45,6 +45,20 @@ TEST_F(PmMessageOrderTest, FrameCreationSendsCreateToTheClientDuringTheCall)
     EXPECT_EQ(msg.hwnd, w.client);
     EXPECT_EQ(msg.msg, static_cast<ULONG>(WM_PAINT));
     WinDispatchMsg(hab, &msg);
+
+    // Teardown: the frame hears of its destruction before its client does; nothing stays
+    // active, focused or in the task list.
+    Log().clear();
+    EXPECT_TRUE(WinDestroyWindow(w.frame));
+    EXPECT_EQ(MessagesOf(0, {WM_CONTROL, WM_SETFOCUS}), (std::vector<ULONG>{WM_DESTROY, WM_DESTROY}));
+    EXPECT_EQ(Log().front().hwnd, w.frame);
+    EXPECT_EQ(MessagesOf(w.client, {WM_CONTROL}), std::vector<ULONG>{WM_DESTROY});
+    EXPECT_FALSE(WinIsWindow(hab, w.client));
+    EXPECT_FALSE(WinIsWindow(hab, w.entry));
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), 0u);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), 0u);
+    EXPECT_TRUE(Os2EmuTaskList().empty());
+    EXPECT_FALSE(WinDestroyWindow(w.frame));
 }
 
 TEST_F(PmMessageOrderTest, EveryWayOfClosingReachesTheClientAsClose)
