@@ -26,27 +26,65 @@ static_assert(Contiguous(DISTANCE_BASE, DISTANCE_BITS, WINDOW_SIZE), "distance s
 static_assert(MAX_CODE_LENGTH + 5 + MAX_CODE_LENGTH + 16 == LONGEST_STEP_BITS,
               "the refill threshold of the main loop covers its longest step");
 
+template <typename Word>
+inline void CopyWord(uint8_t* to, const uint8_t* from)
+{
+    Word w;
+    std::memcpy(&w, from, sizeof w);
+    std::memcpy(to, &w, sizeof w);
+}
+
+// Copies `length` bytes with word moves, the last word ending at the last byte (it may cover
+// bytes copied already). Equal to the byte loop when the source lies wholly apart from the
+// destination, or at least 8 bytes behind it: every word then reads bytes that are final.
+inline void CopyApartOrFarBehind(uint8_t* to, const uint8_t* from, uint32_t length)
+{
+    if (length >= 8) {
+        uint32_t n = 0;
+        for (; n + 8 < length; n += 8)
+            CopyWord<uint64_t>(to + n, from + n);
+        CopyWord<uint64_t>(to + length - 8, from + length - 8);
+    } else if (length >= 4) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + length - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + length - 4, &tail, 4);
+    } else if (length >= 2) {
+        uint16_t head;
+        uint16_t tail;
+        std::memcpy(&head, from, 2);
+        std::memcpy(&tail, from + length - 2, 2);
+        std::memcpy(to, &head, 2);
+        std::memcpy(to + length - 2, &tail, 2);
+    } else if (length == 1) {
+        *to = *from;
+    }
+}
+
 // Copies a match in the window exactly as a byte-by-byte copy in increasing order would: a
 // distance below the length repeats the last `distance` bytes. Returns the new write position.
 inline uint32_t CopyInWindow(uint8_t* window, uint32_t writePos, uint32_t distance, uint32_t length)
 {
     const uint32_t from = (writePos - distance) & WINDOW_MASK;
-    const bool noWrap = from + length <= WINDOW_SIZE && writePos + length <= WINDOW_SIZE;
-    // In 8-byte steps, each loaded before it is stored, the copy reads what the byte loop reads
-    // unless the source runs less than 8 bytes behind the destination. A source ahead of it (a
-    // distance near the window size) is read before the loop reaches it either way.
-    if (noWrap && (from >= writePos || writePos - from >= 8)) {
-        uint8_t* to = window + writePos;
-        const uint8_t* source = window + from;
-        uint32_t n = length;
-        for (; n >= 8; n -= 8, to += 8, source += 8) {
-            uint64_t chunk;
-            std::memcpy(&chunk, source, 8);
-            std::memcpy(to, &chunk, 8);
+    if (from + length <= WINDOW_SIZE && writePos + length <= WINDOW_SIZE) {
+        const bool behind = from < writePos;
+        const uint32_t gap = behind ? writePos - from : from - writePos;
+        if (gap >= length || (behind && gap >= 8)) {
+            CopyApartOrFarBehind(window + writePos, window + from, length);
+            return (writePos + length) & WINDOW_MASK;
         }
-        for (; n > 0; n--)
-            *to++ = *source++;
-        return (writePos + length) & WINDOW_MASK;
+        if (!behind) {
+            // A source just ahead (a distance near the window size): in forward word steps,
+            // each loaded before it is stored, no byte is read after the copy has changed it.
+            uint32_t n = 0;
+            for (; n + 8 <= length; n += 8)
+                CopyWord<uint64_t>(window + writePos + n, window + from + n);
+            for (; n < length; n++)
+                window[writePos + n] = window[from + n];
+            return (writePos + length) & WINDOW_MASK;
+        }
     }
     for (uint32_t n = length; n > 0; n--) {
         window[writePos] = window[(writePos - distance) & WINDOW_MASK];
@@ -180,10 +218,14 @@ inline void Match(ArchiveContext* context, LoopState& s, uint32_t length, uint32
     s.writePos = CopyInWindow(s.window, s.writePos, distance, length);
 }
 
-// True once the bits consumed run past the last valid packed byte with nothing left to read.
-inline bool Overrun(const ArchiveContext* context, const LoopState& s)
+// The bit position from which the loop must look at the input before it decodes: the refill
+// threshold, or, once nothing is left to read, the first bit past the valid bytes if that comes
+// first. inputExhausted and validEnd change only when the input is filled.
+inline uint64_t InputCheckAt(const ArchiveContext* context)
 {
-    return context->inputExhausted && BitPosition(s) > 8ull * context->validEnd;
+    constexpr uint64_t refillAt = 8ull * (MAIN_LOOP_REFILL + 1);
+    const uint64_t overrunAt = 8ull * context->validEnd + 1;
+    return context->inputExhausted && overrunAt < refillAt ? overrunAt : refillAt;
 }
 
 void DecodeLoop(ArchiveContext* context)
@@ -194,13 +236,20 @@ void DecodeLoop(ArchiveContext* context)
     const DecodeTable* distanceTable = &context->distanceTable;
     const DecodeTable* repeatLengthTable = &context->repeatLengthTable;
 
+    uint64_t checkAt = InputCheckAt(context);
+
     while (s.unpackedLeft >= 0) {
-        // Damaged data must not keep the loop going on stale buffer bytes: the entry ends and
-        // fails its checksum.
-        if (Overrun(context, s))
-            break;
-        if ((BitPosition(s) >> 3) > MAIN_LOOP_REFILL)
-            s = WithContext(context, s, STEP_FILL_INPUT);
+        if (BitPosition(s) >= checkAt) {
+            // Damaged data must not keep the loop going on stale buffer bytes: once the bits
+            // consumed run past the last valid byte with nothing left to read, the entry ends
+            // and fails its checksum.
+            if (context->inputExhausted && BitPosition(s) > 8ull * context->validEnd)
+                break;
+            if ((BitPosition(s) >> 3) > MAIN_LOOP_REFILL) {
+                s = WithContext(context, s, STEP_FILL_INPUT);
+                checkAt = InputCheckAt(context);
+            }
+        }
         if (s.available < BUFFER_MIN_BITS)
             Refill(input, s);
         if (((s.flushedPos - s.writePos) & WINDOW_MASK) < FLUSH_MARGIN && s.flushedPos != s.writePos)
@@ -227,6 +276,7 @@ void DecodeLoop(ArchiveContext* context)
             Match(context, s, length, distance);
         } else if (symbol == MAIN_NEW_TABLES) {
             s = WithContext(context, s, STEP_READ_TABLES);
+            checkAt = InputCheckAt(context);
         } else if (symbol == REPEAT_MATCH) {
             Match(context, s, context->lastMatchLength, context->lastMatchDistance);
         } else if (symbol < FIRST_SHORT_MATCH) {

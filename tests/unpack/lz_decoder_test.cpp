@@ -201,6 +201,47 @@ TEST_F(LzDecoder, MatchesEndingAtOrCrossingTheWindowsEndWrap)
     }
 }
 
+// CopyMatch copies in words where that reads what the byte-by-byte copy reads; over every kind
+// of overlap and wrap the window must come out as the byte loop leaves it.
+TEST_F(LzDecoder, CopyMatchEqualsTheByteLoopForEveryOverlapAndWrap)
+{
+    const auto pattern = [](uint32_t i) { return static_cast<uint8_t>(i * 131 + (i >> 7)); };
+    std::vector<uint8_t> reference(WINDOW_SIZE);
+    for (uint32_t i = 0; i < WINDOW_SIZE; i++)
+        window[i] = reference[i] = pattern(i);
+    context->window = window.data();
+
+    const uint32_t positions[] = {0, 5, 100, WINDOW_SIZE - 300, WINDOW_SIZE - 8, WINDOW_SIZE - 3};
+    const uint32_t distances[] = {0,   1,    2,    3,    4,    5,     7,     8,
+                                  9,   15,   16,   17,   100,  255,   256,   0x2000,
+                                  WINDOW_SIZE - 300, WINDOW_SIZE - 9, WINDOW_SIZE - 8, WINDOW_SIZE - 7,
+                                  WINDOW_SIZE - 2,   WINDOW_SIZE - 1, WINDOW_SIZE};
+    const uint32_t lengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 100, 260};
+    for (uint32_t start : positions) {
+        for (uint32_t distance : distances) {
+            for (uint32_t length : lengths) {
+                context->writePos = start;
+                context->matchDistance = distance;
+                context->matchLength = length;
+                CopyMatch(context.get());
+                uint32_t at = start;
+                for (uint32_t n = 0; n < length; n++) {
+                    reference[at] = reference[(at - distance) & WINDOW_MASK];
+                    at = (at + 1) & WINDOW_MASK;
+                }
+                ASSERT_EQ(context->writePos, at) << start << " " << distance << " " << length;
+                for (uint32_t n = 0; n < length; n++) {
+                    const uint32_t i = (start + n) & WINDOW_MASK;
+                    ASSERT_EQ(window[i], reference[i])
+                        << "write position " << start << ", distance " << distance << ", length " << length
+                        << ", byte " << n;
+                    window[i] = reference[i] = pattern(i);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(LzDecoder, FlushesOnlyWhenTheFreeRoomDropsBelowTheMargin)
 {
     StreamWriter w;
