@@ -94,6 +94,8 @@ HPOINTER LoadPointerResource(ULONG id)
     return handle;
 }
 
+void ForgetLoadedPointers() { Loaded().clear(); }
+
 bool IsWaitPointer(HPOINTER pointer) { return pointer == SYSTEM_POINTER_BASE + SPTR_WAIT; }
 
 bool DrawPointer(CellBuffer& screen, const CellRect& clip, HPOINTER pointer, int col, int row, int8_t background)

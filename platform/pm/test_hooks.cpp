@@ -26,6 +26,7 @@ std::vector<std::string> Os2EmuTaskList()
 void Os2EmuReset()
 {
     ResetPm();
+    ForgetLoadedPointers();
     CloseDisplay();
     ResetTranscript();
     ResetHeadlessScript();

@@ -242,6 +242,7 @@ const RESOURCEDEF* FindResource(HMODULE module, ULONG type, ULONG id);
 
 // --- pointer.cpp ----------------------------------------------------------------------------
 HPOINTER LoadPointerResource(ULONG id);
+void ForgetLoadedPointers();
 bool IsWaitPointer(HPOINTER pointer);
 // Draws the pointer's picture, reduced to the cells from (col, row); false when it cannot.
 bool DrawPointer(CellBuffer& screen, const CellRect& clip, HPOINTER pointer, int col, int row, int8_t background);
