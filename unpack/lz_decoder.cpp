@@ -75,6 +75,20 @@ inline uint32_t CopyInWindow(uint8_t* window, uint32_t writePos, uint32_t distan
             CopyApartOrFarBehind(window + writePos, window + from, length);
             return (writePos + length) & WINDOW_MASK;
         }
+        if (behind && gap > 0) {
+            // A short distance repeats a pattern of `gap` bytes: once the first bytes are in
+            // place, every byte equals the one a whole number of patterns (8 bytes or more)
+            // before it, which word moves can read.
+            const uint32_t period = (8 + gap - 1) / gap * gap;
+            uint8_t* to = window + writePos;
+            const uint8_t* source = window + from;
+            const uint32_t head = period < length ? period : length;
+            for (uint32_t n = 0; n < head; n++)
+                to[n] = source[n];
+            if (length > period)
+                CopyApartOrFarBehind(to + period, to, length - period);
+            return (writePos + length) & WINDOW_MASK;
+        }
         if (!behind) {
             // A source just ahead (a distance near the window size): in forward word steps,
             // each loaded before it is stored, no byte is read after the copy has changed it.
