@@ -185,7 +185,6 @@ std::vector<HWND> TabStops(HWND root);
 // Draws the screen, waits for one display event and turns it into messages on the queue. Ends
 // the process when the display has no more input.
 void ProcessInput();
-void RenderScreen(CellBuffer& screen);
 
 // --- frame.cpp ------------------------------------------------------------------------------
 MRESULT EXPENTRY FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
@@ -253,6 +252,7 @@ int8_t BackgroundOf(const Window& w, LONG standard);
 bool IsLargeFont(const Window& w);
 
 // --- render.cpp -----------------------------------------------------------------------------
+void RenderScreen(CellBuffer& screen);
 CellRect CellsOfDesktopRect(LONG x0, LONG y0, LONG x1, LONG y1);
 CellRect CellsOfWindow(const Window& w);
 // The row that holds the window's middle pixel row, inside its cells: where one line of text
