@@ -14,10 +14,10 @@ void InitCrcTable(ArchiveContext* context)
 
 namespace {
 
-// Eight bytes per step: slice k gives the effect of a byte followed by k zero bytes, so one step
-// equals eight steps of the byte loop. Built at compile time from the same polynomial; slice 0
-// is the context's table.
-constexpr uint32_t CRC_SLICES = 8;
+// Sixteen bytes per step: slice k gives the effect of a byte followed by k zero bytes, so one
+// step equals sixteen steps of the byte loop. Built at compile time from the same polynomial;
+// slice 0 is the context's table.
+constexpr uint32_t CRC_SLICES = 16;
 struct CrcSlices {
     uint32_t slice[CRC_SLICES][256];
 };
@@ -55,10 +55,14 @@ uint32_t Crc32Update(const ArchiveContext* context, uint32_t crc, const void* da
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     const auto& s = CRC_TABLES.slice;
     for (; count >= CRC_SLICES; count -= CRC_SLICES, bytes += CRC_SLICES) {
-        const uint32_t low = Load32(bytes) ^ crc;
-        const uint32_t high = Load32(bytes + 4);
-        crc = s[7][low & 0xFF] ^ s[6][(low >> 8) & 0xFF] ^ s[5][(low >> 16) & 0xFF] ^ s[4][low >> 24] ^
-              s[3][high & 0xFF] ^ s[2][(high >> 8) & 0xFF] ^ s[1][(high >> 16) & 0xFF] ^ s[0][high >> 24];
+        const uint32_t w0 = Load32(bytes) ^ crc;
+        const uint32_t w1 = Load32(bytes + 4);
+        const uint32_t w2 = Load32(bytes + 8);
+        const uint32_t w3 = Load32(bytes + 12);
+        crc = s[15][w0 & 0xFF] ^ s[14][(w0 >> 8) & 0xFF] ^ s[13][(w0 >> 16) & 0xFF] ^ s[12][w0 >> 24] ^
+              s[11][w1 & 0xFF] ^ s[10][(w1 >> 8) & 0xFF] ^ s[9][(w1 >> 16) & 0xFF] ^ s[8][w1 >> 24] ^
+              s[7][w2 & 0xFF] ^ s[6][(w2 >> 8) & 0xFF] ^ s[5][(w2 >> 16) & 0xFF] ^ s[4][w2 >> 24] ^
+              s[3][w3 & 0xFF] ^ s[2][(w3 >> 8) & 0xFF] ^ s[1][(w3 >> 16) & 0xFF] ^ s[0][w3 >> 24];
     }
     const uint32_t* table = context->crcTable;
     for (uint32_t i = 0; i < count; i++)
