@@ -5,7 +5,7 @@ program=$1
 work=$2/headless_run
 rm -rf "$work" && mkdir -p "$work"
 cat > "$work/script" <<'SCRIPT'
-# type a name, look at the screen, show it in a box, close the box, mark the menu item, exit
+# type a name, show it in a box, close the box, mark the menu item, open About, close it, exit
 type Ada
 screen
 key Enter
@@ -16,6 +16,9 @@ key Alt+F
 screen
 key Esc
 key Esc
+menu 103
+screen
+key Enter
 key Alt+F4
 SCRIPT
 status=0
@@ -28,4 +31,6 @@ grep -q '^|.*\[Ada' "$work/transcript" || fail "typed text not in the entry fiel
 grep -q '^message box: caption "You typed" text "Ada" style MB_OK|MB_INFORMATION$' "$work/transcript" || fail "no message box"
 grep -q '^message box closed: MBID_OK$' "$work/transcript" || fail "message box not closed"
 grep -q '^|.*✓ Mark' "$work/transcript" || fail "no check mark"
+grep -q '^|.*A PM sample of the layer' "$work/transcript" || fail "the About dialog is not on the screen"
+grep -q '^dialog 200 closed: 1$' "$work/transcript" || fail "the About dialog did not close with DID_OK"
 echo "pm_sample headless run passed"
