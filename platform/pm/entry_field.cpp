@@ -1,5 +1,6 @@
-// The entry field: typing at the cursor, the cursor keys, Home and End, Backspace and Delete,
-// the text limit of EM_SETTEXTLIMIT, ES_MARGIN, and EN_* notifications to the owner.
+// The entry field: typing at the cursor (inserting, or overwriting after Insert), the cursor keys,
+// Home and End, Backspace and Delete, the text limit of EM_SETTEXTLIMIT, ES_MARGIN, and EN_*
+// notifications to the owner.
 #include <algorithm>
 
 #include "platform/pm/window_system.h"
@@ -51,6 +52,9 @@ bool EditKey(Window& w, USHORT flags, USHORT ch, USHORT vk)
                 Changed(hwnd);
             }
             return true;
+        case VK_INSERT:
+            w.overwrite = !w.overwrite;
+            return true;
         case VK_DELETE:
             if (w.cursor < w.text.size()) {
                 w.text.erase(w.cursor, 1);
@@ -63,6 +67,11 @@ bool EditKey(Window& w, USHORT flags, USHORT ch, USHORT vk)
     }
     const bool printable = ch >= FIRST_PRINTABLE && ch <= LAST_CHARACTER && ch != DELETE_CHARACTER;
     if ((flags & KC_CHAR) != 0 && (flags & (KC_CTRL | KC_ALT)) == 0 && printable) {
+        if (w.overwrite && w.cursor < w.text.size()) {
+            w.text[w.cursor++] = static_cast<char>(ch);
+            Changed(hwnd);
+            return true;
+        }
         // A character beyond the limit is refused; the field keeps the key.
         if (w.text.size() >= w.textLimit)
             return true;

@@ -92,6 +92,7 @@ struct Window {
     size_t cursor = 0;
     size_t firstVisible = 0;
     bool changed = false;
+    bool overwrite = false;   // Insert switches between inserting and overwriting
     // Push button: pressed by the mouse, waiting for the release.
     bool pressed = false;
     // SS_ICON static: the pointer it shows.

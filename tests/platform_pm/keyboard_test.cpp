@@ -57,6 +57,8 @@ TEST_F(PmKeyboardTest, EntryFieldEditsAtTheCursor)
         {"key Delete\nkey Backspace 5\ntype Z", "Z"},
         {"key Ctrl+B", "abc"},
         {"type ab cd", "abcab cd"},
+        {"key Home\nkey Insert\ntype XYZW", "XYZW"},
+        {"key Home\nkey Insert\nkey Insert\ntype X", "Xabc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
