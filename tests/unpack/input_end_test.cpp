@@ -81,6 +81,30 @@ TEST_F(InputEnd, TablesInTheCarriedOverBytesServeTheNextSolidEntry)
     EXPECT_EQ(Unpack(next.bytes, 8, 1), "QRRQRQQQ");
 }
 
+TEST_F(InputEnd, ATableReadEndingInTheLastBytesOfTheBufferIsFollowedByARefill)
+{
+    // Literals, new tables whose last bits lie in bytes 8185..8187 (past the loop's refill
+    // threshold, yet no refill inside the read), then literals that only a refill brings.
+    for (uint64_t before : {6842, 6843, 6844}) {
+        SCOPED_TRACE(before);
+        sink = std::make_unique<OutputSink>();
+        StreamWriter w;
+        w.Tables();
+        std::string text = LiteralText(before);
+        w.Literals(text);
+        w.NewTables();
+        w.Tables();
+        const uint64_t tableEnd = w.out.bitCount / 8;
+        ASSERT_GT(tableEnd, 8184u);
+        ASSERT_LE(tableEnd, BIT_LENGTH_REFILL);
+        const std::string after = "after the refill";
+        w.Literals(after);
+        ASSERT_GT(w.out.bytes.size(), INPUT_BUFFER_SIZE);
+        text += after;
+        EXPECT_EQ(Unpack(w.out.bytes, static_cast<int64_t>(text.size())), text);
+    }
+}
+
 TEST_F(InputEnd, HugeHeaderSizesEndCleanly)
 {
     StreamWriter w;
