@@ -47,6 +47,7 @@ std::vector<std::string> Os2EmuScreen();
 // The titles of the task list.
 std::vector<std::string> Os2EmuTaskList();
 
-// Destroys every window, queue, class and anchor block, forgets the transcript and the script,
-// and closes the display: the state of a fresh process, apart from the registered resources.
+// Forgets every window (no WM_DESTROY is sent), the queue, the classes and the anchor block, the
+// transcript and the script, and closes the display: the state of a fresh process, apart from
+// the registered resources and the chosen display.
 void Os2EmuReset();
