@@ -31,6 +31,8 @@ void BuildQuickTable(DecodeTable* table, const uint32_t* count)
 
 void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size)
 {
+    if (size > MAIN_SYMBOLS)   // no alphabet is larger; `symbols` has room for no more
+        size = MAIN_SYMBOLS;
     uint32_t count[MAX_CODE_LENGTH + 1] = {};
     for (uint32_t i = 0; i < size; i++)
         count[lengths[i] & MAX_CODE_LENGTH]++;

@@ -219,15 +219,21 @@ enum ContextStep { STEP_FILL_INPUT, STEP_FLUSH_WINDOW, STEP_READ_TABLES };
     return Load(context);
 }
 
+// CopyMatch's bookkeeping, in its order: the distance into the ring, then the match as the last.
+inline void RecordMatch(ArchiveContext* context)
+{
+    context->recentDistances[context->recentIndex & 3] = context->matchDistance;
+    context->recentIndex++;
+    context->lastMatchDistance = context->matchDistance;
+    context->lastMatchLength = context->matchLength;
+}
+
 // CopyMatch on the loop's state.
 inline void Match(ArchiveContext* context, LoopState& s, uint32_t length, uint32_t distance)
 {
     context->matchLength = length;
     context->matchDistance = distance;
-    context->recentDistances[context->recentIndex & 3] = distance;
-    context->recentIndex++;
-    context->lastMatchDistance = distance;
-    context->lastMatchLength = length;
+    RecordMatch(context);
     s.unpackedLeft -= length;
     s.writePos = CopyInWindow(s.window, s.writePos, distance, length);
 }
@@ -318,10 +324,7 @@ void DecodeLoop(ArchiveContext* context)
 
 void CopyMatch(ArchiveContext* context)
 {
-    context->recentDistances[context->recentIndex & 3] = context->matchDistance;
-    context->recentIndex++;
-    context->lastMatchDistance = context->matchDistance;
-    context->lastMatchLength = context->matchLength;
+    RecordMatch(context);
     context->unpackedLeft -= context->matchLength;
     context->writePos = CopyInWindow(context->window, context->writePos, context->matchDistance, context->matchLength);
 }
