@@ -248,14 +248,74 @@ inline uint64_t InputCheckAt(const ArchiveContext* context)
     return context->inputExhausted && overrunAt < refillAt ? overrunAt : refillAt;
 }
 
+// One symbol of the loop, after its tests. Returns true when it read new tables: the input and
+// the tables have changed under the loop.
+inline bool DecodeStep(ArchiveContext* context, LoopState& s)
+{
+    const uint32_t symbol = Decode(s, &context->mainTable);
+    if (symbol < LITERAL_SYMBOLS) {
+        s.window[s.writePos] = static_cast<uint8_t>(symbol);
+        s.writePos = (s.writePos + 1) & WINDOW_MASK;
+        s.unpackedLeft--;
+    } else if (symbol >= FIRST_LONG_MATCH) {
+        const uint32_t k = symbol - FIRST_LONG_MATCH;
+        uint32_t length = LENGTH_BASE[k] + LONG_MATCH_MIN;
+        if (LENGTH_BITS[k] != 0)
+            length += Read(s, LENGTH_BITS[k]);
+        const uint32_t d = Decode(s, &context->distanceTable);
+        uint32_t distance = DISTANCE_BASE[d] + 1;
+        if (DISTANCE_BITS[d] != 0)
+            distance += Read(s, DISTANCE_BITS[d]);
+        if (distance >= FAR_DISTANCE)
+            length++;
+        if (distance >= MIDDLE_DISTANCE)
+            length++;
+        Match(context, s, length, distance);
+    } else if (symbol == MAIN_NEW_TABLES) {
+        s = WithContext(context, s, STEP_READ_TABLES);
+        return true;
+    } else if (symbol == REPEAT_MATCH) {
+        Match(context, s, context->lastMatchLength, context->lastMatchDistance);
+    } else if (symbol < FIRST_SHORT_MATCH) {
+        const uint32_t distance = context->recentDistances[(context->recentIndex - (symbol - REPEAT_MATCH)) & 3];
+        const uint32_t k = Decode(s, &context->repeatLengthTable);
+        uint32_t length = LENGTH_BASE[k] + RECENT_MATCH_MIN;
+        if (LENGTH_BITS[k] != 0)
+            length += Read(s, LENGTH_BITS[k]);
+        if (distance >= FAR_DISTANCE)
+            length++;
+        if (distance >= MIDDLE_DISTANCE)
+            length++;
+        if (distance >= NEAR_DISTANCE)
+            length++;
+        Match(context, s, length, distance);
+    } else {
+        const uint32_t k = symbol - FIRST_SHORT_MATCH;
+        Match(context, s, SHORT_MATCH_LENGTH, SHORT_DISTANCE_BASE[k] + 1 + Read(s, SHORT_DISTANCE_BITS[k]));
+    }
+    return false;
+}
+
+// How many passes of the loop after this point are sure to find its input and flush tests
+// false: one pass reads at most LONGEST_STEP_BITS bits and writes at most LONGEST_MATCH bytes.
+// Those passes may skip the two tests and behave exactly as if they had made them.
+inline uint64_t PassesWithoutTests(const LoopState& s, uint64_t checkAt)
+{
+    const uint64_t position = BitPosition(s);
+    if (position >= checkAt)
+        return 0;
+    const uint32_t room = s.flushedPos == s.writePos ? WINDOW_SIZE : (s.flushedPos - s.writePos) & WINDOW_MASK;
+    if (room < FLUSH_MARGIN)
+        return 0;
+    const uint64_t byBits = (checkAt - 1 - position) / LONGEST_STEP_BITS + 1;
+    const uint64_t byRoom = (room - FLUSH_MARGIN) / LONGEST_MATCH + 1;
+    return byBits < byRoom ? byBits : byRoom;
+}
+
 void DecodeLoop(ArchiveContext* context)
 {
     LoopState s = Load(context);
     const uint8_t* input = context->inputBuffer;
-    const DecodeTable* mainTable = &context->mainTable;
-    const DecodeTable* distanceTable = &context->distanceTable;
-    const DecodeTable* repeatLengthTable = &context->repeatLengthTable;
-
     uint64_t checkAt = InputCheckAt(context);
 
     while (s.unpackedLeft >= 0) {
@@ -274,47 +334,18 @@ void DecodeLoop(ArchiveContext* context)
             Refill(input, s);
         if (((s.flushedPos - s.writePos) & WINDOW_MASK) < FLUSH_MARGIN && s.flushedPos != s.writePos)
             s = WithContext(context, s, STEP_FLUSH_WINDOW);
-
-        const uint32_t symbol = Decode(s, mainTable);
-        if (symbol < LITERAL_SYMBOLS) {
-            s.window[s.writePos] = static_cast<uint8_t>(symbol);
-            s.writePos = (s.writePos + 1) & WINDOW_MASK;
-            s.unpackedLeft--;
-        } else if (symbol >= FIRST_LONG_MATCH) {
-            const uint32_t k = symbol - FIRST_LONG_MATCH;
-            uint32_t length = LENGTH_BASE[k] + LONG_MATCH_MIN;
-            if (LENGTH_BITS[k] != 0)
-                length += Read(s, LENGTH_BITS[k]);
-            const uint32_t d = Decode(s, distanceTable);
-            uint32_t distance = DISTANCE_BASE[d] + 1;
-            if (DISTANCE_BITS[d] != 0)
-                distance += Read(s, DISTANCE_BITS[d]);
-            if (distance >= FAR_DISTANCE)
-                length++;
-            if (distance >= MIDDLE_DISTANCE)
-                length++;
-            Match(context, s, length, distance);
-        } else if (symbol == MAIN_NEW_TABLES) {
-            s = WithContext(context, s, STEP_READ_TABLES);
+        if (DecodeStep(context, s)) {
             checkAt = InputCheckAt(context);
-        } else if (symbol == REPEAT_MATCH) {
-            Match(context, s, context->lastMatchLength, context->lastMatchDistance);
-        } else if (symbol < FIRST_SHORT_MATCH) {
-            const uint32_t distance = context->recentDistances[(context->recentIndex - (symbol - REPEAT_MATCH)) & 3];
-            const uint32_t k = Decode(s, repeatLengthTable);
-            uint32_t length = LENGTH_BASE[k] + RECENT_MATCH_MIN;
-            if (LENGTH_BITS[k] != 0)
-                length += Read(s, LENGTH_BITS[k]);
-            if (distance >= FAR_DISTANCE)
-                length++;
-            if (distance >= MIDDLE_DISTANCE)
-                length++;
-            if (distance >= NEAR_DISTANCE)
-                length++;
-            Match(context, s, length, distance);
-        } else {
-            const uint32_t k = symbol - FIRST_SHORT_MATCH;
-            Match(context, s, SHORT_MATCH_LENGTH, SHORT_DISTANCE_BASE[k] + 1 + Read(s, SHORT_DISTANCE_BITS[k]));
+            continue;
+        }
+
+        for (uint64_t n = PassesWithoutTests(s, checkAt); n > 0 && s.unpackedLeft >= 0; n--) {
+            if (s.available < BUFFER_MIN_BITS)
+                Refill(input, s);
+            if (DecodeStep(context, s)) {
+                checkAt = InputCheckAt(context);
+                break;
+            }
         }
     }
     Store(s, context);
