@@ -204,15 +204,14 @@ void Store(const LoopState& s, ArchiveContext* context)
     context->unpackedLeft = s.unpackedLeft;
 }
 
-// The rare steps that need the context in step with the loop: refilling the input, flushing the
-// window, reading new tables. Out of line and by value, so the loop's state stays in registers.
-enum ContextStep { STEP_FILL_INPUT, STEP_FLUSH_WINDOW, STEP_READ_TABLES };
+// The rare steps that need the context in step with the loop: flushing the window, reading new
+// tables. Out of line and by value, so the loop's state stays in registers.
+enum ContextStep { STEP_FLUSH_WINDOW, STEP_READ_TABLES };
 
 [[gnu::noinline]] LoopState WithContext(ArchiveContext* context, LoopState s, ContextStep step)
 {
     Store(s, context);
     switch (step) {
-    case STEP_FILL_INPUT: FillInput(context, 0); break;
     case STEP_FLUSH_WINDOW: FlushWindow(context); break;
     case STEP_READ_TABLES: ReadCodeTables(context); break;
     }
@@ -320,15 +319,17 @@ void DecodeLoop(ArchiveContext* context)
 
     while (s.unpackedLeft >= 0) {
         if (BitPosition(s) >= checkAt) {
+            Store(s, context);
             // Damaged data must not keep the loop going on stale buffer bytes: once the bits
             // consumed run past the last valid byte with nothing left to read, the entry ends
             // and fails its checksum.
-            if (context->inputExhausted && BitPosition(s) > 8ull * context->validEnd)
+            if (InputOverrun(context))
                 break;
-            if ((BitPosition(s) >> 3) > MAIN_LOOP_REFILL) {
-                s = WithContext(context, s, STEP_FILL_INPUT);
+            if (context->inputPos > MAIN_LOOP_REFILL) {
+                FillInput(context, 0);
                 checkAt = InputCheckAt(context);
             }
+            s = Load(context);
         }
         if (s.available < BUFFER_MIN_BITS)
             Refill(input, s);
