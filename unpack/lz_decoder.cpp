@@ -179,7 +179,8 @@ LoopState Load(const ArchiveContext* context)
         // Past the refill threshold (after a table read): the loop refills the input before it
         // reads a bit, so only the position matters here; load what the buffer holds.
         uint8_t tail[sizeof(uint64_t)] = {};
-        std::memcpy(tail, context->inputBuffer + s.nextByte, INPUT_BUFFER_SIZE - s.nextByte);
+        if (s.nextByte < INPUT_BUFFER_SIZE)
+            std::memcpy(tail, context->inputBuffer + s.nextByte, INPUT_BUFFER_SIZE - s.nextByte);
         uint64_t chunk;
         std::memcpy(&chunk, tail, sizeof chunk);
         s.bits = __builtin_bswap64(chunk);
