@@ -1,7 +1,10 @@
-// The extraction driver over host directories (the same source the installer runs): what it
-// writes, keeps, passes over and refuses, and the code each walk ends with.
+// The extraction driver (the same source the installer runs) on libos2, each case in an emulated
+// machine of its own: what it writes, keeps, passes over and refuses, and the code each walk ends
+// with, also when the machine's disk, open or date calls fail.
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -9,14 +12,78 @@
 #include <gtest/gtest.h>
 
 #include "archive/extract.h"
+#include "os2emu_display.h"
+#include "os2emu_files.h"
+#include "platform/faults/faults.h"
 #include "tests/installer/host_tree.h"
 #include "tests/support/archive_builder.h"
+#include "tools/extract_headless/headless_front.h"
 
 namespace {
 
 constexpr uint32_t DATE_A = 0x2A8E5C21;   // 2001-04-14 11:33:02
 constexpr uint32_t DATE_B = 0x1C2F6000;   // 1994-01-15 12:00:00
 constexpr int32_t ACCESS_DENIED = 5;
+constexpr int32_t WRITE_PROTECT = 19;
+constexpr int32_t OPEN_FAILED = 110;
+
+// A temporary folder holding a machine's prefix, with the layer and PM reset onto it, no faults,
+// no host hook and the tool's front open; all of it undone at the end. Paths below are on drive
+// C:, whose host folder is the prefix's drive_c.
+class MachineTree {
+public:
+    MachineTree()
+    {
+        ::setenv("OS2PREFIX", (folder_ / "prefix").c_str(), 1);
+        Os2SetFaults("");
+        Os2SetHostHook(nullptr, nullptr);
+        Os2ResetLayer();
+        Os2EmuReset();
+        ready_ = Os2InitializeLayer() == 0 && OpenHeadlessFront();
+        driveC_ = folder_ / "prefix/drive_c";
+    }
+    ~MachineTree()
+    {
+        CloseHeadlessFront();
+        Os2SetHostHook(nullptr, nullptr);
+        Os2SetFaults("");
+        Os2ResetLayer();
+        Os2EmuReset();
+        ::unsetenv("OS2PREFIX");
+    }
+    MachineTree(const MachineTree&) = delete;
+    MachineTree& operator=(const MachineTree&) = delete;
+
+    bool Ready() const { return ready_; }
+    // The host folder of C:, and host paths below it.
+    const std::string& Root() const { return driveC_; }
+    std::string operator/(const std::string& relative) const { return driveC_ + "/" + relative; }
+    // The OS/2 path on C: of a path below it.
+    static std::string Os2(std::string relative)
+    {
+        for (char& c : relative) {
+            if (c == '/')
+                c = '\\';
+        }
+        return "C:\\" + relative;
+    }
+    // The whole temporary folder: the prefix and everything in it.
+    const HostTree& Folder() const { return folder_; }
+
+private:
+    HostTree folder_;
+    std::string driveC_;
+    bool ready_ = false;
+};
+
+// The OS/2 path of an existing host path through drive Z:, as the tool gives it to the driver.
+std::string ZPath(const std::string& host)
+{
+    std::string os2Path;
+    EXPECT_TRUE(Os2PathOfHost(host, os2Path)) << host;
+    EXPECT_EQ(os2Path.substr(0, 3), "Z:\\") << host;
+    return os2Path;
+}
 
 struct Extraction {
     int32_t code;
@@ -25,16 +92,12 @@ struct Extraction {
     std::string target;     // the target text after the call
 };
 
-// The target as the driver's text: backslashes, as the tool passes it.
-Extraction Extract(const std::string& archive, std::string target)
+// The archive is a host file, reached through Z:; the target is an OS/2 path.
+Extraction Extract(const std::string& archive, const std::string& target)
 {
-    for (char& c : target) {
-        if (c == '/')
-            c = '\\';
-    }
     char archivePath[260] = {};
     char targetDir[260] = {};
-    std::strncpy(archivePath, archive.c_str(), sizeof archivePath - 1);
+    std::strncpy(archivePath, ZPath(archive).c_str(), sizeof archivePath - 1);
     std::strncpy(targetDir, target.c_str(), sizeof targetDir - 1);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -66,14 +129,15 @@ const char* const NO_COPY = "message: I can't copy the program file.\n";
 
 TEST(ExtractDriver, WritesEveryEntryWithItsContentAndDateAndShowsItsName)
 {
-    HostTree tree;
+    MachineTree tree;
+    ASSERT_TRUE(tree.Ready());
     TestEntry directory = StoredEntry("EMPTY", "");
     directory.fileAttr = 0x10;
     directory.flags = 0x80E0;
     const std::string archive = ArchiveFile({Dated(StoredEntry("MIRA.EXE", "MZ program"), DATE_A),
                                              Dated(StoredEntry("SUB/DEEP/DATA.BIN", std::string(5000, '\7')), DATE_B),
                                              directory, Dated(StoredEntry("EMPTY.TXT", ""), DATE_A)});
-    const Extraction run = Extract(archive, tree / "target");
+    const Extraction run = Extract(archive, tree.Os2("target"));
 
     EXPECT_EQ(run.code, EXTRACT_OK);
     EXPECT_EQ(run.target.back(), '\\');   // the caller's text gets the backslash
@@ -88,40 +152,68 @@ TEST(ExtractDriver, WritesEveryEntryWithItsContentAndDateAndShowsItsName)
     EXPECT_FALSE(Exists(tree / "target/EMPTY"));   // directories come only as parents of files
 }
 
+// Only an entry of the exact name at the top of the target keeps the file there; the file it
+// keeps is found in any case, as OS/2 finds names, and gets the archive's date. Any other entry
+// replaces the old file under its own name.
 TEST(ExtractDriver, KeepsAnExistingSettingsFileButGivesItTheArchiveDate)
 {
-    HostTree tree;
-    WriteFile(tree / "target/DADIDED.SET", "the user's settings");
-    WriteFile(tree / "target/dadided.set", "old lower-case file");
-    WriteFile(tree / "target/SUB/DADIDED.SET", "old file in a folder");
-    const std::string archive = ArchiveFile({Dated(StoredEntry("DADIDED.SET", "defaults"), DATE_B),
-                                             StoredEntry("dadided.set", "new lower"),
-                                             StoredEntry("SUB\\DADIDED.SET", "new sub"),
-                                             StoredEntry("AFTER.TXT", "after")});
-    const Extraction run = Extract(archive, tree / "target");
+    const struct {
+        const char* what;
+        const char* existing;   // below the target, as the host names it
+        const char* entry;
+        const char* left;       // the one file of that name afterwards, as the host names it
+        bool kept;
+    } cases[] = {
+        {"the exact name", "DADIDED.SET", "DADIDED.SET", "DADIDED.SET", true},
+        {"an old file in lower case", "dadided.set", "DADIDED.SET", "dadided.set", true},
+        {"an entry in lower case", "DADIDED.SET", "dadided.set", "dadided.set", false},
+        {"a settings file in a folder", "SUB/DADIDED.SET", "SUB\\DADIDED.SET", "SUB/DADIDED.SET", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MachineTree tree;
+        ASSERT_TRUE(tree.Ready());
+        WriteFile(tree / (std::string("target/") + c.existing), "the user's settings");
+        const std::string archive =
+            ArchiveFile({Dated(StoredEntry(c.entry, "defaults"), DATE_B), StoredEntry("AFTER.TXT", "after")});
+        const Extraction run = Extract(archive, tree.Os2("target"));
 
+        EXPECT_EQ(run.code, EXTRACT_OK);
+        const auto files = FilesUnder(tree / "target");
+        EXPECT_EQ(Names(files), (std::set<std::string>{c.left, "AFTER.TXT"}));
+        EXPECT_EQ(files.at(c.left), c.kept ? "the user's settings" : "defaults");
+        EXPECT_EQ(ModificationTime(tree / (std::string("target/") + c.left)), DosTimeToHost(DATE_B));
+        EXPECT_EQ(files.at("AFTER.TXT"), "after");
+    }
+}
+
+// The machine's rules, not the host's: the target and the old files are found in any case; a
+// replaced file takes the entry's name.
+TEST(ExtractDriver, FindsTheTargetAndOldFilesInAnyCase)
+{
+    MachineTree tree;
+    ASSERT_TRUE(tree.Ready());
+    WriteFile(tree / "Target/sub/readme.txt", "old");
+    const Extraction run = Extract(ArchiveFile({StoredEntry("SUB\\README.TXT", "new")}), tree.Os2("TARGET"));
     EXPECT_EQ(run.code, EXTRACT_OK);
-    EXPECT_EQ(ReadFile(tree / "target/DADIDED.SET"), "the user's settings");
-    EXPECT_EQ(ModificationTime(tree / "target/DADIDED.SET"), DosTimeToHost(DATE_B));
-    // Only the exact name at the top of the target is kept.
-    EXPECT_EQ(ReadFile(tree / "target/dadided.set"), "new lower");
-    EXPECT_EQ(ReadFile(tree / "target/SUB/DADIDED.SET"), "new sub");
-    EXPECT_EQ(ReadFile(tree / "target/AFTER.TXT"), "after");
+    EXPECT_EQ(run.names, "SUB\\README.TXT\n");
+    EXPECT_EQ(FilesUnder(tree.Root()), (std::map<std::string, std::string>{{"Target/sub/README.TXT", "new"}}));
 }
 
 TEST(ExtractDriver, ReadOnlyFilesAreReplacedExceptTheSettingsFileWhichEndsTheWalk)
 {
-    HostTree tree;
+    MachineTree tree;
+    ASSERT_TRUE(tree.Ready());
     WriteFile(tree / "target/README.TXT", "old");
     chmod((tree / "target/README.TXT").c_str(), 0444);
-    const Extraction replaced = Extract(ArchiveFile({StoredEntry("README.TXT", "new")}), tree / "target");
+    const Extraction replaced = Extract(ArchiveFile({StoredEntry("README.TXT", "new")}), tree.Os2("target"));
     EXPECT_EQ(replaced.code, EXTRACT_OK);
     EXPECT_EQ(ReadFile(tree / "target/README.TXT"), "new");
 
     WriteFile(tree / "target/DADIDED.SET", "mine");
     chmod((tree / "target/DADIDED.SET").c_str(), 0444);
     const Extraction kept = Extract(ArchiveFile({StoredEntry("DADIDED.SET", "defaults"), StoredEntry("AFTER.TXT", "x")}),
-                             tree / "target");
+                             tree.Os2("target"));
     EXPECT_EQ(kept.code, ACCESS_DENIED);   // the date step cannot open it for writing
     EXPECT_EQ(kept.messages, "");
     EXPECT_EQ(ReadFile(tree / "target/DADIDED.SET"), "mine");
@@ -202,22 +294,88 @@ TEST(ExtractDriver, EachFailureEndsTheWalkWithItsCodeAndKeepsWhatCameBefore)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HostTree tree;
-        const Extraction run = Extract(WriteTempFile(c.archive()), tree / "target");
+        MachineTree tree;
+        ASSERT_TRUE(tree.Ready());
+        const Extraction run = Extract(WriteTempFile(c.archive()), tree.Os2("target"));
         EXPECT_EQ(run.code, c.code);
         EXPECT_EQ(run.messages, c.message ? NO_COPY : "");
         EXPECT_EQ(Names(FilesUnder(tree / "target")), c.files);
     }
 }
 
+// One host call of the machine failing with an errno value once `succeeding` of its calls went
+// through: the archive's own open, an earlier file's write.
+struct HostFault {
+    const char* call;
+    int error;
+    int succeeding;
+    int seen;
+};
+
+Os2HostOutcome FailHostCall(const char* callName, void* context)
+{
+    HostFault& fault = *static_cast<HostFault*>(context);
+    if (std::strcmp(callName, fault.call) == 0 && fault.seen++ >= fault.succeeding)
+        return {fault.error, -1};
+    return {0, -1};
+}
+
+TEST(ExtractDriver, TheMachinesFailuresEndTheWalkWithTheirCodeAndKeepWhatCameBefore)
+{
+    // Larger than a stream's buffer, so that its writes reach the disk before its close.
+    const std::string big(100000, 'b');
+    const std::vector<TestEntry> entries = {Dated(StoredEntry("F1.TXT", "one"), DATE_A),
+                                            Dated(StoredEntry("BIG.BIN", big), DATE_A),
+                                            Dated(StoredEntry("F3.TXT", "three"), DATE_A)};
+    using Files = std::map<std::string, std::string>;
+    const struct {
+        const char* what;
+        HostFault host;       // call nullptr: none
+        const char* faults;   // OS2FAULT's list
+        int32_t code;
+        bool message;
+        Files files;
+        bool dated;           // the files left have the archive's date
+    } cases[] = {
+        {"a disk that fills up in the second entry", {"host.write", ENOSPC, 1, 0}, "", EXTRACT_BROKEN, true,
+         {{"F1.TXT", "one"}}, true},
+        // Nothing was made, so the date step finds no file to open.
+        {"every output refused", {"host.open", EACCES, 1, 0}, "", OPEN_FAILED, false, {}, true},
+        {"a date the disk refuses to set", {"host.futimens", EROFS, 0, 0}, "", WRITE_PROTECT, false,
+         {{"F1.TXT", "one"}}, false},
+        {"no memory for the context", {nullptr, 0, 0, 0}, "os2_calloc", EXTRACT_NO_MEMORY, false, {}, true},
+        {"no memory for the window", {nullptr, 0, 0, 0}, "os2_calloc:1", EXTRACT_NO_MEMORY, false, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MachineTree tree;
+        ASSERT_TRUE(tree.Ready());
+        const std::string archive = ArchiveFile(entries);
+        HostFault fault = c.host;
+        if (fault.call != nullptr)
+            Os2SetHostHook(FailHostCall, &fault);
+        Os2SetFaults(c.faults);
+        const Extraction run = Extract(archive, tree.Os2("target"));
+        Os2SetHostHook(nullptr, nullptr);
+        Os2SetFaults("");
+
+        EXPECT_EQ(run.code, c.code);
+        EXPECT_EQ(run.messages, c.message ? NO_COPY : "");
+        EXPECT_EQ(FilesUnder(tree / "target"), c.files);
+        for (const auto& [name, content] : c.files)
+            EXPECT_EQ(ModificationTime(tree / ("target/" + name)) == DosTimeToHost(DATE_A), c.dated) << name;
+    }
+}
+
 TEST(ExtractDriver, AnOldFileIsNotPassedOffAsInstalledByAnEntryOfUnknownVersion)
 {
-    HostTree tree;
+    MachineTree tree;
+    ASSERT_TRUE(tree.Ready());
     WriteFile(tree / "target/F1.TXT", "from an earlier install");
     const time_t before = ModificationTime(tree / "target/F1.TXT");
     TestEntry entry = Dated(StoredEntry("F1.TXT", "new"), DATE_A);
     entry.unpVer = 29;
-    const Extraction run = Extract(ArchiveFile({entry, StoredEntry("F2.TXT", "second")}), tree / "target");
+    const Extraction run = Extract(ArchiveFile({entry, StoredEntry("F2.TXT", "second")}), tree.Os2("target"));
     EXPECT_EQ(run.code, EXTRACT_BAD_VERSION);
     EXPECT_EQ(ReadFile(tree / "target/F1.TXT"), "from an earlier install");
     EXPECT_EQ(ModificationTime(tree / "target/F1.TXT"), before);
@@ -231,29 +389,33 @@ TEST(ExtractDriver, NamesLeadingOutsideTheTargetAreDecodedButNeverWritten)
                                  "SUB\\..\\..\\OUTSIDE.TXT", "..", "../OUTSIDE.TXT", longName.c_str()};
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        HostTree tree;
+        MachineTree tree;
+        ASSERT_TRUE(tree.Ready());
         const Extraction run = Extract(ArchiveFile({StoredEntry("GOOD1.TXT", "one"), StoredEntry(name, "evil"),
                                              StoredEntry("GOOD2.TXT", "two")}),
-                                tree / "deep/target");
+                                tree.Os2("deep/target"));
         EXPECT_EQ(run.code, EXTRACT_UNSAFE_NAME);
         EXPECT_EQ(run.messages, NO_COPY);
         // The entries around it still come out; nothing at all lands beside the target.
         EXPECT_EQ(Names(FilesUnder(tree.Root())),
                   (std::set<std::string>{"deep/target/GOOD1.TXT", "deep/target/GOOD2.TXT"}));
+        for (const auto& [file, content] : FilesUnder(tree.Folder().Root()))
+            EXPECT_EQ(file.find("OUTSIDE"), std::string::npos) << file;
         EXPECT_FALSE(Exists("/OUTSIDE.TXT"));
     }
 }
 
 TEST(ExtractDriver, DirectoryAndLabelEntriesArePassedOverAtTheNextBlockEvenWithData)
 {
-    HostTree tree;
+    MachineTree tree;
+    ASSERT_TRUE(tree.Ready());
     // Packed data that would read as a block header if the walk went on inside it.
     TestEntry directory = StoredEntry("DIR", std::string(reinterpret_cast<const char*>(MarkerBytes().data()), 7) +
                                                  std::string(40, '\x74'));
     directory.fileAttr = 0x10;
     TestEntry label = StoredEntry("LABEL", std::string(64, '\x7A'));
     label.fileAttr = 0x08;
-    const Extraction run = Extract(ArchiveFile({directory, label, StoredEntry("AFTER.TXT", "after")}), tree / "target");
+    const Extraction run = Extract(ArchiveFile({directory, label, StoredEntry("AFTER.TXT", "after")}), tree.Os2("target"));
     EXPECT_EQ(run.code, EXTRACT_OK);
     EXPECT_EQ(run.names, "AFTER.TXT\n");
     EXPECT_EQ(Names(FilesUnder(tree / "target")), (std::set<std::string>{"AFTER.TXT"}));
@@ -267,8 +429,10 @@ TEST(ExtractDriver, RealSolidArchivesComeOutWhole)
     } archives[] = {{"DARKX.RAR", 66}, {"DARKXSRC.RAR", 24}, {"SOLID.RAR", 2}, {"BIGLZ.RAR", 1}};
     for (const auto& a : archives) {
         SCOPED_TRACE(a.file);
-        HostTree tree;
-        const Extraction run = Extract(std::string(MIRA_FIXTURES) + "/" + a.file, tree / "out");
+        MachineTree tree;
+        ASSERT_TRUE(tree.Ready());
+        // The target through Z:, as the tool gives it.
+        const Extraction run = Extract(std::string(MIRA_FIXTURES) + "/" + a.file, ZPath(tree.Root()) + "\\out");
         EXPECT_EQ(run.code, EXTRACT_OK);
         EXPECT_EQ(FilesUnder(tree / "out").size(), a.files);
     }
@@ -309,13 +473,14 @@ TEST(ExtractHelpers, PathTexts)
 
 TEST(ExtractHelpers, MakePathCreatesMissingParentsAndFailsBelowAFile)
 {
-    HostTree tree;
-    const std::string deep = tree / "A\\B\\C";
+    MachineTree tree;
+    ASSERT_TRUE(tree.Ready());
+    const std::string deep = tree.Os2("A\\B\\C");
     EXPECT_EQ(MakePath(deep.c_str()), 0u);
     EXPECT_TRUE(std::filesystem::is_directory(tree / "A/B/C"));
     EXPECT_EQ(MakePath(deep.c_str()), 0u);   // existing already
     WriteFile(tree / "FILE", "x");
-    const std::string belowFile = tree / "FILE\\SUB";
+    const std::string belowFile = tree.Os2("FILE\\SUB");
     EXPECT_EQ(MakePath(belowFile.c_str()), 1u);
     EXPECT_EQ(MakePath(""), 1u);
 }

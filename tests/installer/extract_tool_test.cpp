@@ -1,6 +1,7 @@
 // mira-archive extract on archives the writer made: the sample payload comes back byte for byte
 // with its dates, the names are printed as the installer shows them, and a damaged archive ends
-// with the driver's code and its message.
+// with the driver's code and its message. The extraction runs on libos2: in $OS2PREFIX's machine
+// when it is set, else in one of its own that it removes, and the machine's faults reach it.
 #include <gtest/gtest.h>
 
 #include "tests/installer/host_tree.h"
@@ -9,6 +10,13 @@
 namespace {
 
 const std::string TOOL = MIRA_ARCHIVE_TOOL;
+
+// Packs the tree's folder `payload` into the tree's file `archive`; the writer's exit status.
+int Pack(const HostTree& tree, const std::string& archive)
+{
+    return RunProcess({TOOL, "create", "-q", "-o", tree / archive, "-C", tree / "payload", "."}, {}, tree.Root())
+        .exitCode;
+}
 
 TEST(ExtractTool, ReproducesTheSamplePayloadWithItsDates)
 {
@@ -36,10 +44,7 @@ TEST(ExtractTool, AFlippedByteEndsWithTheChecksumCodeAndTheMessage)
 {
     HostTree tree;
     StageSample(tree / "payload");
-    ASSERT_EQ(RunProcess({TOOL, "create", "-q", "-o", tree / "sample.rar", "-C", tree / "payload", "."}, {},
-                         tree.Root())
-                  .exitCode,
-              0);
+    ASSERT_EQ(Pack(tree, "sample.rar"), 0);
     std::string bytes = ReadFile(tree / "sample.rar");
     bytes[bytes.size() / 2] ^= 0x40;
     WriteFile(tree / "damaged.rar", bytes);
@@ -47,6 +52,49 @@ TEST(ExtractTool, AFlippedByteEndsWithTheChecksumCodeAndTheMessage)
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_NE(run.err.find("message: I can't copy the program file."), std::string::npos) << run.err;
     EXPECT_LT(FilesUnder(tree / "out").size(), 28u);
+}
+
+TEST(ExtractTool, WithoutAPrefixUsesAMachineOfItsOwnAndLeavesNothingBehind)
+{
+    HostTree tree;
+    StageSample(tree / "payload");
+    ASSERT_EQ(Pack(tree, "sample.rar"), 0);
+    std::filesystem::create_directories(tree / "home");
+    std::filesystem::create_directories(tree / "tmp");
+    // A target named with a trailing slash, below a folder that does not exist yet.
+    const ProcessResult run = RunProcess({TOOL, "extract", tree / "sample.rar", tree / "out/new/"},
+                                         {{"OS2PREFIX", ""}, {"HOME", tree / "home"}, {"TMPDIR", tree / "tmp"}},
+                                         tree.Root());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(FilesUnder(tree / "out/new"), FilesUnder(tree / "payload"));
+    EXPECT_FALSE(Exists(tree / "home/.os2"));
+    EXPECT_TRUE(std::filesystem::is_empty(tree / "tmp"));
+}
+
+TEST(ExtractTool, RunsOnTheGivenMachineWhoseFaultsEndItWithTheirCode)
+{
+    const struct {
+        const char* fault;
+        int exitCode;
+        size_t files;   // left in the target
+    } cases[] = {
+        {"", 0, 2},
+        {"DosSetFileInfo", 5, 1},   // the first date cannot be set: ERROR_ACCESS_DENIED
+        {"os2_calloc", 9, 0},       // no memory for the driver's context
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        HostTree tree;
+        WriteFile(tree / "payload/A.TXT", "first");
+        WriteFile(tree / "payload/B.TXT", "second");
+        ASSERT_EQ(Pack(tree, "two.rar"), 0);
+        const ProcessResult run = RunProcess({TOOL, "extract", tree / "two.rar", tree / "out"},
+                                             {{"OS2PREFIX", tree / "prefix"}, {"OS2FAULT", c.fault}}, tree.Root());
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(FilesUnder(tree / "out").size(), c.files);
+        EXPECT_TRUE(std::filesystem::is_directory(tree / "prefix/dosdevices"));   // the machine stays
+    }
 }
 
 }  // namespace

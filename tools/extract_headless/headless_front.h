@@ -1,0 +1,11 @@
+// What the extraction driver needs of the installer's window when it runs without one: the
+// application record with its target field, and the error message box. Everything else it
+// calls is libos2's, on the emulated machine.
+#pragma once
+
+// Starts PM on the headless display and creates the target field (appGlobals->hwndTargetEntry):
+// each text the driver puts there, an entry's name, is printed on standard output as a line.
+// False when PM cannot be started; nothing is left open then.
+bool OpenHeadlessFront();
+// Destroys the field and ends PM.
+void CloseHeadlessFront();
