@@ -18,6 +18,8 @@ struct ParserSettings {
     uint32_t insertBelow;   // record the positions inside a match only when it is shorter than this
     uint32_t skipShift;     // after 2^skipShift positions without a match, look only at every
                             // second position, then every third...; 0: look at every position
+    uint32_t optimalWhole;  // nonzero: parse near-optimally (OptimalParser), taking matches at
+                            // least this long whole
 };
 
 class LzParser {

@@ -50,6 +50,8 @@ private:
     uint32_t Hash4(uint32_t pos) const;
     uint32_t Hash3(uint32_t pos) const;
     void UpdatePair(uint32_t pos);
+    // The heads a coming position will touch: loading them early hides the wait for memory.
+    void PrefetchHeads(uint32_t pos) const;
 
     MatchFinderSettings settings_;
     std::vector<uint8_t> buffer_;

@@ -54,9 +54,18 @@ inline void MatchFinder::UpdatePair(uint32_t pos)
         pairHead_[buffer_[pos] | (buffer_[pos + 1] << 8)] = pos + 1;
 }
 
+inline void MatchFinder::PrefetchHeads(uint32_t pos) const
+{
+    if (pos + MIN_CHAINED <= end_) {
+        __builtin_prefetch(&head_[Hash4(pos)]);
+        __builtin_prefetch(&head3_[Hash3(pos)]);
+    }
+}
+
 inline void MatchFinder::Insert(uint32_t pos)
 {
     UpdatePair(pos);
+    PrefetchHeads(pos + 2);
     if (pos + MIN_CHAINED > end_)
         return;
     head3_[Hash3(pos)] = pos + 1;
@@ -73,6 +82,7 @@ void MatchFinder::Search(uint32_t pos, uint32_t limit, OnCandidate&& onCandidate
         return;
     }
     UpdatePair(pos);
+    PrefetchHeads(pos + 1);
     const uint32_t oldest = pos - streamStart_ > MAX_DISTANCE ? pos - MAX_DISTANCE : streamStart_;
     const uint8_t* data = buffer_.data();
     uint32_t best = 2;
@@ -99,6 +109,12 @@ void MatchFinder::Search(uint32_t pos, uint32_t limit, OnCandidate&& onCandidate
         const uint32_t from = candidate - 1;
         if (from < oldest)
             break;
+        // The walk waits on memory: start loading the next link while this candidate is compared.
+        const uint32_t ahead = chain_[from & CHAIN_MASK];
+        if (ahead != 0) {
+            __builtin_prefetch(&chain_[(ahead - 1) & CHAIN_MASK]);
+            __builtin_prefetch(data + (ahead - 1) + best);
+        }
         // Only a candidate that could beat the best so far is measured.
         if (data[from + best] == data[pos + best] && data[from] == data[pos]) {
             const uint32_t length = MatchLength(pos, pos - from, limit);

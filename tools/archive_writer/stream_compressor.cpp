@@ -11,13 +11,13 @@ namespace {
 constexpr uint32_t READ_CHUNK = MAX_APPEND;
 
 constexpr CompressionSettings LEVELS[MAX_LEVEL] = {
-    // chain depth, good length, nice length, hash bits; lazy below, insert below, skip shift;
-    // block tokens
-    {{4, 8, 24, 18}, {0, 16, 4}, 32768},
-    {{8, 16, 32, 18}, {16, 32, 5}, 32768},
-    {{16, 32, 64, 19}, {32, MAX_MATCH + 1, 6}, 32768},
-    {{64, 64, 128, 19}, {128, MAX_MATCH + 1, 0}, 32768},
-    {{256, 128, MAX_MATCH, 19}, {MAX_MATCH + 1, MAX_MATCH + 1, 0}, 32768},
+    // chain depth, good length, nice length, hash bits; lazy below, insert below, skip shift,
+    // optimal parse; block tokens
+    {{4, 8, 24, 18}, {0, 16, 4, 0}, 32768},
+    {{6, 12, 32, 18}, {12, 24, 5, 0}, 32768},
+    {{8, 16, 32, 18}, {16, 32, 5, 0}, 32768},
+    {{16, 16, 48, 19}, {0, 0, 6, 32}, 32768},
+    {{64, 32, 128, 19}, {0, 0, 7, 64}, 32768},
 };
 }  // namespace
 
@@ -31,6 +31,7 @@ StreamCompressor::StreamCompressor(const CompressionSettings& settings, const Ar
       crcContext_(crcContext),
       finder_(settings.finder),
       parser_(finder_, settings.parser),
+      optimalParser_(finder_, settings.parser.optimalWhole, settings.parser.skipShift),
       chunk_(READ_CHUNK)
 {
 }
@@ -79,7 +80,9 @@ bool StreamCompressor::CompressEntry(FILE* in, uint64_t size, bool continueStrea
         }
         const bool lastChunk = remaining == 0;
         const uint32_t stop = lastChunk ? finder_.End() : finder_.End() - MAX_MATCH;
-        pos = parser_.Parse(pos, stop, costs_, history_, tokens_, settings_.blockTokens);
+        pos = settings_.parser.optimalWhole != 0
+                  ? optimalParser_.Parse(pos, stop, costs_, history_, tokens_, settings_.blockTokens)
+                  : parser_.Parse(pos, stop, costs_, history_, tokens_, settings_.blockTokens);
         if (tokens_.size() >= settings_.blockTokens) {
             encoder_.EncodeBlock(tokens_, bits_);
             costs_.Update(encoder_.Lengths());

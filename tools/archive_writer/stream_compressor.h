@@ -15,6 +15,7 @@
 #include "tools/archive_writer/cost_model.h"
 #include "tools/archive_writer/lz_parser.h"
 #include "tools/archive_writer/match_finder.h"
+#include "tools/archive_writer/optimal_parser.h"
 
 struct ArchiveContext;
 
@@ -55,6 +56,7 @@ private:
     const ArchiveContext* crcContext_;
     MatchFinder finder_;
     LzParser parser_;
+    OptimalParser optimalParser_;
     BlockEncoder encoder_;
     CostModel costs_;
     MatchHistory history_;

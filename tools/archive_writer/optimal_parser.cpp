@@ -1,0 +1,135 @@
+#include "tools/archive_writer/optimal_parser.h"
+
+#include <algorithm>
+
+namespace writer {
+
+namespace {
+constexpr uint32_t STRETCH = 4096;
+constexpr uint32_t UNREACHED = UINT32_MAX;
+constexpr uint32_t MAX_SKIP = 15;   // positions passed over between two looks
+}  // namespace
+
+OptimalParser::OptimalParser(MatchFinder& finder, uint32_t takeWhole, uint32_t skipShift)
+    : finder_(finder), takeWhole_(takeWhole), skipShift_(skipShift), nodes_(STRETCH + MAX_MATCH + 1)
+{
+}
+
+inline void OptimalParser::Relax(uint32_t to, const Node& from, uint32_t cost, Kind kind, uint32_t length,
+                                 uint32_t distance, uint32_t age)
+{
+    Node& node = nodes_[to - base_];
+    if (cost >= node.cost)
+        return;
+    node.cost = cost;
+    node.kind = kind;
+    node.length = static_cast<uint16_t>(length);
+    node.distance = distance;
+    node.age = static_cast<uint8_t>(age);
+    node.history = from.history;
+    if (kind != LITERAL)
+        node.history.Enter(length, distance);
+}
+
+uint32_t OptimalParser::ParseStretch(uint32_t start, uint32_t end, const CostModel& costs, MatchHistory& history,
+                                     std::vector<Token>& tokens)
+{
+    base_ = start;
+    const uint32_t dataEnd = finder_.End();
+    const uint32_t reachEnd = std::min(end + MAX_MATCH, dataEnd);
+    for (uint32_t p = start; p <= reachEnd; p++)
+        nodes_[p - start].cost = UNREACHED;
+    nodes_[0].cost = 0;
+    nodes_[0].history = history;
+    const uint8_t* data = finder_.Data();
+
+    uint32_t skipUntil = start;   // positions inside a match taken whole are only recorded
+    uint32_t nextLook = start;    // in data that does not repeat, positions before this are passed over
+    for (uint32_t p = start; p < end; p++) {
+        if (p < skipUntil) {
+            finder_.Insert(p);
+            continue;
+        }
+        const Node here = nodes_[p - start];
+        const uint32_t limit = std::min(MAX_MATCH, dataEnd - p);
+        Relax(p + 1, here, here.cost + costs.Literal(data[p]), LITERAL, 1, 0, 0);
+        if (p < nextLook)
+            continue;
+        if (limit < MIN_MATCH) {
+            finder_.Insert(p);
+            continue;
+        }
+        const uint32_t reach = p - finder_.StreamStart();
+        uint32_t longest = 0;
+        for (uint32_t age = 0; age < RECENT_DISTANCES; age++) {
+            const uint32_t distance = here.history.Recent(age);
+            if (distance == 0 || distance > reach)
+                continue;
+            const uint32_t length = finder_.MatchLength(p, distance, limit);
+            if (age == 0 && here.history.lastLength >= MIN_MATCH && length >= here.history.lastLength)
+                Relax(p + here.history.lastLength, here, here.cost + costs.Repeat(), REPEAT, here.history.lastLength,
+                      distance, 0);
+            const uint32_t increase = RecentIncrease(distance);
+            const uint32_t top = std::min(length, RECENT_LENGTH_OFFSET + SLOT_LENGTH_SPAN - 1 + increase);
+            if (top < RECENT_LENGTH_OFFSET + increase)
+                continue;
+            for (uint32_t l = RECENT_LENGTH_OFFSET + increase; l <= top; l++)
+                Relax(p + l, here, here.cost + costs.Recent(age, l, distance), RECENT, l, distance, age);
+            longest = std::max(longest, top);
+        }
+        const uint32_t pairDistance = finder_.PairDistance(p);
+        if (pairDistance != 0)
+            Relax(p + SHORT_MATCH_LENGTH, here, here.cost + costs.Short(pairDistance), SHORT, SHORT_MATCH_LENGTH,
+                  pairDistance, 0);
+        uint32_t covered = MATCH_LENGTH_OFFSET - 1;   // lengths below this have a nearer candidate
+        finder_.Search(p, limit, [&](uint32_t length, uint32_t distance) {
+            const uint32_t increase = MatchIncrease(distance);
+            const uint32_t top = std::min(length, MATCH_LENGTH_OFFSET + SLOT_LENGTH_SPAN - 1 + increase);
+            for (uint32_t l = std::max(covered + 1, MATCH_LENGTH_OFFSET + increase); l <= top; l++)
+                Relax(p + l, here, here.cost + costs.Match(l, distance), MATCH, l, distance, 0);
+            covered = std::max(covered, top);
+            longest = std::max(longest, top);
+        });
+        if (longest >= takeWhole_)
+            skipUntil = p + longest;
+        if (longest != 0 || pairDistance != 0) {
+            misses_ = 0;
+        } else if (skipShift_ != 0) {
+            misses_++;
+            nextLook = p + 1 + std::min(misses_ >> skipShift_, MAX_SKIP);
+        }
+    }
+
+    // Back from the stretch's end along the cheapest path, then code it forwards.
+    uint32_t last = end;
+    while (nodes_[last - start].cost == UNREACHED)
+        last++;
+    for (uint32_t p = end; p < last; p++)
+        finder_.Insert(p);
+    path_.clear();
+    for (uint32_t p = last; p > start; p -= nodes_[p - start].length)
+        path_.push_back(p);
+    for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
+        const Node& node = nodes_[*it - start];
+        const uint32_t from = *it - node.length;
+        switch (node.kind) {
+        case LITERAL: tokens.push_back(LiteralToken(data[from])); break;
+        case REPEAT: tokens.push_back(RepeatToken()); break;
+        case RECENT: tokens.push_back(RecentToken(node.age, node.length, node.distance)); break;
+        case SHORT: tokens.push_back(ShortToken(node.distance)); break;
+        case MATCH: tokens.push_back(MatchToken(node.length, node.distance)); break;
+        }
+    }
+    history = nodes_[last - start].history;
+    return last;
+}
+
+uint32_t OptimalParser::Parse(uint32_t pos, uint32_t stop, const CostModel& costs, MatchHistory& history,
+                              std::vector<Token>& tokens, size_t maxTokens)
+{
+    while (pos < stop && tokens.size() < maxTokens)
+        pos = ParseStretch(pos, std::min(stop, pos + STRETCH), costs, history, tokens);
+    return pos;
+}
+
+}  // namespace writer
