@@ -1,6 +1,7 @@
 // mira-archive create [options] -o OUT PATH...: makes a RAR 2.0 archive (solid by default) of the
 // given files and directories, or with --sfx an installer: the stub's bytes, then the archive.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,19 +45,17 @@ int RunCreate(const CreateArguments& args)
     options.stub = args.stub;
     options.solid = !args.noSolid;
     options.level = args.level;
-    Progress* progress = nullptr;
-    options.onStart = [&](uint64_t total) { progress = new Progress(total, !args.quiet); };
+    std::optional<Progress> progress;
+    options.onStart = [&](uint64_t total) { progress.emplace(total, !args.quiet); };
     options.onProgress = [&](uint64_t done, uint64_t files) {
-        if (progress != nullptr)
+        if (progress)
             progress->Update(done, files);
     };
     writer::CreateReport report;
     std::vector<std::string> errors;
     const int result = writer::CreateArchive(options, report, errors);
-    if (progress != nullptr) {
+    if (progress)
         progress->Finish();
-        delete progress;
-    }
     for (const std::string& e : errors)
         std::fprintf(stderr, "mira-archive: %s\n", e.c_str());
     if (result == writer::CREATE_REFUSED) {

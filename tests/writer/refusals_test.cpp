@@ -114,3 +114,19 @@ TEST(Refusals, UnwritableOutputDirectoryFailsCleanly)
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors[0].find("archive.rar"), std::string::npos) << errors[0];
 }
+
+TEST(Refusals, EarlierArchiveInsideTheTreeIsNotPackedAgain)
+{
+    TestTree tree;
+    tree.Write("in/ok.txt", {'o', 'k'});
+    CreateOptions options;
+    options.output = tree.Path("in/self.rar");
+    options.root = tree.Path("in");
+    options.paths = {"."};
+    for (int run = 0; run < 2; run++) {
+        CreateReport report;
+        std::vector<std::string> errors;
+        ASSERT_EQ(CreateArchive(options, report, errors), CREATE_OK) << "run " << run;
+        EXPECT_EQ(report.files, 1u) << "run " << run << ": only ok.txt";
+    }
+}

@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "archive/archive_context.h"
 #include "archive/archive_headers.h"
@@ -155,6 +157,13 @@ int CreateArchive(const CreateOptions& options, CreateReport& report, std::vecto
     report = CreateReport{};
     std::vector<SourceEntry> entries;
     CollectEntries(options.root, options.paths, entries, errors);
+    // An earlier archive under the output's name, inside the tree, is not packed into its successor.
+    struct stat outputStat {};
+    if (stat(options.output.c_str(), &outputStat) == 0) {
+        std::erase_if(entries, [&](const SourceEntry& e) {
+            return e.device == static_cast<uint64_t>(outputStat.st_dev) && e.inode == static_cast<uint64_t>(outputStat.st_ino);
+        });
+    }
     std::map<std::string, std::string> seen;   // name key -> path that took it
     uint64_t total = 0;
     for (const SourceEntry& entry : entries) {

@@ -59,6 +59,8 @@ void Walk(const std::string& hostPath, const std::string& relativePath, bool lis
         entry.size = entry.directory ? 0 : static_cast<uint64_t>(st.st_size);
         entry.modified = st.st_mtime;
         entry.mode = st.st_mode;
+        entry.device = static_cast<uint64_t>(st.st_dev);
+        entry.inode = static_cast<uint64_t>(st.st_ino);
         entries.push_back(entry);
     }
     if (!S_ISDIR(st.st_mode))

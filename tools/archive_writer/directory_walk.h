@@ -18,6 +18,8 @@ struct SourceEntry {
     uint64_t size = 0;
     std::time_t modified = 0;
     uint32_t mode = 0;
+    uint64_t device = 0;        // with `inode`, tells the archive being written from the files
+    uint64_t inode = 0;
 };
 
 // Walks each of `paths` (relative to `root`; "." stands for the root's contents). Appends what it
