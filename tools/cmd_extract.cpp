@@ -142,10 +142,11 @@ void SetupExtract(CLI::App& app)
     CLI::App* extract = app.add_subcommand("extract", "Extract an archive or installer as the installer does.");
     extract->footer(
         "Runs the installer's own extraction on the emulated OS/2 machine (libos2), into a host\n"
-        "directory that it reaches through drive Z:. The directory and missing parents are made, an\n"
-        "existing DADIDED.SET (found in any case, as OS/2 finds names) is kept, every checksum is\n"
-        "verified and every file gets the date recorded in the archive. Prints each entry's name as the installer shows it; message box texts\n"
-        "go to standard error as \"message: TEXT\".\n"
+        "directory that it reaches through drive Z: (where the machine has none, through the drive\n"
+        "that holds it). The directory and missing parents are made, an existing DADIDED.SET (found\n"
+        "in any case, as OS/2 finds names) is kept, every checksum is verified and every file gets\n"
+        "the date recorded in the archive. Prints each entry's name as the installer shows it;\n"
+        "message box texts go to standard error as \"message: TEXT\".\n"
         "The machine is $OS2PREFIX when it is set, else a temporary one made for the run and removed\n"
         "after it; OS2FAULT works as for any program on the machine.\n"
         "Exit status: the driver's code. 0 every entry extracted; 1 an unpack version outside 13-20;\n"

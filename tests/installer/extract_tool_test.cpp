@@ -97,4 +97,17 @@ TEST(ExtractTool, RunsOnTheGivenMachineWhoseFaultsEndItWithTheirCode)
     }
 }
 
+TEST(ExtractTool, APrefixThatCannotBeMadeEndsBeforeTheExtraction)
+{
+    HostTree tree;
+    WriteFile(tree / "payload/A.TXT", "first");
+    ASSERT_EQ(Pack(tree, "one.rar"), 0);
+    WriteFile(tree / "file", "not a folder");
+    const ProcessResult run =
+        RunProcess({TOOL, "extract", tree / "one.rar", tree / "out"}, {{"OS2PREFIX", tree / "file/prefix"}}, tree.Root());
+    EXPECT_EQ(run.exitCode, 71);
+    EXPECT_NE(run.err.find("prefix cannot be made"), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(tree / "out"));
+}
+
 }  // namespace
