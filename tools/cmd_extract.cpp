@@ -1,11 +1,16 @@
 // mira-archive extract FILE DIR: the installer's own extraction, run on libos2 into a host
 // directory reached through the emulated machine's drives. Prints each entry's name as the
 // installer's target field shows it, and any message box text.
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -23,19 +28,49 @@ namespace fs = std::filesystem;
 constexpr size_t PATH_BUFFER = 260;
 constexpr char OS2_SEPARATOR = '\\';
 
+// What an interrupt must remove of the run's own machine: its entries as the layer made them,
+// deepest first. A signal handler may only read them and call unlink and rmdir.
+constexpr size_t MAX_MACHINE_ENTRIES = 64;
+constexpr size_t MACHINE_PATH_SIZE = 4096;
+struct MachineEntry {
+    char path[MACHINE_PATH_SIZE];
+    bool directory;
+};
+MachineEntry g_machineEntries[MAX_MACHINE_ENTRIES];
+volatile std::sig_atomic_t g_machineEntryCount = 0;
+constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveMachineOnSignal(int signal)
+{
+    for (std::sig_atomic_t i = 0; i < g_machineEntryCount; i++) {
+        const MachineEntry& entry = g_machineEntries[i];
+        if (entry.directory)
+            ::rmdir(entry.path);
+        else
+            ::unlink(entry.path);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 // $OS2PREFIX when it is set; otherwise a machine of the run's own in a temporary folder, removed
-// when the run ends, so that the user's own prefix is never made or changed as a side effect.
+// when the run ends or is interrupted, so that the user's own prefix is never made or changed as
+// a side effect.
 class RunPrefix {
 public:
     RunPrefix()
     {
-        if (const char* given = std::getenv("OS2PREFIX"); given != nullptr && given[0] != '\0')
+        if (const char* given = std::getenv("OS2PREFIX"); given != nullptr && given[0] != '\0') {
+            ready_ = true;
             return;
-        std::string pattern = (fs::temp_directory_path() / "mira-archive-machine.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
+        }
+        std::error_code error;
+        std::string pattern = (fs::temp_directory_path(error) / "mira-archive-machine.XXXXXX").string();
+        if (error || ::mkdtemp(pattern.data()) == nullptr)
             return;
         folder_ = pattern;
         ::setenv("OS2PREFIX", (folder_ / "prefix").c_str(), 1);
+        ready_ = true;
     }
     ~RunPrefix()
     {
@@ -44,19 +79,58 @@ public:
         Os2ResetLayer();
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
+        g_machineEntryCount = 0;
+        for (int s : CLEANUP_SIGNALS)
+            std::signal(s, SIG_DFL);
     }
     RunPrefix(const RunPrefix&) = delete;
     RunPrefix& operator=(const RunPrefix&) = delete;
 
+    // False when no temporary machine could be made.
+    bool Ready() const { return ready_; }
+
+    // Once the layer has made the machine: what an interrupt removes from then on.
+    void WatchMachine() const
+    {
+        if (folder_.empty())
+            return;
+        std::vector<std::pair<std::string, bool>> entries;
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(folder_, error), end; !error && it != end; it.increment(error))
+            entries.emplace_back(it->path().string(), it->is_directory() && !it->is_symlink());
+        entries.emplace_back(folder_.string(), true);
+        // Children before their folder: a path sorts after its folder's.
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::sig_atomic_t count = 0;
+        for (const auto& [path, directory] : entries) {
+            if (count == static_cast<std::sig_atomic_t>(MAX_MACHINE_ENTRIES))
+                break;
+            if (path.size() >= MACHINE_PATH_SIZE)
+                continue;
+            std::memcpy(g_machineEntries[count].path, path.c_str(), path.size() + 1);
+            g_machineEntries[count].directory = directory;
+            count++;
+        }
+        g_machineEntryCount = count;
+        for (int s : CLEANUP_SIGNALS)
+            std::signal(s, RemoveMachineOnSignal);
+    }
+
 private:
     fs::path folder_;
+    bool ready_ = false;
 };
 
 // The OS/2 path (code page 850) of a host path that need not exist yet: the deepest existing
 // folder through the machine's drives (z: when there is one), then the missing names as given.
 bool Os2PathOf(const std::string& hostText, std::string& os2Path, std::string& error)
 {
-    fs::path host = fs::absolute(hostText).lexically_normal();
+    std::error_code noDirectory;
+    fs::path host = fs::absolute(hostText, noDirectory).lexically_normal();
+    if (noDirectory) {
+        error = "cannot be made absolute: " + noDirectory.message();
+        return false;
+    }
     if (host.has_relative_path() && !host.has_filename())
         host = host.parent_path();   // "DIR/" names DIR
     std::vector<std::string> missing;
@@ -101,12 +175,13 @@ bool ToDriverPath(const std::string& hostText, char (&buffer)[PATH_BUFFER], cons
     return true;
 }
 
-int ExtractOnMachine(const std::string& file, const std::string& directory)
+int ExtractOnMachine(const RunPrefix& prefix, const std::string& file, const std::string& directory)
 {
-    if (Os2InitializeLayer() != 0) {
+    if (!prefix.Ready() || Os2InitializeLayer() != 0) {
         std::fprintf(stderr, "mira-archive: the emulated machine's prefix cannot be made\n");
         return OS2_EXIT_NO_PREFIX;
     }
+    prefix.WatchMachine();
     char archivePath[PATH_BUFFER];
     char targetDir[PATH_BUFFER];
     if (!ToDriverPath(file, archivePath, "file") || !ToDriverPath(directory, targetDir, "directory"))
@@ -132,7 +207,7 @@ int ExtractOnMachine(const std::string& file, const std::string& directory)
 int RunExtract(const std::string& file, const std::string& directory)
 {
     const RunPrefix prefix;
-    return ExtractOnMachine(file, directory);
+    return ExtractOnMachine(prefix, file, directory);
 }
 
 void SetupExtract(CLI::App& app)
@@ -148,7 +223,7 @@ void SetupExtract(CLI::App& app)
         "the date recorded in the archive. Prints each entry's name as the installer shows it;\n"
         "message box texts go to standard error as \"message: TEXT\".\n"
         "The machine is $OS2PREFIX when it is set, else a temporary one made for the run and removed\n"
-        "after it; OS2FAULT works as for any program on the machine.\n"
+        "after it, also when it is interrupted; OS2FAULT works as for any program on the machine.\n"
         "Exit status: the driver's code. 0 every entry extracted; 1 an unpack version outside 13-20;\n"
         "2 no archive (or the file cannot be read); 3 a checksum failed; 4 a name that would leave the\n"
         "target; 9 out of memory; 13 the archive is damaged before its end; any other value the OS/2\n"

@@ -3,6 +3,7 @@
 // with the driver's code and its message. The extraction runs on libos2: in $OS2PREFIX's machine
 // when it is set, else in one of its own that it removes, and the machine's faults reach it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/installer/host_tree.h"
 #include "tests/installer/process.h"
@@ -108,6 +109,44 @@ TEST(ExtractTool, APrefixThatCannotBeMadeEndsBeforeTheExtraction)
     EXPECT_EQ(run.exitCode, 71);
     EXPECT_NE(run.err.find("prefix cannot be made"), std::string::npos) << run.err;
     EXPECT_FALSE(Exists(tree / "out"));
+}
+
+// The archive is a pipe that gives nothing until the tool is interrupted: it waits inside its
+// own machine, which must go with the interrupt.
+TEST(ExtractTool, AnInterruptRemovesTheMachineOfItsOwn)
+{
+    HostTree tree;
+    std::filesystem::create_directories(tree / "tmp");
+    ASSERT_EQ(mkfifo((tree / "archive.pipe").c_str(), 0600), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        unsetenv("OS2PREFIX");
+        setenv("TMPDIR", (tree / "tmp").c_str(), 1);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        execl(TOOL.c_str(), TOOL.c_str(), "extract", (tree / "archive.pipe").c_str(), (tree / "out").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // The pipe opens for writing only once the tool has it open for reading.
+    int writer = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+        writer = open((tree / "archive.pipe").c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(writer, 0) << "the tool never opened its archive";
+    EXPECT_FALSE(std::filesystem::is_empty(tree / "tmp"));   // the machine is there while it runs
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (writer >= 0)
+        close(writer);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(std::filesystem::is_empty(tree / "tmp"));
 }
 
 }  // namespace
