@@ -189,7 +189,9 @@ int32_t ReadNextHeader(ArchiveContext* context, uint32_t request)
 
         if (wanted == 0 || h.headType == wanted || (h.headType == BLOCK_SUB && alsoSubblocks))
             break;
-        std::fseek(context->archiveStream, context->nextBlockPos, SEEK_SET);
+        // A stream that cannot reach the next block would read this one again and again.
+        if (std::fseek(context->archiveStream, context->nextBlockPos, SEEK_SET) != 0)
+            return stop(WALK_TRUNCATED);
     }
 
     context->lastBlock = {h.headCrc, h.headType, h.flags, h.headSize, h.packSize};

@@ -329,3 +329,23 @@ TEST_F(HeaderTest, EveryCutOfAnArchiveEndsCleanlyAndIsToldApartFromTheEnd)
 }
 
 }  // namespace
+
+namespace {
+
+// A stream that refuses to seek beyond its end (a memory stream) must not make the walk read the
+// same block for ever.
+TEST_F(HeaderTest, ASeekThatFailsEndsTheWalk)
+{
+    Bytes archive = BuildArchive({StoredEntry("A.TXT", "alpha")});
+    Append(archive, BlockBytes(0x7A, LONG_BLOCK, 20, 0));
+    archive[archive.size() - 20 + 7] = 0xFF;  // data size 255: the block runs past the end
+    context->archiveStream = fmemopen(archive.data(), archive.size(), "rb");
+    ASSERT_NE(context->archiveStream, nullptr);
+    ASSERT_EQ(OpenArchive(context.get()), 1);
+    ASSERT_GT(ReadNextHeader(context.get(), BLOCK_FILE), 0);
+    std::fseek(context->archiveStream, context->nextBlockPos, SEEK_SET);
+    EXPECT_EQ(ReadNextHeader(context.get(), BLOCK_FILE), 0);
+    EXPECT_EQ(context->walkStop, WALK_TRUNCATED);
+}
+
+}  // namespace
