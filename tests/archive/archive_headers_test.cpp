@@ -332,8 +332,8 @@ TEST_F(HeaderTest, EveryCutOfAnArchiveEndsCleanlyAndIsToldApartFromTheEnd)
 
 namespace {
 
-// A stream that refuses to seek beyond its end (a memory stream) must not make the walk read the
-// same block for ever.
+// A block running past the end of a stream that refuses to seek there (a memory stream) is
+// reported as a cut archive.
 TEST_F(HeaderTest, ASeekThatFailsEndsTheWalk)
 {
     Bytes archive = BuildArchive({StoredEntry("A.TXT", "alpha")});
