@@ -216,9 +216,10 @@ int32_t ExtractEntries(ArchiveContext* context)
             UnpackFile(context, context->windowMemory, h.flags & LHD_SOLID);
         Seek(context, context->nextBlockPos);
 
-        const bool broken = write && ChecksumFails(context);
-        if (output != nullptr)
-            std::fclose(output);
+        // The output stream buffers what it is given: a full disk may show only when the last
+        // bytes are written out at the close, and such a file is as broken as a wrong checksum.
+        const bool closeFailed = output != nullptr && std::fclose(output) != 0;
+        const bool broken = write && (ChecksumFails(context) || closeFailed);
         context->outputStream = nullptr;
         if (broken) {
             code = EXTRACT_BROKEN;

@@ -339,6 +339,8 @@ TEST(ExtractDriver, TheMachinesFailuresEndTheWalkWithTheirCodeAndKeepWhatCameBef
     } cases[] = {
         {"a disk that fills up in the second entry", {"host.write", ENOSPC, 1, 0}, "", EXTRACT_BROKEN, true,
          {{"F1.TXT", "one"}}, true},
+        // A small file reaches the disk only when its stream is closed: the close fails, not a write.
+        {"a disk full from the start", {"host.write", ENOSPC, 0, 0}, "", EXTRACT_BROKEN, true, {}, true},
         // Nothing was made, so the date step finds no file to open.
         {"every output refused", {"host.open", EACCES, 1, 0}, "", OPEN_FAILED, false, {}, true},
         {"a date the disk refuses to set", {"host.futimens", EROFS, 0, 0}, "", WRITE_PROTECT, false,
