@@ -1,35 +1,16 @@
 // The start-up seen from outside, as a person starts an OS/2 program, and os2ctl on a prefix.
-#include <sys/wait.h>
-
 #include <cstdio>
 
 #include "temp_prefix.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
 const std::string PROBE = MIRA_BINARY_DIR "/tests/platform_files/platform_start_probe";
 const std::string OS2CTL = MIRA_BINARY_DIR "/tools/os2ctl/os2ctl";
 
-struct ShellRun {
-    int status;
-    std::string output;
-};
-
 // Runs a shell command line; its standard output and exit status.
-ShellRun Shell(const std::string& command)
-{
-    ShellRun run{-1, ""};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+CommandRun Shell(const std::string& command) { return RunCommand(command); }
 
 class StartupAndOs2ctl : public TempPrefix {
 protected:
@@ -41,15 +22,15 @@ TEST_F(StartupAndOs2ctl, TheProgramGetsItsOwnOs2PathAndItsArgumentsAndGivesItsEx
     std::string self;
     ASSERT_TRUE(Os2PathOfHost(PROBE, self));
     ASSERT_EQ(self.rfind("Z:\\", 0), 0u) << self;
-    const ShellRun run = Shell("cd '" + driveC + "' && " + Env() + "'" + PROBE + "' 'two words' '' C:\\\\X");
+    const CommandRun run = Shell("cd '" + driveC + "' && " + Env() + "'" + PROBE + "' 'two words' '' C:\\\\X");
     EXPECT_EQ(run.status, 4 + 40);
     EXPECT_EQ(run.output, "arg " + self + "\narg two words\narg \narg C:\\X\ndisk 3\nself ELF\n");
 
-    const ShellRun elsewhere = Shell("cd / && " + Env() + "'" + PROBE + "'");
+    const CommandRun elsewhere = Shell("cd / && " + Env() + "'" + PROBE + "'");
     EXPECT_EQ(elsewhere.status, 1 + 40);
     EXPECT_NE(elsewhere.output.find("disk 26\n"), std::string::npos) << "the host's / is reached through Z:";
 
-    const ShellRun noPrefix = Shell("OS2PREFIX=/proc/self/none '" + PROBE + "' 2>/dev/null");
+    const CommandRun noPrefix = Shell("OS2PREFIX=/proc/self/none '" + PROBE + "' 2>/dev/null");
     EXPECT_EQ(noPrefix.status, OS2_EXIT_NO_PREFIX);
     EXPECT_EQ(noPrefix.output, "");
 }
@@ -79,11 +60,11 @@ TEST_F(StartupAndOs2ctl, Os2ctlShowsProfileDesktopDrivesAndPaths)
         {"nonsense 2>/dev/null", 1, ""},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
-        const ShellRun run = Shell(tool + cases[i].arguments);
+        const CommandRun run = Shell(tool + cases[i].arguments);
         EXPECT_EQ(run.status, cases[i].status) << "case " << i << ": " << cases[i].arguments;
         EXPECT_EQ(run.output, cases[i].output) << "case " << i << ": " << cases[i].arguments;
     }
-    const ShellRun other = Shell("OS2PREFIX=/nonexistent '" + OS2CTL + "' --prefix '" + prefix + "' profile Karvendolin DIR");
+    const CommandRun other = Shell("OS2PREFIX=/nonexistent '" + OS2CTL + "' --prefix '" + prefix + "' profile Karvendolin DIR");
     EXPECT_EQ(other.output, "C:\\MIRA\n");
 }
 

@@ -1,48 +1,17 @@
 // mira-archive test: its report and exit status on real, built and damaged archives.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "tests/support/archive_builder.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-ToolRun RunTest(const std::string& path)
+CommandRun RunTest(const std::string& path)
 {
-    const std::string command = std::string(MIRA_ARCHIVE_TOOL) + " test '" + path + "' 2>&1";
-    ToolRun run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        run.out.append(chunk, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-Bytes ReadFixture(const char* name)
-{
-    Bytes b;
-    FILE* f = std::fopen((std::string(MIRA_FIXTURES) + "/" + name).c_str(), "rb");
-    if (f == nullptr)
-        return b;
-    int c;
-    while ((c = std::fgetc(f)) != EOF)
-        b.push_back(static_cast<uint8_t>(c));
-    std::fclose(f);
-    return b;
+    return RunCommand(std::string(MIRA_ARCHIVE_TOOL) + " test '" + path + "' 2>&1");
 }
 
 struct ToolCase {
@@ -56,10 +25,10 @@ void ExpectRuns(const std::vector<ToolCase>& cases)
 {
     for (const ToolCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const ToolRun run = RunTest(WriteTempFile(c.archive));
-        EXPECT_EQ(run.status, c.status) << run.out;
+        const CommandRun run = RunTest(WriteTempFile(c.archive));
+        EXPECT_EQ(run.status, c.status) << run.output;
         for (const std::string& text : c.expected)
-            EXPECT_NE(run.out.find(text), std::string::npos) << "missing: " << text << "\n" << run.out;
+            EXPECT_NE(run.output.find(text), std::string::npos) << "missing: " << text << "\n" << run.output;
     }
 }
 
@@ -123,8 +92,8 @@ TEST(TestTool, BuiltAndDamagedArchives)
 TEST(TestTool, NoArchiveAndNoFile)
 {
     ExpectRuns({{"no archive", Bytes(5000, 'x'), 2, {"no archive found"}}});
-    const ToolRun run = RunTest("/nonexistent/archive.rar");
-    EXPECT_EQ(run.status, 1) << run.out;
+    const CommandRun run = RunTest("/nonexistent/archive.rar");
+    EXPECT_EQ(run.status, 1) << run.output;
 }
 
 }  // namespace
