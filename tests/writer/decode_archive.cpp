@@ -48,10 +48,13 @@ DecodedArchive DecodeArchive(const std::string& path)
                 context->packedLeft = context->fileHeader.packSize;
                 context->unpackedLeft = context->fileHeader.unpSize;
                 context->packedStream = context->archiveStream;
-                if (context->fileHeader.method == METHOD_STORED)
+                if (context->fileHeader.method == METHOD_STORED) {
                     UnpackStored(context);
-                else
+                } else {
                     UnpackFile(context, window, context->fileHeader.flags & LHD_SOLID);
+                    const uint32_t consumed = context->inputPos * 8 + context->bitPos;
+                    entry.unreadBits = context->validEnd * 8 > consumed ? context->validEnd * 8 - consumed : 0;
+                }
                 entry.crcHolds = context->fileCrc == ~context->fileHeader.dataCrc;
                 entry.bytes = ReadBack(output);
                 std::fclose(output);

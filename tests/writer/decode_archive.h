@@ -13,6 +13,7 @@ struct DecodedEntry {
     FileHeader header{};
     bool headerBroken = false;
     bool crcHolds = false;
+    uint32_t unreadBits = 0;   // packed bits the decoder left unread at the entry's end
     std::vector<uint8_t> bytes;
 };
 

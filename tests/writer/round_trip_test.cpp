@@ -99,6 +99,9 @@ DecodedArchive ExpectRoundTrip(const std::string& path, const Corpus& corpus)
             continue;
         }
         EXPECT_TRUE(e.crcHolds) << e.name;
+        // Nothing may follow the last symbol: the reader takes a further symbol there when five
+        // bytes are left, and a table header behind it would change the next entry's code.
+        EXPECT_LT(e.unreadBits, 8u) << e.name;
         EXPECT_EQ(e.bytes.size(), it->second.size()) << e.name;
         EXPECT_TRUE(e.bytes == it->second) << e.name << " differs";
     }
