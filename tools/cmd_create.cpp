@@ -87,15 +87,16 @@ void SetupCreate(CLI::App& app)
     create->footer(
         "Archives every PATH (relative to the root, -C) under its own name; a directory brings its whole\n"
         "tree, and \".\" the root's contents. Order: the paths as given, each directory before its contents,\n"
-        "contents sorted by name. Names are stored in code page 850 with backslashes. Refused, so that\n"
-        "nothing is written: a name code page 850 cannot spell, one longer than 259 bytes, an absolute\n"
-        "path, a path with an empty, \".\" or \"..\" component, a character OS/2 names cannot hold\n"
-        "(\\ : * ? \" < > | and control characters), two names OS/2 would take for one, a file over 4 GiB;\n"
-        "symbolic links and special files (devices, pipes, sockets) are REFUSED too, never followed or\n"
-        "skipped. With --sfx the stub must be at most 131053 bytes (0x1FFED), the last offset at which the\n"
-        "installer finds its archive, and must not itself look like an archive to it.\n"
-        "Levels -1 (fastest) to -5 (smallest); the default is -3. The archive is written to a temporary file\n"
-        "beside OUT and renamed when complete and read back.\n"
+        "contents sorted by name. Names are stored in code page 850 with backslashes.\n"
+        "Refused, so that nothing is written: a name code page 850 cannot spell, one longer than 259 bytes,\n"
+        "an absolute path, a path with an empty, \".\" or \"..\" component, a character OS/2 names cannot\n"
+        "hold (\\ : * ? \" < > | and control characters), an OS/2 device name (CON, NUL, LPT1, ...), two\n"
+        "names OS/2 would take for one, a file over 4 GiB. Symbolic links and special files (devices,\n"
+        "pipes, sockets) are REFUSED too: never followed, never skipped.\n"
+        "With --sfx the stub must be at most 131053 bytes (0x1FFED), the last offset at which the installer\n"
+        "finds its archive, and must not itself look like an archive to it.\n"
+        "Levels -1 (fastest) to -5 (smallest); the default is -3. The archive is written to a temporary\n"
+        "file beside OUT, read back, then renamed into place; an interrupt leaves no file behind.\n"
         "Exit status: 0 written; 1 bad arguments or refused (nothing written); 3 writing failed.");
     create->add_option("-o,--output", args.output, "archive or installer to write")->required();
     create->add_option("PATH", args.paths, "files and directories to archive")->required();

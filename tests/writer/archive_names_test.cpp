@@ -31,6 +31,11 @@ TEST(ArchiveName, ConvertsOrRefuses)
         {"back\\slash", nullptr, "cannot hold"},
         {"what?.txt", nullptr, "cannot hold"},
         {"tab\there", nullptr, "cannot hold"},
+        {"sub/nul", nullptr, "OS/2 device"},
+        {"Con.txt", nullptr, "OS/2 device"},
+        {"LPT1/readme", nullptr, "OS/2 device"},
+        {"console.txt", "console.txt", nullptr},
+        {"nul.d/x", nullptr, "OS/2 device"},
     };
     for (size_t i = 0; i < std::size(cases); i++) {
         std::string name, reason;

@@ -56,7 +56,7 @@ TEST(CreateTool, HelpSaysWhatIsRefused)
 {
     const CommandRun run = RunCommand(Quote(TOOL) + " create --help");
     EXPECT_EQ(run.status, 0);
-    for (const char* promise : {"symbolic links and special files", "REFUSED", "131053", "code page 850", "-5"})
+    for (const char* promise : {"Symbolic links and special files", "REFUSED", "131053", "code page 850", "-5"})
         EXPECT_NE(run.output.find(promise), std::string::npos) << promise;
 }
 

@@ -11,6 +11,23 @@ namespace {
 // Characters no OS/2 file name may hold; a backslash would also split the name in two.
 constexpr const char* FORBIDDEN_IN_NAMES = "\\:*?\"<>|";
 constexpr unsigned char FIRST_PRINTABLE = 0x20;
+// Names OS/2 opens as devices, whatever extension follows: an entry so named would be written to
+// the device instead of a file.
+constexpr const char* DEVICE_NAMES[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1",   "COM2",    "COM3",
+                                        "COM4", "COM5", "COM6", "COM7", "COM8",   "COM9",    "LPT1",
+                                        "LPT2", "LPT3", "LPT4", "LPT5", "LPT6",   "LPT7",    "LPT8",
+                                        "LPT9", "CLOCK$", "KBD$", "SCREEN$", "MOUSE$", "POINTER$"};
+
+bool IsDeviceName(const std::string& component)
+{
+    std::string stem = component.substr(0, component.find('.'));
+    for (char& c : stem)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    for (const char* device : DEVICE_NAMES)
+        if (stem == device)
+            return true;
+    return false;
+}
 }  // namespace
 
 bool ArchiveName(const std::string& relativePath, std::string& name, std::string& reason)
@@ -36,6 +53,10 @@ bool ArchiveName(const std::string& relativePath, std::string& name, std::string
         }
         if (component == "." || component == "..") {
             reason = "has a \"" + component + "\" component";
+            return false;
+        }
+        if (IsDeviceName(component)) {
+            reason = "names an OS/2 device (\"" + component + "\")";
             return false;
         }
         for (unsigned char c : component) {

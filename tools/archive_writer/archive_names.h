@@ -8,7 +8,8 @@ namespace writer {
 
 // False with `reason` ("cannot be spelt in code page 850", ...) when the path cannot be stored:
 // empty, absolute, with an empty, "." or ".." component, with a character an OS/2 name cannot
-// hold, not in code page 850, or longer than 259 bytes once converted.
+// hold, naming an OS/2 device (CON, NUL, LPT1, ...), not in code page 850, or longer than 259
+// bytes once converted.
 bool ArchiveName(const std::string& relativePath, std::string& name, std::string& reason);
 
 // The form two names share when OS/2, which ignores case, would take them for the same file.

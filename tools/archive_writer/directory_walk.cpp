@@ -36,7 +36,7 @@ std::string KindOf(mode_t mode)
 void Walk(const std::string& hostPath, const std::string& relativePath, bool listItself,
           std::vector<SourceEntry>& entries, std::vector<std::string>& problems)
 {
-    const std::string shown = relativePath.empty() ? "." : relativePath;
+    const std::string shown = relativePath.empty() ? hostPath : relativePath;
     struct stat st {};
     if (lstat(hostPath.c_str(), &st) != 0) {
         problems.push_back(shown + ": " + std::strerror(errno));
