@@ -2,6 +2,14 @@
 
 #include "archive/archive_context.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#define MIRA_CRC_FOLDING 1
+#include <cpuid.h>
+#include <immintrin.h>
+#else
+#define MIRA_CRC_FOLDING 0
+#endif
+
 void InitCrcTable(ArchiveContext* context)
 {
     for (uint32_t i = 0; i < 256; i++) {
@@ -50,7 +58,7 @@ uint32_t Load32(const uint8_t* p)
 
 }  // namespace
 
-uint32_t Crc32Update(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count)
+uint32_t Crc32UpdateByTable(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count)
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     const auto& s = CRC_TABLES.slice;
@@ -69,6 +77,133 @@ uint32_t Crc32Update(const ArchiveContext* context, uint32_t crc, const void* da
         crc = (crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF];
     return crc;
 }
+
+#if MIRA_CRC_FOLDING
+
+namespace {
+
+// Folding: in the remainder, a 16-byte block counts as its product with x^n, n the data bits that
+// follow it. The carry-less products of its two halves with x^(n + 32) and x^(n - 32) mod the
+// polynomial (bit-reflected and times x, as the reflected product needs) make a 16-byte value
+// that counts the same, added to the block n bits on. The last 16 bytes go to the table method.
+constexpr uint64_t CRC32_FULL_POLYNOMIAL = 0x104C11DB7;   // x^32 + the generator, MSB first
+
+constexpr uint64_t FoldConstant(uint32_t exponent)
+{
+    uint64_t r = 1;
+    for (uint32_t i = 0; i < exponent; i++) {
+        r <<= 1;
+        if (r >> 32)
+            r ^= CRC32_FULL_POLYNOMIAL;
+    }
+    uint64_t reflected = 0;
+    for (uint32_t bit = 0; bit < 32; bit++) {
+        if ((r >> bit) & 1)
+            reflected |= 1ull << (31 - bit);
+    }
+    return reflected << 1;
+}
+
+constexpr uint32_t FOLD_BLOCK = 16;
+constexpr uint32_t FOLD_LANES = 4;                        // blocks folded side by side
+constexpr uint32_t FOLD_STRIDE = FOLD_BLOCK * FOLD_LANES;
+constexpr uint32_t BLOCK_BITS = 8 * FOLD_BLOCK;
+constexpr uint64_t FOLD_STRIDE_LOW = FoldConstant(FOLD_LANES * BLOCK_BITS + 32);
+constexpr uint64_t FOLD_STRIDE_HIGH = FoldConstant(FOLD_LANES * BLOCK_BITS - 32);
+constexpr uint64_t FOLD_BLOCK_LOW = FoldConstant(BLOCK_BITS + 32);
+constexpr uint64_t FOLD_BLOCK_HIGH = FoldConstant(BLOCK_BITS - 32);
+static_assert(FoldConstant(32) == (static_cast<uint64_t>(CRC32_POLYNOMIAL) << 1),
+              "x^32 mod the polynomial, reflected, is the table's polynomial");
+static_assert(CRC32_FOLDING_MIN >= FOLD_STRIDE, "the folding path starts with one stride of four blocks");
+
+[[gnu::target("pclmul,sse2")]] inline __m128i Fold(__m128i x, __m128i constants, __m128i next)
+{
+    const __m128i low = _mm_clmulepi64_si128(x, constants, 0x00);
+    const __m128i high = _mm_clmulepi64_si128(x, constants, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(low, high), next);
+}
+
+[[gnu::target("pclmul,sse2")]] inline __m128i LoadBlock(const uint8_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+[[gnu::target("pclmul,sse2")]] uint32_t FoldedCrc(const ArchiveContext* context, uint32_t crc, const void* data,
+                                                  uint32_t count)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (count < CRC32_FOLDING_MIN)
+        return Crc32UpdateByTable(context, crc, bytes, count);
+    // The running value enters as the first four data bytes (its effect on a zero start).
+    __m128i x0 = _mm_xor_si128(LoadBlock(bytes), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x1 = LoadBlock(bytes + FOLD_BLOCK);
+    __m128i x2 = LoadBlock(bytes + 2 * FOLD_BLOCK);
+    __m128i x3 = LoadBlock(bytes + 3 * FOLD_BLOCK);
+    bytes += FOLD_STRIDE;
+    count -= FOLD_STRIDE;
+    const __m128i stride =
+        _mm_set_epi64x(static_cast<int64_t>(FOLD_STRIDE_HIGH), static_cast<int64_t>(FOLD_STRIDE_LOW));
+    for (; count >= FOLD_STRIDE; count -= FOLD_STRIDE, bytes += FOLD_STRIDE) {
+        x0 = Fold(x0, stride, LoadBlock(bytes));
+        x1 = Fold(x1, stride, LoadBlock(bytes + FOLD_BLOCK));
+        x2 = Fold(x2, stride, LoadBlock(bytes + 2 * FOLD_BLOCK));
+        x3 = Fold(x3, stride, LoadBlock(bytes + 3 * FOLD_BLOCK));
+    }
+    const __m128i block =
+        _mm_set_epi64x(static_cast<int64_t>(FOLD_BLOCK_HIGH), static_cast<int64_t>(FOLD_BLOCK_LOW));
+    x0 = Fold(x0, block, x1);
+    x0 = Fold(x0, block, x2);
+    x0 = Fold(x0, block, x3);
+    for (; count >= FOLD_BLOCK; count -= FOLD_BLOCK, bytes += FOLD_BLOCK)
+        x0 = Fold(x0, block, LoadBlock(bytes));
+    uint8_t last[FOLD_BLOCK];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x0);
+    crc = Crc32UpdateByTable(context, 0, last, FOLD_BLOCK);
+    return Crc32UpdateByTable(context, crc, bytes, count);
+}
+
+constexpr unsigned CPUID_FEATURES = 1;   // the leaf with the SSE2 and carry-less multiply bits
+
+// Asked once, at start-up. Before that it reads false, and the table method serves.
+const bool HAS_FOLDING = []() {
+    unsigned eax, ebx, ecx, edx;
+    return __get_cpuid(CPUID_FEATURES, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_PCLMUL) != 0 &&
+           (edx & bit_SSE2) != 0;
+}();
+
+}  // namespace
+
+bool Crc32HasFolding() { return HAS_FOLDING; }
+
+uint32_t Crc32UpdateByFolding(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count)
+{
+    if (!Crc32HasFolding())
+        return Crc32UpdateByTable(context, crc, data, count);
+    return FoldedCrc(context, crc, data, count);
+}
+
+uint32_t Crc32Update(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count)
+{
+    if (count >= CRC32_FOLDING_MIN)
+        return Crc32UpdateByFolding(context, crc, data, count);
+    return Crc32UpdateByTable(context, crc, data, count);
+}
+
+#else
+
+bool Crc32HasFolding() { return false; }
+
+uint32_t Crc32UpdateByFolding(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count)
+{
+    return Crc32UpdateByTable(context, crc, data, count);
+}
+
+uint32_t Crc32Update(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count)
+{
+    return Crc32UpdateByTable(context, crc, data, count);
+}
+
+#endif
 
 uint16_t Sum16Update(uint16_t sum, const void* data, uint32_t count)
 {

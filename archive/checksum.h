@@ -13,6 +13,14 @@ constexpr int CHECKSUM_CRC32 = 2;                   // kind 2 (and any other): C
 
 void InitCrcTable(ArchiveContext* context);
 uint32_t Crc32Update(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count);
+
+// Crc32Update's two methods, the same function of their arguments: sixteen bytes a step through
+// tables, on every machine, and folding with carry-less multiplication, which Crc32Update uses
+// from CRC32_FOLDING_MIN bytes on. Without it on the processor, folding is the table method.
+constexpr uint32_t CRC32_FOLDING_MIN = 64;
+uint32_t Crc32UpdateByTable(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count);
+uint32_t Crc32UpdateByFolding(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count);
+bool Crc32HasFolding();
 uint16_t Sum16Update(uint16_t sum, const void* data, uint32_t count);
 uint32_t UpdateChecksum(const ArchiveContext* context, uint32_t value, const void* data, uint32_t count,
                         int kind);
