@@ -95,7 +95,7 @@ TEST(Refusals, EachNamesItsCauseAndWritesNothing)
         for (const std::string& e : errors)
             all += e + "\n";
         EXPECT_NE(all.find(c.message), std::string::npos) << all;
-        EXPECT_EQ(ReadFile(options.output), OLD_OUTPUT) << "the old output is untouched";
+        EXPECT_EQ(ReadFileBytes(options.output), OLD_OUTPUT) << "the old output is untouched";
         EXPECT_EQ(tree.List("out"), std::vector<std::string>{"archive.rar"}) << "no temporary file is left";
     }
 }

@@ -275,7 +275,7 @@ TEST(RoundTrip, InstallerFromAStub)
         EXPECT_EQ(archive.archiveKind, 3);
         EXPECT_EQ(static_cast<size_t>(archive.archiveOffset), stubSize);
         EXPECT_EQ(report.stubBytes, stubSize);
-        const std::vector<uint8_t> written = ReadFile(options.output);
+        const std::vector<uint8_t> written = ReadFileBytes(options.output);
         ASSERT_GE(written.size(), stubSize);
         EXPECT_TRUE(std::equal(stub.begin(), stub.end(), written.begin())) << "the stub comes first, unchanged";
         struct stat st {};
@@ -294,7 +294,7 @@ TEST(RoundTrip, SameInputSameBytes)
         CreateReport report;
         Create(first, report);
         Create(second, report);
-        const std::vector<uint8_t> a = ReadFile(first.output), b = ReadFile(second.output);
+        const std::vector<uint8_t> a = ReadFileBytes(first.output), b = ReadFileBytes(second.output);
         EXPECT_FALSE(a.empty());
         EXPECT_TRUE(a == b) << (solid ? "solid" : "non-solid") << " archives of the same input differ";
     }

@@ -68,20 +68,6 @@ std::vector<std::string> TestTree::List(const std::string& relative) const
     return names;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return bytes;
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    return bytes;
-}
-
 std::vector<uint8_t> TextData(size_t size, uint32_t seed)
 {
     static const char* const WORDS[] = {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_command.h"   // ReadFileBytes
+
 class TestTree {
 public:
     TestTree();
@@ -25,7 +27,6 @@ private:
     std::string root_;
 };
 
-std::vector<uint8_t> ReadFile(const std::string& path);
 
 // Generated data of the kinds an installer carries.
 std::vector<uint8_t> TextData(size_t size, uint32_t seed);      // words and lines, like prose or code
