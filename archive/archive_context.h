@@ -67,7 +67,7 @@ struct DecodeTable {
     uint32_t limits[16];       // limits[L]: first left-aligned 16-bit value no code of length <= L begins
     uint32_t firstIndex[16];   // firstIndex[L]: index in symbols of the first symbol of length L
     uint32_t symbols[MAIN_SYMBOLS];
-    // quick[next QUICK_BITS bits]: symbol << 4 | length for a code of at most QUICK_BITS bits,
+    // quick[next QUICK_BITS bits]: symbol << 6 | length for a code of at most QUICK_BITS bits,
     // 0 when the code is longer. Derived from the fields above; it changes no decoded symbol.
     uint16_t quick[1 << QUICK_BITS];
 };

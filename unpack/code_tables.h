@@ -33,7 +33,9 @@ constexpr uint32_t AUDIO_NEW_TABLES = 256;
 // Bytes that must be left from the current byte on for ReadTrailingTables to look for tables.
 constexpr uint32_t TRAILING_TABLES_MIN_BYTES = 5;
 
-constexpr uint32_t QUICK_SYMBOL_SHIFT = 4;
+// A quick entry is symbol << 6 | length: six bits of length, as a 64-bit shift takes its count,
+// so the entry's low byte can serve as the count without masking it first.
+constexpr uint32_t QUICK_SYMBOL_SHIFT = 6;
 constexpr uint32_t QUICK_LENGTH_MASK = (1u << QUICK_SYMBOL_SHIFT) - 1;
 static_assert(QUICK_BITS <= QUICK_LENGTH_MASK && (MAIN_SYMBOLS << QUICK_SYMBOL_SHIFT) <= 0xFFFF,
               "a quick entry holds any symbol and any quick length");
@@ -80,6 +82,19 @@ inline uint32_t SymbolOfPeek(const DecodeTable* table, uint32_t v, uint32_t* len
         return quick >> QUICK_SYMBOL_SHIFT;
     }
     return SymbolOfLongCode(table, v, length);
+}
+
+// SymbolOfPeek for a 64-bit buffer holding the next bits from its top: the same symbol and
+// length as for its top 16 bits, whatever the bits below them. The look-up takes its index from
+// the buffer at once, one shift shorter on the decoder's path from one symbol to the next.
+inline uint32_t SymbolOfBits(const DecodeTable* table, uint64_t bits, uint32_t* length)
+{
+    const uint32_t quick = table->quick[bits >> (64 - QUICK_BITS)];
+    if (__builtin_expect(quick != 0, 1)) {
+        *length = quick & QUICK_LENGTH_MASK;
+        return quick >> QUICK_SYMBOL_SHIFT;
+    }
+    return SymbolOfLongCode(table, static_cast<uint32_t>(bits >> 48), length);
 }
 
 // Decodes one symbol into decodedSymbol and consumes its bits; leaves its peek in peekedBits.

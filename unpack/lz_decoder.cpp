@@ -161,7 +161,7 @@ inline uint32_t Read(LoopState& s, uint32_t n)
 inline uint32_t Decode(LoopState& s, const DecodeTable* table)
 {
     uint32_t length;
-    const uint32_t symbol = SymbolOfPeek(table, Peek(s), &length);
+    const uint32_t symbol = SymbolOfBits(table, s.bits, &length);
     Skip(s, length);
     return symbol;
 }

@@ -110,6 +110,13 @@ TEST_F(CodeTables, QuickLookUpDecodesAsTheLimitsDo)
             const uint32_t slowSymbol = SymbolOfPeek(&slow, v, &slowLength);
             ASSERT_EQ(quickSymbol, slowSymbol) << "peek " << v;
             ASSERT_EQ(quickLength, slowLength) << "peek " << v;
+            // The decoder's 64-bit buffer: the same whatever follows the 16 bits.
+            for (uint64_t below : {uint64_t{0}, uint64_t{0xFFFFFFFFFFFF}, uint64_t{0x5A5A5A5A5A5A}}) {
+                uint32_t bufferLength;
+                const uint32_t bufferSymbol = SymbolOfBits(&table, uint64_t{v} << 48 | below, &bufferLength);
+                ASSERT_EQ(bufferSymbol, slowSymbol) << "peek " << v << " below " << below;
+                ASSERT_EQ(bufferLength, slowLength) << "peek " << v << " below " << below;
+            }
         }
     }
 }
