@@ -39,10 +39,14 @@ inline void CopyWord(uint8_t* to, const uint8_t* from)
 // destination, or at least 8 bytes behind it: every word then reads bytes that are final.
 inline void CopyApartOrFarBehind(uint8_t* to, const uint8_t* from, uint32_t length)
 {
-    if (length >= 8) {
+    if (length > 16) {
         uint32_t n = 0;
         for (; n + 8 < length; n += 8)
             CopyWord<uint64_t>(to + n, from + n);
+        CopyWord<uint64_t>(to + length - 8, from + length - 8);
+    } else if (length >= 8) {
+        // The loop's two words, without the loop: the commonest match lengths.
+        CopyWord<uint64_t>(to, from);
         CopyWord<uint64_t>(to + length - 8, from + length - 8);
     } else if (length >= 4) {
         uint32_t head;
