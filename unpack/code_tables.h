@@ -33,12 +33,17 @@ constexpr uint32_t AUDIO_NEW_TABLES = 256;
 // Bytes that must be left from the current byte on for ReadTrailingTables to look for tables.
 constexpr uint32_t TRAILING_TABLES_MIN_BYTES = 5;
 
-// A quick entry is symbol << 6 | length: six bits of length, as a 64-bit shift takes its count,
-// so the entry's low byte can serve as the count without masking it first.
+// A quick entry is symbol << 6 | length. The length takes four bits and the two above it stay
+// clear, so the entry's low six bits, all a 64-bit shift looks at of its count, are the length:
+// the decoder shifts by the entry as it is, without masking it first.
 constexpr uint32_t QUICK_SYMBOL_SHIFT = 6;
-constexpr uint32_t QUICK_LENGTH_MASK = (1u << QUICK_SYMBOL_SHIFT) - 1;
+constexpr uint32_t QUICK_LENGTH_MASK = 15;
+constexpr uint32_t SHIFT_COUNT_MASK = 63;   // the count bits of a 64-bit shift
 static_assert(QUICK_BITS <= QUICK_LENGTH_MASK && (MAIN_SYMBOLS << QUICK_SYMBOL_SHIFT) <= 0xFFFF,
               "a quick entry holds any symbol and any quick length");
+static_assert((SHIFT_COUNT_MASK >> QUICK_SYMBOL_SHIFT) == 0 &&
+                  (SHIFT_COUNT_MASK & QUICK_LENGTH_MASK) == QUICK_LENGTH_MASK,
+              "a shift's count bits of a quick entry hold its length and nothing else");
 
 // Builds `table` from `size` code lengths (only their low four bits count). Lengths are not
 // validated: an incomplete or over-subscribed set builds a table all the same.
@@ -84,17 +89,26 @@ inline uint32_t SymbolOfPeek(const DecodeTable* table, uint32_t v, uint32_t* len
     return SymbolOfLongCode(table, v, length);
 }
 
-// SymbolOfPeek for a 64-bit buffer holding the next bits from its top: the same symbol and
-// length as for its top 16 bits, whatever the bits below them. The look-up takes its index from
-// the buffer at once, one shift shorter on the decoder's path from one symbol to the next.
-inline uint32_t SymbolOfBits(const DecodeTable* table, uint64_t bits, uint32_t* length)
+// Takes the symbol a 64-bit bit buffer begins with: `bits` holds the next bits from its top and
+// `available` counts the valid ones; both lose the code's bits. The same symbol and length as
+// SymbolOfPeek of the top 16 bits, whatever the bits below them. The look-up takes its index from
+// the buffer at once and the shift its count from the entry as it is: the decoder's path from one
+// symbol to the next is two steps shorter.
+inline uint32_t TakeSymbol(const DecodeTable* table, uint64_t* bits, uint32_t* available)
 {
-    const uint32_t quick = table->quick[bits >> (64 - QUICK_BITS)];
+    const uint32_t quick = table->quick[*bits >> (64 - QUICK_BITS)];
+    uint32_t length;
+    uint32_t symbol;
     if (__builtin_expect(quick != 0, 1)) {
-        *length = quick & QUICK_LENGTH_MASK;
-        return quick >> QUICK_SYMBOL_SHIFT;
+        *bits <<= quick & SHIFT_COUNT_MASK;
+        length = quick & QUICK_LENGTH_MASK;
+        symbol = quick >> QUICK_SYMBOL_SHIFT;
+    } else {
+        symbol = SymbolOfLongCode(table, static_cast<uint32_t>(*bits >> 48), &length);
+        *bits <<= length;
     }
-    return SymbolOfLongCode(table, static_cast<uint32_t>(bits >> 48), length);
+    *available -= length;
+    return symbol;
 }
 
 // Decodes one symbol into decodedSymbol and consumes its bits; leaves its peek in peekedBits.

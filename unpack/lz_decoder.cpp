@@ -164,10 +164,7 @@ inline uint32_t Read(LoopState& s, uint32_t n)
 
 inline uint32_t Decode(LoopState& s, const DecodeTable* table)
 {
-    uint32_t length;
-    const uint32_t symbol = SymbolOfBits(table, s.bits, &length);
-    Skip(s, length);
-    return symbol;
+    return TakeSymbol(table, &s.bits, &s.available);
 }
 
 LoopState Load(const ArchiveContext* context)

@@ -110,12 +110,15 @@ TEST_F(CodeTables, QuickLookUpDecodesAsTheLimitsDo)
             const uint32_t slowSymbol = SymbolOfPeek(&slow, v, &slowLength);
             ASSERT_EQ(quickSymbol, slowSymbol) << "peek " << v;
             ASSERT_EQ(quickLength, slowLength) << "peek " << v;
-            // The decoder's 64-bit buffer: the same whatever follows the 16 bits.
+            // The decoder's 64-bit buffer: the same whatever follows the 16 bits, and exactly
+            // the code's bits shifted out.
             for (uint64_t below : {uint64_t{0}, uint64_t{0xFFFFFFFFFFFF}, uint64_t{0x5A5A5A5A5A5A}}) {
-                uint32_t bufferLength;
-                const uint32_t bufferSymbol = SymbolOfBits(&table, uint64_t{v} << 48 | below, &bufferLength);
-                ASSERT_EQ(bufferSymbol, slowSymbol) << "peek " << v << " below " << below;
-                ASSERT_EQ(bufferLength, slowLength) << "peek " << v << " below " << below;
+                const uint64_t before = uint64_t{v} << 48 | below;
+                uint64_t bits = before;
+                uint32_t available = 64;
+                ASSERT_EQ(TakeSymbol(&table, &bits, &available), slowSymbol) << "peek " << v << " below " << below;
+                ASSERT_EQ(available, 64 - slowLength) << "peek " << v << " below " << below;
+                ASSERT_EQ(bits, before << slowLength) << "peek " << v << " below " << below;
             }
         }
     }
