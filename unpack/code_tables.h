@@ -90,13 +90,15 @@ inline uint32_t SymbolOfPeek(const DecodeTable* table, uint32_t v, uint32_t* len
 }
 
 // Takes the symbol a 64-bit bit buffer begins with: `bits` holds the next bits from its top and
-// `available` counts the valid ones; both lose the code's bits. The same symbol and length as
-// SymbolOfPeek of the top 16 bits, whatever the bits below them. The look-up takes its index from
-// the buffer at once and the shift its count from the entry as it is: the decoder's path from one
-// symbol to the next is two steps shorter.
-inline uint32_t TakeSymbol(const DecodeTable* table, uint64_t* bits, uint32_t* available)
+// `available` counts the valid ones; both lose the code's bits. The look-up index comes from the
+// top QUICK_BITS bits of `top`, which must equal those of `bits` (an earlier copy of the buffer
+// with at least QUICK_BITS valid bits, before bits were added below them). The same symbol and
+// length as SymbolOfPeek of the top 16 bits, whatever the bits below them. Indexing with the
+// buffer at once, with an earlier copy of it, and shifting by the entry as it is keep the
+// decoder's path from one symbol to the next short.
+inline uint32_t TakeSymbolAt(const DecodeTable* table, uint64_t top, uint64_t* bits, uint32_t* available)
 {
-    const uint32_t quick = table->quick[*bits >> (64 - QUICK_BITS)];
+    const uint32_t quick = table->quick[top >> (64 - QUICK_BITS)];
     uint32_t length;
     uint32_t symbol;
     if (__builtin_expect(quick != 0, 1)) {
@@ -109,6 +111,11 @@ inline uint32_t TakeSymbol(const DecodeTable* table, uint64_t* bits, uint32_t* a
     }
     *available -= length;
     return symbol;
+}
+
+inline uint32_t TakeSymbol(const DecodeTable* table, uint64_t* bits, uint32_t* available)
+{
+    return TakeSymbolAt(table, *bits, bits, available);
 }
 
 // Decodes one symbol into decodedSymbol and consumes its bits; leaves its peek in peekedBits.

@@ -134,6 +134,18 @@ static_assert(LONGEST_STEP_BITS <= BUFFER_MIN_BITS, "one refill per main-loop st
 // MAIN_LOOP_REFILL: the load stays inside the input buffer.
 static_assert(MAIN_LOOP_REFILL + 8 + 8 <= INPUT_BUFFER_SIZE, "a refill of the bit buffer stays inside the input");
 
+// Every step leaves at least QUICK_BITS valid bits, so the next main symbol is looked up in the
+// buffer as it was before that step's refill. A long match refills again after its length, so
+// after a refill a step reads at most a long match's distance part or a whole recent match.
+constexpr uint32_t LONG_MATCH_HEAD_BITS = MAX_CODE_LENGTH + 5;                  // symbol, length bits
+constexpr uint32_t LONG_MATCH_TAIL_BITS = LONGEST_STEP_BITS - LONG_MATCH_HEAD_BITS;   // distance
+constexpr uint32_t RECENT_MATCH_BITS = MAX_CODE_LENGTH + MAX_CODE_LENGTH + 5;   // symbol, length, bits
+static_assert(LONG_MATCH_TAIL_BITS + QUICK_BITS <= BUFFER_MIN_BITS &&
+                  RECENT_MATCH_BITS + QUICK_BITS <= BUFFER_MIN_BITS,
+              "a step leaves QUICK_BITS valid bits after its refill");
+static_assert(MAIN_LOOP_REFILL + (LONG_MATCH_HEAD_BITS + 7) / 8 + 8 + 8 <= INPUT_BUFFER_SIZE,
+              "the refill after a long match's length stays inside the input");
+
 // Tops the buffer up to 56..63 valid bits. The bits below the valid ones already hold the
 // stream's next bits, so OR-ing the same bits in again changes nothing.
 inline void Refill(const uint8_t* input, LoopState& s)
@@ -251,9 +263,13 @@ inline uint64_t InputCheckAt(const ArchiveContext* context)
 
 // One symbol of the loop, after its tests. Returns true when it read new tables: the input and
 // the tables have changed under the loop.
-inline bool DecodeStep(ArchiveContext* context, LoopState& s)
+inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* input)
 {
-    const uint32_t symbol = Decode(s, &context->mainTable);
+    // The refill adds bits only below the valid ones: the look-up need not wait for it.
+    const uint64_t before = s.bits;
+    if (s.available < BUFFER_MIN_BITS)
+        Refill(input, s);
+    const uint32_t symbol = TakeSymbolAt(&context->mainTable, before, &s.bits, &s.available);
     if (symbol < LITERAL_SYMBOLS) {
         s.window[s.writePos] = static_cast<uint8_t>(symbol);
         s.writePos = (s.writePos + 1) & WINDOW_MASK;
@@ -263,6 +279,8 @@ inline bool DecodeStep(ArchiveContext* context, LoopState& s)
         uint32_t length = LENGTH_BASE[k] + LONG_MATCH_MIN;
         if (LENGTH_BITS[k] != 0)
             length += Read(s, LENGTH_BITS[k]);
+        if (s.available < BUFFER_MIN_BITS)
+            Refill(input, s);
         const uint32_t d = Decode(s, &context->distanceTable);
         uint32_t distance = DISTANCE_BASE[d] + 1;
         if (DISTANCE_BITS[d] != 0)
@@ -333,19 +351,15 @@ void DecodeLoop(ArchiveContext* context)
             }
             s = Load(context);
         }
-        if (s.available < BUFFER_MIN_BITS)
-            Refill(input, s);
         if (((s.flushedPos - s.writePos) & WINDOW_MASK) < FLUSH_MARGIN && s.flushedPos != s.writePos)
             s = WithContext(context, s, STEP_FLUSH_WINDOW);
-        if (DecodeStep(context, s)) {
+        if (DecodeStep(context, s, input)) {
             checkAt = InputCheckAt(context);
             continue;
         }
 
         for (uint64_t n = PassesWithoutTests(s, checkAt); n > 0 && s.unpackedLeft >= 0; n--) {
-            if (s.available < BUFFER_MIN_BITS)
-                Refill(input, s);
-            if (DecodeStep(context, s)) {
+            if (DecodeStep(context, s, input)) {
                 checkAt = InputCheckAt(context);
                 break;
             }

@@ -119,6 +119,13 @@ TEST_F(CodeTables, QuickLookUpDecodesAsTheLimitsDo)
                 ASSERT_EQ(TakeSymbol(&table, &bits, &available), slowSymbol) << "peek " << v << " below " << below;
                 ASSERT_EQ(available, 64 - slowLength) << "peek " << v << " below " << below;
                 ASSERT_EQ(bits, before << slowLength) << "peek " << v << " below " << below;
+                // Indexed with an earlier copy that shares only the top QUICK_BITS bits.
+                const uint64_t top = before & ~(~uint64_t{0} >> QUICK_BITS);
+                bits = before;
+                available = 64;
+                ASSERT_EQ(TakeSymbolAt(&table, top, &bits, &available), slowSymbol) << "peek " << v;
+                ASSERT_EQ(available, 64 - slowLength) << "peek " << v;
+                ASSERT_EQ(bits, before << slowLength) << "peek " << v;
             }
         }
     }

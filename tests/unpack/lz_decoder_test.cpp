@@ -155,6 +155,46 @@ TEST_F(LzDecoder, TableChangeMidEntrySwitchesCodes)
     EXPECT_EQ(Unpack(w.out.bytes, 5), "abqpq");
 }
 
+// The longest steps, after short literals and before 15-bit ones, at every bit phase: a long
+// match of 51 bits (15-bit symbol, 5 length bits, 15-bit distance slot, 16 distance bits), a
+// recent match of 35, a short one. Whatever a step reads, the next symbol must decode from the
+// bits that follow it, across refills of the bit buffer and of the input.
+TEST_F(LzDecoder, LongestStepsBackToBackDecodeAtEveryBitPhase)
+{
+    constexpr uint32_t LONGEST_LENGTH_SLOT = LENGTH_SLOTS - 1;             // 5 extra bits
+    constexpr uint32_t LONGEST_DISTANCE_SLOT = DISTANCE_SYMBOLS - 1;       // 16 extra bits
+    constexpr uint8_t LONG_LITERAL = 'x';
+    constexpr uint8_t SHORT_LITERAL = 'a';
+    StreamTables tables;
+    tables.mainLengths[SHORT_LITERAL] = 2;
+    tables.mainLengths[LONG_LITERAL] = MAX_CODE_LENGTH;
+    tables.mainLengths[FIRST_LONG_MATCH + LONGEST_LENGTH_SLOT] = MAX_CODE_LENGTH;
+    tables.mainLengths[FIRST_RECENT_MATCH] = MAX_CODE_LENGTH;
+    tables.distanceLengths[LONGEST_DISTANCE_SLOT] = MAX_CODE_LENGTH;
+    tables.repeatLengths[LONGEST_LENGTH_SLOT] = MAX_CODE_LENGTH;
+    StreamWriter w(tables);
+    w.Tables();
+    // A distance of the whole window reads each byte as it was before the match: still zero here.
+    constexpr uint32_t LONGEST_BEFORE_INCREASES = LONGEST_MATCH - 2;
+    std::string expected;
+    for (uint32_t round = 0; round < 400; round++) {
+        // 2-bit literals move the bit phase, and leave the buffer fuller or emptier at a step.
+        const std::string filler(round % 11, SHORT_LITERAL);
+        w.Literals(filler);
+        w.Match(LONGEST_BEFORE_INCREASES, WINDOW_SIZE);
+        w.Literal('b');
+        w.Literal(LONG_LITERAL);
+        w.Recent(1, LONGEST_BEFORE_INCREASES - 1);
+        w.Literal(LONG_LITERAL);
+        w.Short(256);
+        w.Literal(LONG_LITERAL);
+        expected += filler + Zeros(LONGEST_MATCH) + "bx" + Zeros(LONGEST_MATCH) + "x" + Zeros(2) + "x";
+    }
+    ASSERT_LT(expected.size(), WINDOW_SIZE);
+    EXPECT_GT(w.out.bytes.size(), INPUT_BUFFER_SIZE);
+    EXPECT_EQ(Unpack(w.out.bytes, static_cast<int64_t>(expected.size())), expected);
+}
+
 TEST_F(LzDecoder, ALiteralAtTheWindowsLastIndexWrapsAndFlushesInOrder)
 {
     StreamWriter w;
