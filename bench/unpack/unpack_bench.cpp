@@ -1,6 +1,7 @@
 // Decoding speed against zlib on the same payload, in one run: every entry of a solid archive
 // decoded and checked into a discarding output, and the same payload as a gzip -9 file inflated
-// (with its CRC-32 check) into a reused buffer. Prints MB/s of output for both and their ratio.
+// (with its CRC-32 check) into a reused buffer written to the same kind of output. Prints MB/s of
+// output for both and their ratio.
 #include <zlib.h>
 
 #include <algorithm>
@@ -50,8 +51,23 @@ uint64_t DecodeArchive(const char* path, ArchiveContext* context, uint8_t* windo
     return total;
 }
 
-// One pass of zlib over the gzip file in memory. Returns the bytes inflated, or 0 on an error.
-uint64_t Inflate(const std::vector<unsigned char>& gz, std::vector<unsigned char>& out)
+// The output zlib's bytes go to, as the decoder's go to the entry walk's: an unbuffered stream
+// whose writes are only counted, so both sides pay the same for writing.
+ssize_t DiscardWrite(void*, const char*, size_t size) { return static_cast<ssize_t>(size); }
+
+FILE* OpenDiscardingOutput()
+{
+    cookie_io_functions_t io{};
+    io.write = DiscardWrite;
+    FILE* output = fopencookie(nullptr, "wb", io);
+    if (output != nullptr)
+        setvbuf(output, nullptr, _IONBF, 0);
+    return output;
+}
+
+// One pass of zlib over the gzip file in memory, its output written to `sink` a buffer at a time.
+// Returns the bytes inflated, or 0 on an error.
+uint64_t Inflate(const std::vector<unsigned char>& gz, std::vector<unsigned char>& out, FILE* sink)
 {
     z_stream z{};
     if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)   // gzip wrapper: its CRC-32 is checked
@@ -64,7 +80,10 @@ uint64_t Inflate(const std::vector<unsigned char>& gz, std::vector<unsigned char
         z.next_out = out.data();
         z.avail_out = static_cast<uInt>(out.size());
         status = inflate(&z, Z_NO_FLUSH);
-        total += out.size() - z.avail_out;
+        const size_t produced = out.size() - z.avail_out;
+        if (std::fwrite(out.data(), 1, produced, sink) != produced)
+            status = Z_ERRNO;
+        total += produced;
     }
     inflateEnd(&z);
     return status == Z_STREAM_END ? total : 0;
@@ -82,6 +101,9 @@ int main(int argc, char** argv)
     std::ifstream gzFile(argv[2], std::ios::binary);
     const std::vector<unsigned char> gz{std::istreambuf_iterator<char>(gzFile), std::istreambuf_iterator<char>()};
     std::vector<unsigned char> inflated(INFLATE_CHUNK);
+    FILE* sink = OpenDiscardingOutput();
+    if (sink == nullptr)
+        return 1;
 
     // The window and the context, allocated once as the extraction driver does.
     auto* context = static_cast<ArchiveContext*>(std::calloc(1, sizeof(ArchiveContext)));
@@ -98,7 +120,7 @@ int main(int argc, char** argv)
         ours = DecodeArchive(argv[1], context, window);
         bestOurs = std::min(bestOurs, Seconds(start));
         start = std::chrono::steady_clock::now();
-        theirs = Inflate(gz, inflated);
+        theirs = Inflate(gz, inflated, sink);
         bestZlib = std::min(bestZlib, Seconds(start));
         start = std::chrono::steady_clock::now();
         DecodeArchive(argv[1], context, window, false);
@@ -118,6 +140,7 @@ int main(int argc, char** argv)
     std::printf("ratio: %.2f x zlib's speed (best of %d rounds each)\n", oursRate / zlibRate, rounds);
     std::printf("archive decoder without its checksum: %.1f MB/s, %.2f x zlib's speed\n", ours / MB / bestUnchecked,
                 ours / MB / bestUnchecked / zlibRate);
+    std::fclose(sink);
     std::free(window);
     std::free(context);
     return 0;
