@@ -102,6 +102,25 @@ TEST(BitWriter, FieldsReadBackThroughTheReader)
     EXPECT_EQ(out.Bytes().size(), (total + 7) / 8) << "padded to a whole byte, no more";
 }
 
+// The writer keeps whole bytes back until it holds a few; Bytes must still hand over every whole
+// byte put so far, and bytes dropped after a hand-over must not come back.
+TEST(BitWriter, BytesHoldEveryWholeByteSoFar)
+{
+    BitWriter out;
+    out.Put(0xA5, 8);
+    EXPECT_EQ(out.Bytes(), std::vector<uint8_t>{0xA5});
+    out.Put(0x3, 4);
+    EXPECT_EQ(out.Bytes().size(), 1u) << "a partial byte stays behind";
+    out.DropBytes();
+    out.Put(0xC, 4);
+    out.Put(0x1FFFFFF, 25);
+    out.Put(0x0, 3);
+    EXPECT_EQ(out.Bytes(), (std::vector<uint8_t>{0x3C, 0xFF, 0xFF, 0xFF})) << "after the drop, only the new bytes";
+    out.AlignToByte();
+    EXPECT_EQ(out.BitCount(), 48u);
+    EXPECT_EQ(out.Bytes(), (std::vector<uint8_t>{0x3C, 0xFF, 0xFF, 0xFF, 0x80}));
+}
+
 TEST(LimitedCodeLengths, LimitedCompleteAndOptimal)
 {
     const struct {

@@ -9,35 +9,53 @@ namespace writer {
 
 class BitWriter {
 public:
-    // Appends the low `count` bits of `value` (count 0..25).
+    // Appends the low `count` bits of `value` (count 0..25). Whole bytes wait in the accumulator
+    // until it holds at least FLUSH_BITS, so most calls touch no memory.
     void Put(uint32_t value, uint32_t count)
     {
         pending_ = (pending_ << count) | (value & ((1u << count) - 1));
         pendingBits_ += count;
-        while (pendingBits_ >= 8) {
-            pendingBits_ -= 8;
-            bytes_.push_back(static_cast<uint8_t>(pending_ >> pendingBits_));
-        }
-        pending_ &= (1u << pendingBits_) - 1;
         totalBits_ += count;
+        if (pendingBits_ >= FLUSH_BITS)
+            FlushWholeBytes();
     }
 
     // Pads with zero bits to the next byte boundary: an entry's packed data ends on one.
     void AlignToByte()
     {
-        if (pendingBits_ != 0)
-            Put(0, 8 - pendingBits_);
+        if (pendingBits_ % 8 != 0)
+            Put(0, 8 - pendingBits_ % 8);
     }
 
     uint64_t BitCount() const { return totalBits_; }
     // Whole bytes written so far; DropBytes discards them once written out (a partial byte stays).
-    std::vector<uint8_t>& Bytes() { return bytes_; }
-    void DropBytes() { bytes_.clear(); }
+    std::vector<uint8_t>& Bytes()
+    {
+        FlushWholeBytes();
+        return bytes_;
+    }
+    void DropBytes()
+    {
+        FlushWholeBytes();
+        bytes_.clear();
+    }
 
 private:
+    // Below 64 - 25, so that a field always fits beside what waits.
+    static constexpr uint32_t FLUSH_BITS = 32;
+
+    void FlushWholeBytes()
+    {
+        while (pendingBits_ >= 8) {
+            pendingBits_ -= 8;
+            bytes_.push_back(static_cast<uint8_t>(pending_ >> pendingBits_));
+        }
+        pending_ &= (uint64_t{1} << pendingBits_) - 1;
+    }
+
     std::vector<uint8_t> bytes_;
-    uint32_t pending_ = 0;       // bits not yet forming a whole byte, lowest bits the latest
-    uint32_t pendingBits_ = 0;   // 0..7 between calls
+    uint64_t pending_ = 0;       // bits not yet written out, lowest bits the latest
+    uint32_t pendingBits_ = 0;   // below FLUSH_BITS between calls
     uint64_t totalBits_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "tools/archive_writer/block_encoder.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "tools/archive_writer/huffman_code.h"
@@ -17,30 +19,71 @@ std::vector<uint8_t> Limited(const std::vector<uint32_t>& frequencies)
     return LimitedCodeLengths(frequencies, MAX_CODE_BITS);
 }
 
-}  // namespace
+// How often a block uses each symbol, and the extra bits it carries whatever the code: enough to
+// price the block under any code without another pass over its tokens.
+struct BlockHistogram {
+    std::vector<uint32_t> main = std::vector<uint32_t>(MAIN_ALPHABET, 0);
+    std::vector<uint32_t> distance = std::vector<uint32_t>(DISTANCE_ALPHABET, 0);
+    std::vector<uint32_t> repeat = std::vector<uint32_t>(REPEAT_LENGTH_ALPHABET, 0);
+    uint64_t extraBits = 0;
+    size_t tokens = 0;
+};
 
-CodeLengths CodeForTokens(const std::vector<Token>& tokens)
+BlockHistogram HistogramOf(const std::vector<Token>& tokens)
 {
-    std::vector<uint32_t> main(MAIN_ALPHABET, 0), distance(DISTANCE_ALPHABET, 0), repeat(REPEAT_LENGTH_ALPHABET, 0);
+    BlockHistogram h;
+    h.tokens = tokens.size();
     for (const Token& t : tokens) {
-        main[t.symbol]++;
+        h.main[t.symbol]++;
         if (HasDistanceSlot(t.symbol))
-            distance[t.subSymbol]++;
+            h.distance[t.subSymbol]++;
         else if (HasRepeatSlot(t.symbol))
-            repeat[t.subSymbol]++;
+            h.repeat[t.subSymbol]++;
+        h.extraBits += t.lengthBits + t.distanceBits;
     }
+    return h;
+}
+
+bool CodedBits(const std::vector<uint32_t>& counts, const uint8_t* lengths, uint64_t& bits)
+{
+    for (size_t s = 0; s < counts.size(); s++) {
+        if (counts[s] == 0)
+            continue;
+        if (lengths[s] == 0)
+            return false;
+        bits += uint64_t{counts[s]} * lengths[s];
+    }
+    return true;
+}
+
+uint64_t HistogramBits(const BlockHistogram& h, const CodeLengths& lengths)
+{
+    uint64_t bits = h.extraBits;
+    if (!CodedBits(h.main, lengths.Main(), bits) || !CodedBits(h.distance, lengths.Distance(), bits) ||
+        !CodedBits(h.repeat, lengths.Repeat(), bits))
+        return UINT64_MAX;
+    return bits;
+}
+
+CodeLengths CodeForHistogram(const BlockHistogram& h)
+{
+    std::vector<uint32_t> main = h.main;
     main[SYM_NEW_TABLES]++;
     // A main code of one symbol would be a single 1-bit code; give it a partner so the code is
     // complete and every peek decodes to a symbol of the code.
-    if (tokens.empty())
+    if (h.tokens == 0)
         main[0]++;
     CodeLengths lengths;
-    const std::vector<uint8_t> m = Limited(main), d = Limited(distance), r = Limited(repeat);
+    const std::vector<uint8_t> m = Limited(main), d = Limited(h.distance), r = Limited(h.repeat);
     std::copy(m.begin(), m.end(), lengths.Main());
     std::copy(d.begin(), d.end(), lengths.Distance());
     std::copy(r.begin(), r.end(), lengths.Repeat());
     return lengths;
 }
+
+}  // namespace
+
+CodeLengths CodeForTokens(const std::vector<Token>& tokens) { return CodeForHistogram(HistogramOf(tokens)); }
 
 uint64_t TokenBits(const std::vector<Token>& tokens, const CodeLengths& lengths)
 {
@@ -83,12 +126,24 @@ void BlockEncoder::EncodeBlock(const std::vector<Token>& tokens, BitWriter& out)
 {
     if (tokens.empty() && !headerDue_)
         return;
-    const CodeLengths next = CodeForTokens(tokens);
+    const BlockHistogram histogram = HistogramOf(tokens);
+    const CodeLengths next = CodeForHistogram(histogram);
+    uint64_t keepBits = 0, nextBits = 0;
+    if (!headerDue_) {
+        keepBits = HistogramBits(histogram, current_);
+        nextBits = HistogramBits(histogram, next);
+        // Planning a header costs more than the rest of the block; when even the smallest header
+        // could not pay, the code in force serves and the plan is not needed.
+        if (keepBits <= current_.Main()[SYM_NEW_TABLES] + TABLE_HEADER_FIXED_BITS + nextBits) {
+            for (const Token& t : tokens)
+                WriteToken(t, out);
+            return;
+        }
+    }
     // StartStream cleared current_, which is then also the reader's cleared previous lengths.
     const TableHeaderPlan plan = PlanTableHeader(next, current_);
     if (!headerDue_) {
-        const uint64_t keepBits = TokenBits(tokens, current_);
-        const uint64_t changeBits = current_.Main()[SYM_NEW_TABLES] + plan.bits + TokenBits(tokens, next);
+        const uint64_t changeBits = current_.Main()[SYM_NEW_TABLES] + plan.bits + nextBits;
         if (keepBits <= changeBits) {
             for (const Token& t : tokens)
                 WriteToken(t, out);

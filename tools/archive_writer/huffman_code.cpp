@@ -15,10 +15,12 @@ struct MergeNode {
     int32_t right;
 };
 
-void CountLeaves(const std::vector<MergeNode>& nodes, int32_t index, std::vector<uint8_t>& lengths)
+void CountLeaves(const std::vector<MergeNode>& nodes, int32_t index, std::vector<uint8_t>& lengths,
+                 std::vector<int32_t>& stack)
 {
-    // Packages nest at most maxLength deep, so the explicit stack stays small.
-    std::vector<int32_t> stack{index};
+    // Packages nest at most maxLength deep, so the explicit stack stays small; the caller's is
+    // reused so that no item pays for an allocation.
+    stack.assign(1, index);
     while (!stack.empty()) {
         const MergeNode& node = nodes[static_cast<size_t>(stack.back())];
         stack.pop_back();
@@ -36,8 +38,12 @@ void CountLeaves(const std::vector<MergeNode>& nodes, int32_t index, std::vector
 std::vector<uint8_t> LimitedCodeLengths(const std::vector<uint32_t>& frequencies, uint32_t maxLength)
 {
     std::vector<uint8_t> lengths(frequencies.size(), 0);
+    // Every round adds fewer packages than there are leaves: room for all of them at once spares
+    // the growth of the vectors.
     std::vector<MergeNode> nodes;
+    nodes.reserve(frequencies.size() * maxLength);
     std::vector<int32_t> leaves;
+    leaves.reserve(frequencies.size());
     for (size_t i = 0; i < frequencies.size(); i++) {
         if (frequencies[i] != 0) {
             leaves.push_back(static_cast<int32_t>(nodes.size()));
@@ -59,17 +65,18 @@ std::vector<uint8_t> LimitedCodeLengths(const std::vector<uint32_t>& frequencies
     // Level by level from the deepest: pair up the items of the level below into packages and
     // merge them with the leaves. After maxLength - 1 rounds the first 2n - 2 items of the list
     // hold each symbol once per unit of its code length.
-    std::vector<int32_t> level = leaves;
+    std::vector<int32_t> level = leaves, packages, merged;
+    packages.reserve(leaves.size());
+    merged.reserve(2 * leaves.size());
     for (uint32_t round = 1; round < maxLength; round++) {
-        std::vector<int32_t> packages;
+        packages.clear();
         for (size_t i = 0; i + 1 < level.size(); i += 2) {
             const uint64_t weight =
                 nodes[static_cast<size_t>(level[i])].weight + nodes[static_cast<size_t>(level[i + 1])].weight;
             packages.push_back(static_cast<int32_t>(nodes.size()));
             nodes.push_back({weight, -1, level[i], level[i + 1]});
         }
-        std::vector<int32_t> merged;
-        merged.reserve(leaves.size() + packages.size());
+        merged.clear();
         size_t a = 0, b = 0;
         while (a < leaves.size() || b < packages.size()) {
             // A leaf goes before a package of equal weight: shorter codes for the real symbols.
@@ -79,11 +86,12 @@ std::vector<uint8_t> LimitedCodeLengths(const std::vector<uint32_t>& frequencies
             else
                 merged.push_back(packages[b++]);
         }
-        level = std::move(merged);
+        level.swap(merged);
     }
     const size_t take = 2 * leaves.size() - 2;
+    std::vector<int32_t> stack;
     for (size_t i = 0; i < take && i < level.size(); i++)
-        CountLeaves(nodes, level[i], lengths);
+        CountLeaves(nodes, level[i], lengths, stack);
     return lengths;
 }
 

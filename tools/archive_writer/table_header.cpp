@@ -6,7 +6,6 @@ namespace writer {
 
 namespace {
 
-constexpr uint32_t HEADER_FLAG_BITS = 2;   // multimedia flag and keep flag
 constexpr uint32_t REPEAT_MIN = 3, REPEAT_MAX = 6, REPEAT_EXTRA_BITS = 2;
 constexpr uint32_t ZEROS_SHORT_MIN = 3, ZEROS_SHORT_MAX = 10, ZEROS_SHORT_EXTRA_BITS = 3;
 constexpr uint32_t ZEROS_LONG_MIN = 11, ZEROS_LONG_MAX = 138, ZEROS_LONG_EXTRA_BITS = 7;
@@ -97,7 +96,7 @@ TableHeaderPlan Plan(const CodeLengths& next, const uint8_t* base, bool keep)
             price[s] = lengths[s] != 0 ? lengths[s] : NO_CODE;
         }
     }
-    plan.bits = HEADER_FLAG_BITS + BIT_LENGTH_ALPHABET * BIT_LENGTH_FIELD_BITS;
+    plan.bits = TABLE_HEADER_FIXED_BITS;
     for (const BitLengthStep& step : plan.steps)
         plan.bits += plan.bitLengths[step.symbol] + step.extraBits;
     return plan;
