@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,7 +41,7 @@ constexpr FaultErrno FAULT_ERRNO[] = {
     {"host.chmod", EPERM},     {"host.fchmod", EPERM},     {"host.utimens", EPERM},
     {"host.futimens", EPERM},  {"host.mkdir", EACCES},     {"host.unlink", EACCES},
     {"host.rename", EACCES},   {"host.link", EACCES},      {"host.symlink", EACCES},
-    {"host.readlink", EIO},    {"host.opendir", EACCES},
+    {"host.readlink", EIO},    {"host.opendir", EACCES},   {"host.flock", ENOLCK},
 };
 
 int FaultErrnoOf(const char* call)
@@ -257,4 +258,15 @@ bool HostListDir(const std::string& path, std::vector<std::string>& names)
     }
     ::closedir(dir);
     return true;
+}
+
+int HostLockExclusive(int fd)
+{
+    return Guarded("host.flock", [&] {
+        int result;
+        do
+            result = ::flock(fd, LOCK_EX);
+        while (result < 0 && errno == EINTR);
+        return result;
+    });
 }
