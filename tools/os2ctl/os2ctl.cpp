@@ -16,7 +16,7 @@ namespace {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_USAGE = 1;          // wrong arguments, or a name with no code page 850 form
 constexpr int EXIT_NOT_FOUND = 2;      // no such prefix, no such profile entry, or a path that cannot be mapped
-constexpr int EXIT_UNREADABLE = 3;     // the prefix is there but cannot be looked at
+constexpr int EXIT_UNREADABLE = 3;     // the host fails to look at the prefix
 constexpr uint32_t OS2_PATH_NOT_FOUND = 3;
 constexpr const char* EXIT_STATUSES =
     "Exit status:\n"
@@ -24,7 +24,7 @@ constexpr const char* EXIT_STATUSES =
     "  1  wrong arguments, or a name with no code page 850 form\n"
     "  2  no such prefix (a folder with a dosdevices drive map; os2ctl never makes one),\n"
     "     no such profile entry, or an OS/2 path that cannot be mapped\n"
-    "  3  the prefix is there but cannot be looked at";
+    "  3  the host fails to look at the prefix (an error other than its absence)";
 constexpr unsigned char FIRST_PRINTABLE = 0x20;
 constexpr unsigned char DELETE_BYTE = 0x7F;
 
