@@ -41,7 +41,8 @@ constexpr FaultErrno FAULT_ERRNO[] = {
     {"host.chmod", EPERM},     {"host.fchmod", EPERM},     {"host.utimens", EPERM},
     {"host.futimens", EPERM},  {"host.mkdir", EACCES},     {"host.unlink", EACCES},
     {"host.rename", EACCES},   {"host.link", EACCES},      {"host.symlink", EACCES},
-    {"host.readlink", EIO},    {"host.opendir", EACCES},   {"host.flock", ENOLCK},
+    {"host.readlink", EIO},    {"host.opendir", EACCES},
+    {"host.flock", ENOLCK},
 };
 
 int FaultErrnoOf(const char* call)
@@ -222,6 +223,17 @@ int HostSymlink(const std::string& target, const std::string& linkPath)
     return Guarded("host.symlink", [&] { return ::symlink(target.c_str(), linkPath.c_str()); });
 }
 
+int HostLockExclusive(int fd)
+{
+    return Guarded("host.flock", [&] {
+        int result;
+        do
+            result = ::flock(fd, LOCK_EX);
+        while (result < 0 && errno == EINTR);
+        return result;
+    });
+}
+
 bool HostReadlink(const std::string& path, std::string& target)
 {
     const Os2HostOutcome outcome = Ask("host.readlink");
@@ -258,15 +270,4 @@ bool HostListDir(const std::string& path, std::vector<std::string>& names)
     }
     ::closedir(dir);
     return true;
-}
-
-int HostLockExclusive(int fd)
-{
-    return Guarded("host.flock", [&] {
-        int result;
-        do
-            result = ::flock(fd, LOCK_EX);
-        while (result < 0 && errno == EINTR);
-        return result;
-    });
 }

@@ -64,7 +64,8 @@ TEST_F(DesktopObjects, RefusedCreationsLeaveNoRecord)
     EXPECT_EQ(WinCreateObject(nullptr, "T", SETUP, "<WP_DESKTOP>", CO_FAILIFEXISTS), NULLHANDLE);
     EXPECT_EQ(WinCreateObject("WPProgram", "T", SETUP, "", CO_FAILIFEXISTS), NULLHANDLE);
     EXPECT_EQ(WinCreateObject("WPProgram", "T", SETUP, "<WP_DESKTOP>", 9), NULLHANDLE);
-    for (const char* fault : {"WinCreateObject", "host.rename", "host.write"}) {
+    for (const char* fault : {"WinCreateObject", "host.mkdir", "host.flock", "host.opendir", "host.stat", "host.fchmod",
+                              "host.write", "host.fsync", "host.rename"}) {
         Os2SetFaults(fault);
         EXPECT_EQ(WinCreateObject("WPProgram", "T", SETUP, "<WP_DESKTOP>", CO_FAILIFEXISTS), NULLHANDLE) << fault;
         Os2SetFaults("");

@@ -120,7 +120,8 @@ TEST_F(UserProfile, AFailedWriteLeavesTheOldFileWhole)
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Karvendolin", "DIR", "C:\\MIRA"));
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Other", "Key", std::string(20000, 'v').c_str()));
     const std::string before = ReadHost(File());
-    for (const char* fault : {"host.write", "host.rename", "host.fsync", "host.open", "PrfWriteProfileString"}) {
+    for (const char* fault : {"host.flock", "host.read", "host.stat", "host.fchmod", "host.write", "host.rename",
+                              "host.fsync", "host.open", "PrfWriteProfileString"}) {
         Os2SetFaults(fault);
         EXPECT_FALSE(PrfWriteProfileString(HINI_USERPROFILE, "Karvendolin", "DIR", "D:\\ELSEWHERE")) << fault;
         Os2SetFaults("");
