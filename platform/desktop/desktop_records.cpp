@@ -15,7 +15,7 @@ constexpr mode_t RECORD_MODE = 0644;
 constexpr mode_t FOLDER_MODE = 0755;
 constexpr const char* RECORD_SUFFIX = ".obj";
 constexpr size_t HANDLE_DIGITS = 8;
-constexpr int CREATE_ATTEMPTS = 100;
+constexpr uint32_t MAX_HANDLE = 99999999;   // the most that HANDLE_DIGITS hold
 
 std::string RecordPath(const std::string& folder, uint32_t handle)
 {
@@ -92,44 +92,47 @@ std::string DesktopFolder(bool make)
     return folder;
 }
 
-std::vector<Os2DesktopObject> ReadDesktopObjects(const std::string& folder)
+bool ReadDesktopObjects(const std::string& folder, std::vector<Os2DesktopObject>& objects, uint32_t& nextHandle)
 {
-    std::vector<Os2DesktopObject> objects;
+    objects.clear();
+    nextHandle = 1;
     std::vector<std::string> names;
-    if (folder.empty() || !HostListDir(folder, names))
-        return objects;
+    if (!HostListDir(folder, names))
+        return errno == ENOENT;   // no folder yet: no objects
     for (const std::string& name : names) {
         Os2DesktopObject object{HandleOfName(name), "", "", "", ""};
+        if (object.handle == 0)
+            continue;
+        nextHandle = std::max(nextHandle, object.handle + 1);
         std::string text;
-        if (object.handle != 0 && ReadWholeFile(folder + "/" + name, text) && ParseRecord(text, object))
+        if (!ReadWholeFile(folder + "/" + name, text)) {
+            if (errno == ENOENT || errno == EISDIR)
+                continue;   // gone meanwhile, or not a record
+            return false;
+        }
+        if (ParseRecord(text, object))
             objects.push_back(object);
     }
     std::sort(objects.begin(), objects.end(),
               [](const Os2DesktopObject& a, const Os2DesktopObject& b) { return a.handle < b.handle; });
-    return objects;
+    return true;
 }
 
-uint32_t AddDesktopObject(const std::string& folder, Os2DesktopObject object)
+bool WriteDesktopObject(const std::string& folder, const Os2DesktopObject& object)
 {
-    uint32_t handle = 1;
-    std::vector<std::string> names;
-    if (!HostListDir(folder, names))
-        return 0;
-    for (const std::string& name : names)
-        handle = std::max(handle, HandleOfName(name) + 1);
-    for (int attempt = 0; attempt < CREATE_ATTEMPTS; ++attempt, ++handle) {
-        object.handle = handle;
-        if (CreateNewFile(RecordPath(folder, handle), FormatRecord(object), RECORD_MODE))
-            return handle;
-        if (errno != EEXIST)
-            return 0;
+    if (object.handle == 0 || object.handle > MAX_HANDLE) {
+        errno = ENOSPC;
+        return false;
     }
-    return 0;
-}
-
-bool ReplaceDesktopObject(const std::string& folder, const Os2DesktopObject& object)
-{
     return ReplaceFile(RecordPath(folder, object.handle), FormatRecord(object), RECORD_MODE);
 }
 
-std::vector<Os2DesktopObject> Os2ListDesktopObjects() { return ReadDesktopObjects(DesktopFolder(false)); }
+std::vector<Os2DesktopObject> Os2ListDesktopObjects()
+{
+    std::vector<Os2DesktopObject> objects;
+    uint32_t nextHandle;
+    const std::string folder = DesktopFolder(false);
+    if (folder.empty() || !ReadDesktopObjects(folder, objects, nextHandle))
+        objects.clear();
+    return objects;
+}

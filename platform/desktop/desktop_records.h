@@ -11,8 +11,8 @@
 
 // The folder of the records, or empty when there is no prefix. `make` creates it when missing.
 std::string DesktopFolder(bool make);
-std::vector<Os2DesktopObject> ReadDesktopObjects(const std::string& folder);
-// Writes a new record under the next free handle; 0 on failure.
-uint32_t AddDesktopObject(const std::string& folder, Os2DesktopObject object);
-// Rewrites the record of `object.handle`.
-bool ReplaceDesktopObject(const std::string& folder, const Os2DesktopObject& object);
+// Every readable record of the folder, by handle, and the handle a new record gets; false when
+// the folder or a record cannot be read (a missing folder has no objects).
+bool ReadDesktopObjects(const std::string& folder, std::vector<Os2DesktopObject>& objects, uint32_t& nextHandle);
+// Writes the record of `object.handle` in one step, new or replacing the one there.
+bool WriteDesktopObject(const std::string& folder, const Os2DesktopObject& object);

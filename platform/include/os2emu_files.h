@@ -8,6 +8,8 @@
 //   drive_c/        the C: drive of a new prefix
 //   os2.ini         the user profile (HINI_USERPROFILE); os2sys.ini the system profile
 //   desktop/        one record per desktop object, NNNNNNNN.obj
+//   *.lock          os2.ini.lock, os2sys.ini.lock, desktop.lock: the advisory locks (flock) that
+//                   make each update of the store beside them one step across processes
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,10 @@ bool Os2HardErrorsEnabled();
 // The prefix directory (host path, no trailing slash), created when missing. Empty when it cannot
 // be made.
 std::string Os2PrefixPath();
+// Sets up the layer on the prefix as it is, for tools that only look: makes nothing. 0 when the
+// prefix is a folder with its dosdevices; 3 (path not found) when there is none; else the OS/2
+// error of what could not be looked at. `prefix` is the host path looked at, also on failure.
+uint32_t Os2OpenExistingPrefix(std::string& prefix);
 
 struct Os2Drive {
     char letter;              // 'A'..'Z'
@@ -64,7 +70,7 @@ bool Os2PathOfHost(const std::string& hostPath, std::string& os2Path);
 // ---------------------------------------------------------------------------------------------
 // The host-call seam. Every host call of the file layer (open, read, write, close, lseek, stat,
 // fstat, ftruncate, chmod, fchmod, utimens, futimens, mkdir, unlink, rename, link, symlink, readlink, fsync,
-// opendir) goes through it under the name "host.<call>". OS2FAULT names fail them with a fixed
+// opendir, flock) goes through it under the name "host.<call>". OS2FAULT names fail them with a fixed
 // errno value each (host.write delivers half the bytes, as a disk that fills up during the write);
 // a test hook decides per call.
 // ---------------------------------------------------------------------------------------------

@@ -68,7 +68,8 @@ bool ReadWholeFile(const std::string& path, std::string& content)
     while ((n = HostRead(fd, chunk, sizeof chunk)) > 0)
         content.append(chunk, static_cast<size_t>(n));
     const int error = errno;
-    HostClose(fd);
+    if (HostClose(fd) != 0)
+        return false;
     if (n < 0) {
         errno = error;
         return false;
@@ -81,6 +82,8 @@ bool ReplaceFile(const std::string& path, const std::string& content, mode_t mod
     struct stat existing {};
     if (HostStat(path, existing) == 0)
         mode = existing.st_mode & PERMISSION_BITS;
+    else if (errno != ENOENT)
+        return false;
     std::string temporary;
     if (!WriteTemporary(path, content, mode, temporary))
         return false;
@@ -91,17 +94,4 @@ bool ReplaceFile(const std::string& path, const std::string& content, mode_t mod
         return false;
     }
     return true;
-}
-
-bool CreateNewFile(const std::string& path, const std::string& content, mode_t mode)
-{
-    std::string temporary;
-    if (!WriteTemporary(path, content, mode, temporary))
-        return false;
-    // A link fails when the name is taken, so no record is ever overwritten or seen half-made.
-    const bool linked = HostLink(temporary, path) == 0;
-    const int error = errno;
-    HostUnlink(temporary);
-    errno = error;
-    return linked;
 }

@@ -9,8 +9,7 @@
 // The file's bytes; false when it cannot be read (errno ENOENT when it does not exist).
 bool ReadWholeFile(const std::string& path, std::string& content);
 // Replaces the file in one step: a temporary file beside it, written, flushed, renamed over it.
-// The old file stays as it was when anything fails. A new file gets `mode`, a replaced one keeps
-// its permissions.
+// The old file stays as it was, and no temporary file is left, when any one host call fails. A
+// new file gets `mode`, a replaced one keeps its permissions. Callers that must not overwrite
+// another process's file hold the store's lock (StoreLock).
 bool ReplaceFile(const std::string& path, const std::string& content, mode_t mode);
-// Makes a new file with the content, in one step; false with EEXIST when the name is taken.
-bool CreateNewFile(const std::string& path, const std::string& content, mode_t mode);

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +42,7 @@ constexpr FaultErrno FAULT_ERRNO[] = {
     {"host.futimens", EPERM},  {"host.mkdir", EACCES},     {"host.unlink", EACCES},
     {"host.rename", EACCES},   {"host.link", EACCES},      {"host.symlink", EACCES},
     {"host.readlink", EIO},    {"host.opendir", EACCES},
+    {"host.flock", ENOLCK},
 };
 
 int FaultErrnoOf(const char* call)
@@ -219,6 +221,17 @@ int HostLink(const std::string& from, const std::string& to)
 int HostSymlink(const std::string& target, const std::string& linkPath)
 {
     return Guarded("host.symlink", [&] { return ::symlink(target.c_str(), linkPath.c_str()); });
+}
+
+int HostLockExclusive(int fd)
+{
+    return Guarded("host.flock", [&] {
+        int result;
+        do
+            result = ::flock(fd, LOCK_EX);
+        while (result < 0 && errno == EINTR);
+        return result;
+    });
 }
 
 bool HostReadlink(const std::string& path, std::string& target)

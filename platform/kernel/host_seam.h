@@ -29,6 +29,9 @@ int HostUnlink(const std::string& path);
 int HostRename(const std::string& from, const std::string& to);
 int HostLink(const std::string& from, const std::string& to);
 int HostSymlink(const std::string& target, const std::string& linkPath);
+// Takes the descriptor's exclusive advisory lock (flock), waiting while another holds it. The
+// kernel drops it when the descriptor is closed, also by a process that is killed.
+int HostLockExclusive(int fd);
 // The link's target, or false with errno set.
 bool HostReadlink(const std::string& path, std::string& target);
 // The names in a directory, without "." and "..", or false with errno set.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "os2emu_files.h"
 #include "platform/kernel/error_map.h"
 #include "platform/kernel/host_seam.h"
 
@@ -118,12 +119,36 @@ APIRET EnsurePrefix(std::string& prefix)
     return NO_ERROR;
 }
 
+APIRET OpenExistingPrefix(std::string& prefix)
+{
+    PrefixState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.path.empty()) {
+        prefix = state.path;
+        return NO_ERROR;
+    }
+    prefix = WantedPrefix();
+    if (prefix.empty() || prefix[0] != '/')
+        return ERROR_PATH_NOT_FOUND;
+    struct stat status {};
+    for (const std::string& folder : {prefix, prefix + "/" + PREFIX_DOSDEVICES}) {
+        if (HostStat(folder, status) != 0)
+            return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Os2ErrorFromErrno(errno);
+        if (!S_ISDIR(status.st_mode))
+            return ERROR_PATH_NOT_FOUND;
+    }
+    state.path = prefix;
+    return NO_ERROR;
+}
+
 void ForgetPrefix()
 {
     PrefixState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     state.path.clear();
 }
+
+uint32_t Os2OpenExistingPrefix(std::string& prefix) { return OpenExistingPrefix(prefix); }
 
 std::string Os2PrefixPath()
 {

@@ -1,6 +1,7 @@
 // PrfQueryProfileString and PrfWriteProfileString on the user profile (os2.ini in the prefix) and
 // the system profile (os2sys.ini). Each write replaces the file in one step and keeps every other
-// entry; a query reads the file as it is now.
+// entry, also another process's written at the same time (the profile's lock is held from the
+// read to the replacement); a query reads the file as it is now.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "platform/kernel/host_files.h"
 #include "platform/kernel/prefix.h"
 #include "platform/profile/profile_file.h"
+#include "platform/profile/store_lock.h"
 
 namespace {
 
@@ -73,6 +75,24 @@ std::string NameList(const ProfileFile& profile, PCSZ app)
     return list;
 }
 
+// Reads, changes and replaces the profile; the caller holds its lock, so no other process's
+// update falls between the read and the replacement.
+bool UpdateProfile(const std::string& path, PCSZ app, PCSZ key, PCSZ value)
+{
+    ProfileFile profile;
+    if (!LoadProfile(path, profile))
+        return false;   // never replace a profile that could not be read
+    if (profile.preamble.empty() && profile.sections.empty())
+        profile.preamble.push_back(NEW_PROFILE_PREAMBLE);
+    if (key == nullptr)
+        RemoveSection(profile, app);
+    else if (value == nullptr)
+        RemoveEntry(profile, app, key);
+    else
+        SetEntry(profile, app, key, value);
+    return ReplaceFile(path, FormatProfile(profile), PROFILE_MODE);
+}
+
 }  // namespace
 
 ULONG PrfQueryProfileString(HINI ini, PCSZ app, PCSZ key, PCSZ defaultValue, PVOID buffer, ULONG bufferMax)
@@ -100,18 +120,12 @@ BOOL PrfWriteProfileString(HINI ini, PCSZ app, PCSZ key, PCSZ value)
     if (app == nullptr || app[0] == '\0' || (key != nullptr && key[0] == '\0') || !ProfilePath(ini, path) ||
         Os2FaultActive("PrfWriteProfileString"))
         return FALSE;
-    ProfileFile profile;
-    if (!LoadProfile(path, profile))
-        return FALSE;   // never replace a profile that could not be read
-    if (profile.preamble.empty() && profile.sections.empty())
-        profile.preamble.push_back(NEW_PROFILE_PREAMBLE);
-    if (key == nullptr)
-        RemoveSection(profile, app);
-    else if (value == nullptr)
-        RemoveEntry(profile, app, key);
-    else
-        SetEntry(profile, app, key, value);
-    return ReplaceFile(path, FormatProfile(profile), PROFILE_MODE) ? TRUE : FALSE;
+    const int lock = LockStore(path);
+    if (lock < 0)
+        return FALSE;
+    const bool written = UpdateProfile(path, app, key, value);
+    UnlockStore(lock);
+    return written ? TRUE : FALSE;
 }
 
 std::string Os2UserProfilePath()

@@ -2,6 +2,7 @@
 // survive the file whatever their bytes, and a file that is replaced whole or not at all.
 #include <cstring>
 
+#include "host_call_faults.h"
 #include "temp_prefix.h"
 
 namespace {
@@ -119,7 +120,8 @@ TEST_F(UserProfile, AFailedWriteLeavesTheOldFileWhole)
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Karvendolin", "DIR", "C:\\MIRA"));
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Other", "Key", std::string(20000, 'v').c_str()));
     const std::string before = ReadHost(File());
-    for (const char* fault : {"host.write", "host.rename", "host.fsync", "host.open", "PrfWriteProfileString"}) {
+    for (const char* fault : {"host.flock", "host.read", "host.stat", "host.fchmod", "host.write", "host.rename",
+                              "host.fsync", "host.open", "PrfWriteProfileString"}) {
         Os2SetFaults(fault);
         EXPECT_FALSE(PrfWriteProfileString(HINI_USERPROFILE, "Karvendolin", "DIR", "D:\\ELSEWHERE")) << fault;
         Os2SetFaults("");
@@ -148,6 +150,42 @@ TEST_F(UserProfile, TheSystemProfileIsAFileOfItsOwn)
     EXPECT_STREQ(buffer, "system");
     EXPECT_EQ(Query("Sys", "Key"), "user");
     EXPECT_TRUE(HostExists(prefix + "/os2sys.ini"));
+}
+
+TEST_F(UserProfile, AnyHostCallThatFailsUnderAWriteFailsItAndLeavesTheFileAsItWas)
+{
+    for (const std::string before : {"", "; notes\n[Other]\nKey=1\n[Karvendolin]\nDIR=C:\\MIRA\n"}) {
+        const auto restore = [&] {
+            std::filesystem::remove(File());
+            if (!before.empty())
+                WriteHost(File(), before);
+        };
+        restore();
+        size_t calls;
+        {
+            HostCallFault record;
+            ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Karvendolin", "DIR", "D:\\ELSEWHERE"));
+            calls = record.Calls().size();
+        }
+        for (size_t position = 0; position < calls; ++position) {
+            restore();
+            HostCallFault fault(static_cast<long>(position));
+            const BOOL written = PrfWriteProfileString(HINI_USERPROFILE, "Karvendolin", "DIR", "D:\\ELSEWHERE");
+            ASSERT_GT(fault.Calls().size(), position) << "the same calls as without the fault, up to it";
+            const std::string where = "profile \"" + before.substr(0, 7) + "\", call " + std::to_string(position) +
+                                      " " + fault.Calls()[position];
+            // The last call releases the lock once the file is replaced: nothing it says undoes that.
+            if (position + 1 == calls && fault.Calls()[position] == "host.close") {
+                EXPECT_TRUE(written) << where;
+                EXPECT_NE(ReadHost(File()).find("DIR=D:\\ELSEWHERE"), std::string::npos) << where;
+            } else {
+                EXPECT_FALSE(written) << where;
+                EXPECT_EQ(HostExists(File()), !before.empty()) << where;
+                EXPECT_EQ(ReadHost(File()), before) << where;
+            }
+            EXPECT_TRUE(Leftovers().empty()) << where;
+        }
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The start-up seen from outside, as a person starts an OS/2 program, and os2ctl on a prefix.
+#include <algorithm>
 #include <cstdio>
 
 #include "temp_prefix.h"
@@ -66,6 +67,46 @@ TEST_F(StartupAndOs2ctl, Os2ctlShowsProfileDesktopDrivesAndPaths)
     }
     const CommandRun other = Shell("OS2PREFIX=/nonexistent '" + OS2CTL + "' --prefix '" + prefix + "' profile Karvendolin DIR");
     EXPECT_EQ(other.output, "C:\\MIRA\n");
+}
+
+// Every name under the folder, with the kind of entry it is.
+std::vector<std::string> Tree(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.push_back(entry.path().string() + (entry.is_directory() ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(StartupAndOs2ctl, Os2ctlOnlyLooksAndSaysSoWhenThereIsNoPrefix)
+{
+    std::filesystem::create_directories(root + "/home");
+    std::filesystem::create_directories(root + "/plain");
+    WriteHost(root + "/file", "not a folder");
+    const std::string tool = "'" + OS2CTL + "' ";
+    const struct {
+        std::string command;
+        int status;
+        std::string told;   // a part of what it prints
+    } cases[] = {
+        {tool + "--prefix '" + root + "/missing' profile", 2, "no prefix at " + root + "/missing"},
+        {"OS2PREFIX='" + root + "/missing/deeper' " + tool + "desktop", 2, "no prefix at " + root + "/missing/deeper"},
+        {"env -u OS2PREFIX HOME='" + root + "/home' " + tool + "drives", 2, "no prefix at " + root + "/home/.os2"},
+        {tool + "--prefix '" + root + "/plain' path 'C:\\MIRA'", 2, "no prefix at " + root + "/plain"},
+        {tool + "--prefix '" + root + "/file' profile Karvendolin DIR", 2, "no prefix at " + root + "/file"},
+        {"OS2FAULT=host.stat " + Env() + tool + "profile", 3, "cannot be looked at"},
+        {Env() + tool + "profile", 0, ""},   // an existing prefix is only read
+        {Env() + tool + "desktop", 0, ""},
+        {tool + "--help", 0, "Exit status:\n  0  done\n"},
+    };
+    const std::vector<std::string> before = Tree(root);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const CommandRun run = Shell(cases[i].command + " 2>&1");
+        EXPECT_EQ(run.status, cases[i].status) << "case " << i << ": " << cases[i].command;
+        EXPECT_NE(run.output.find(cases[i].told), std::string::npos) << "case " << i << ": " << run.output;
+        EXPECT_EQ(Tree(root), before) << "case " << i << ": " << cases[i].command;
+    }
 }
 
 }  // namespace

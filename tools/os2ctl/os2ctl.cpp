@@ -1,5 +1,7 @@
 // os2ctl: shows the emulated OS/2 machine of a prefix to people and tests: the user profile, the
-// desktop's objects, the drive map, and the host path an OS/2 path stands for.
+// desktop's objects, the drive map, and the host path an OS/2 path stands for. It only looks: a
+// prefix that is not there is reported, never made.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,9 +14,17 @@
 namespace {
 
 constexpr int EXIT_OK = 0;
-constexpr int EXIT_USAGE = 1;       // wrong arguments, or a name with no code page 850 form
-constexpr int EXIT_NOT_FOUND = 2;   // no such profile entry, or a path that cannot be mapped
-constexpr int EXIT_NO_PREFIX = 3;   // the prefix cannot be made
+constexpr int EXIT_USAGE = 1;          // wrong arguments, or a name with no code page 850 form
+constexpr int EXIT_NOT_FOUND = 2;      // no such prefix, no such profile entry, or a path that cannot be mapped
+constexpr int EXIT_UNREADABLE = 3;     // the host fails to look at the prefix
+constexpr uint32_t OS2_PATH_NOT_FOUND = 3;
+constexpr const char* EXIT_STATUSES =
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  wrong arguments, or a name with no code page 850 form\n"
+    "  2  no such prefix (a folder with a dosdevices drive map; os2ctl never makes one),\n"
+    "     no such profile entry, or an OS/2 path that cannot be mapped\n"
+    "  3  the host fails to look at the prefix (an error other than its absence)";
 constexpr unsigned char FIRST_PRINTABLE = 0x20;
 constexpr unsigned char DELETE_BYTE = 0x7F;
 
@@ -134,6 +144,7 @@ int main(int argc, char** argv)
     std::string prefix;
     app.add_option("--prefix", prefix, "The prefix to use instead of $OS2PREFIX");
     app.require_subcommand(1);
+    app.footer(EXIT_STATUSES);
 
     std::string profileApp, profileKey;
     CLI::App* profile = app.add_subcommand("profile", "Print the user profile's entries, of one application, or one value");
@@ -153,9 +164,16 @@ int main(int argc, char** argv)
     }
     if (!prefix.empty())
         ::setenv("OS2PREFIX", prefix.c_str(), 1);
-    if (Os2InitializeLayer() != 0) {
-        std::fprintf(stderr, "os2ctl: the prefix cannot be made\n");
-        return EXIT_NO_PREFIX;
+    std::string prefixPath;
+    const uint32_t rc = Os2OpenExistingPrefix(prefixPath);
+    if (rc == OS2_PATH_NOT_FOUND) {
+        std::fprintf(stderr, "os2ctl: no prefix at %s (no folder with a dosdevices drive map there)\n",
+                     prefixPath.c_str());
+        return EXIT_NOT_FOUND;
+    }
+    if (rc != 0) {
+        std::fprintf(stderr, "os2ctl: the prefix %s cannot be looked at (OS/2 error %u)\n", prefixPath.c_str(), rc);
+        return EXIT_UNREADABLE;
     }
     if (profile->parsed())
         return ShowProfile(profileApp, profileKey, appOption->count() > 0, keyOption->count() > 0);
