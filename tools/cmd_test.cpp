@@ -1,7 +1,9 @@
 // mira-archive test FILE: decodes every entry in archive order through the solid stream, into no
 // file, and checks each entry's checksum; one line per entry, a summary, and how the walk ended.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -128,8 +130,10 @@ int RunTest(const std::string& path)
     uint8_t* window = static_cast<uint8_t*>(std::calloc(WINDOW_SIZE, 1));
     FILE* discard = std::fopen(DISCARD_PATH, "wb");
     if (context == nullptr || window == nullptr || discard == nullptr) {
-        std::fprintf(stderr, "mira-archive: cannot set up the decoder (out of memory, or %s cannot be opened)\n",
-                     DISCARD_PATH);
+        if (discard == nullptr)
+            std::fprintf(stderr, "mira-archive: %s cannot be opened: %s\n", DISCARD_PATH, std::strerror(errno));
+        else
+            std::fprintf(stderr, "mira-archive: out of memory for the decoder\n");
         if (discard != nullptr)
             std::fclose(discard);
         std::free(window);
