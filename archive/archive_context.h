@@ -118,6 +118,8 @@ struct ArchiveContext {
     int64_t unpackedLeft;          // bytes still to produce; 64 bits so that no unsigned 32-bit
                                    // size from a header can wrap or overflow it
     uint32_t fileCrc;              // running checksum of the bytes written
+    int32_t dateStepCode;          // the last date step's result: 0, or the OS/2 error that ended
+                                   // the walk (which may equal one of the driver's own codes)
 
     uint32_t headerCrc;            // running CRC-32 of the header just read, not complemented
     int32_t archiveFormat;         // 1: found by the old-format signature; 2: RAR 2.0

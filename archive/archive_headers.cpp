@@ -142,7 +142,9 @@ int32_t OpenArchive(ArchiveContext* context)
     }
 
     context->mainHeaderRead = MAIN_HEADER_SIZE;
-    if (!HeaderCrcHolds(context->mainHeader.headCrc, context->headerCrc))
+    // The old format's main header is read from its signature on and carries no checksum: its
+    // first bytes are the signature itself.
+    if (context->archiveFormat == 2 && !HeaderCrcHolds(context->mainHeader.headCrc, context->headerCrc))
         context->mainHeaderBroken = 1;
     return context->archiveKind;
 }

@@ -236,7 +236,7 @@ int32_t ExtractEntries(ArchiveContext* context)
         // as installed by giving it the archive's date.
         if (code == EXTRACT_BAD_VERSION)
             break;
-        code = SetFileDate(fullPath, h.fileTime);
+        code = context->dateStepCode = SetFileDate(fullPath, h.fileTime);
     }
     if (code == EXTRACT_OK && unsafeNameMet) {
         code = EXTRACT_UNSAFE_NAME;

@@ -80,7 +80,7 @@ int RunCreate(const CreateArguments& args)
     return TOOL_OK;
 }
 
-void SetupCreate(CLI::App& app)
+CLI::App* SetupCreate(CLI::App& app)
 {
     static CreateArguments args;
     CLI::App* create = app.add_subcommand("create", "Create an archive, or an installer from a stub.");
@@ -97,7 +97,11 @@ void SetupCreate(CLI::App& app)
         "finds its archive, and must not itself look like an archive to it.\n"
         "Levels -1 (fastest) to -5 (smallest); the default is -3. The archive is written to a temporary\n"
         "file beside OUT, read back, then renamed into place; an interrupt leaves no file behind.\n"
-        "Exit status: 0 written; 1 bad arguments or refused (nothing written); 3 writing failed.");
+        "Exit status:\n"
+        "  0   written\n"
+        "  1   bad arguments, or refused (nothing written)\n"
+        "  3   writing failed\n"
+        "  74  standard output cannot be written");
     create->add_option("-o,--output", args.output, "archive or installer to write")->required();
     create->add_option("PATH", args.paths, "files and directories to archive")->required();
     create->add_option("-C,--root", args.root, "directory the paths are relative to (default: the current one)");
@@ -113,6 +117,7 @@ void SetupCreate(CLI::App& app)
                                                                : "compression level");
     }
     create->callback([] { g_exitStatus = RunCreate(args); });
+    return create;
 }
 
 CommandRegistrar createCommand(40, SetupCreate);

@@ -15,10 +15,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include "archive/archive_context.h"
+#include "archive/archive_headers.h"
+#include "archive/checksum.h"
 #include "archive/extract.h"
+#include "os2.h"
 #include "os2emu_files.h"
 #include "platform/codepage/cp850.h"
 #include "tools/extract_headless/headless_front.h"
+#include "tools/os2_error_text.h"
 #include "tools/tool_support.h"
 
 namespace {
@@ -27,6 +32,15 @@ namespace fs = std::filesystem;
 
 constexpr size_t PATH_BUFFER = 260;
 constexpr char OS2_SEPARATOR = '\\';
+constexpr size_t DRIVE_PREFIX = 2;   // "Z:"
+
+// Exit statuses of extract beside the driver's own codes (EXTRACT_* in archive/extract.h), so
+// that each status has one meaning.
+constexpr int EXTRACT_STATUS_DATE_STEP = 10;      // an OS/2 error of the date step
+constexpr int EXTRACT_STATUS_NO_DIRECTORY = 11;   // DIR cannot be made, or is a file
+constexpr int EXTRACT_STATUS_USAGE = 64;          // bad arguments, or a path the machine cannot take
+constexpr int EXTRACT_STATUS_NO_DISPLAY = 69;     // the headless display cannot be started
+constexpr int EXTRACT_STATUS_UNKNOWN_CODE = 70;   // a driver code this tool does not know
 
 // What an interrupt must remove of the run's own machine: its entries as the layer made them,
 // deepest first. A signal handler may only read them and call unlink and rmdir.
@@ -175,6 +189,145 @@ bool ToDriverPath(const std::string& hostText, char (&buffer)[PATH_BUFFER], cons
     return true;
 }
 
+// Whether FILE holds an archive the driver accepts, asked of the host file before anything is
+// made. 0, or the exit status with its message given.
+int CheckHoldsArchive(const std::string& file)
+{
+    ArchiveContext* context = NewContext();
+    if (context == nullptr) {
+        std::fprintf(stderr, "mira-archive: out of memory\n");
+        return EXTRACT_NO_MEMORY;
+    }
+    std::string error;
+    int status = OpenArchiveFile(context, file, error) == TOOL_OK ? 0 : EXTRACT_NO_ARCHIVE;
+    if (status != 0) {
+        std::fprintf(stderr, "mira-archive: %s\n", error.c_str());
+    } else if (const char* damage = MainHeaderDamage(context); damage != nullptr) {
+        std::fprintf(stderr, "mira-archive: %s: the archive's main header is refused (%s): the installer finds no "
+                     "archive here\n", file.c_str(), damage);
+        status = EXTRACT_NO_ARCHIVE;
+    }
+    CloseArchiveFile(context);
+    FreeContext(context);
+    return status;
+}
+
+// Why `path` cannot be made: the OS/2 error of making its first missing folder.
+APIRET MakeDirectoryError(const char* path)
+{
+    std::string missing = path;
+    for (;;) {
+        const size_t cut = missing.find_last_of(OS2_SEPARATOR);
+        if (cut == std::string::npos || cut <= DRIVE_PREFIX)
+            break;
+        const std::string parent = missing.substr(0, cut);
+        FILESTATUS3 status;
+        if (DosQueryPathInfo(parent.c_str(), FIL_STANDARD, &status, sizeof status) == NO_ERROR)
+            break;
+        missing = parent;
+    }
+    const APIRET code = DosCreateDir(missing.c_str(), nullptr);
+    return code != NO_ERROR ? code : ERROR_CANNOT_MAKE;
+}
+
+// Makes DIR with its missing parents, as the install sequence does before it extracts. 0, or the
+// exit status with its message given.
+int MakeTarget(const char* targetDir, const std::string& directory)
+{
+    if (MakePath(targetDir) != 0) {
+        std::fprintf(stderr, "mira-archive: %s cannot be made: %s\n", directory.c_str(),
+                     Os2ErrorText(MakeDirectoryError(targetDir)).c_str());
+        return EXTRACT_STATUS_NO_DIRECTORY;
+    }
+    // MakePath takes a file of that name for the folder.
+    FILESTATUS3 status;
+    if (DosQueryPathInfo(targetDir, FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
+        !(status.attrFile & FILE_DIRECTORY)) {
+        std::fprintf(stderr, "mira-archive: %s is a file, not a directory\n", directory.c_str());
+        return EXTRACT_STATUS_NO_DIRECTORY;
+    }
+    return 0;
+}
+
+// How the driver's walk ended.
+struct DriverEnd {
+    int32_t code = EXTRACT_OK;
+    bool inDateStep = false;      // code is the OS/2 error of the date step
+    std::string entry;            // the last entry's name, UTF-8
+    uint8_t unpVer = 0;
+    bool headerBroken = false;
+    bool continuesVolume = false;
+};
+
+// ExtractArchive's own steps, keeping the context so that its end can be told apart: the date
+// step's OS/2 errors share numbers with the driver's codes.
+DriverEnd RunDriver(char* archivePath, char* targetDir)
+{
+    DriverEnd end;
+    ArchiveContext* context = static_cast<ArchiveContext*>(AllocZeroed(sizeof(ArchiveContext)));
+    if (context == nullptr) {
+        end.code = EXTRACT_NO_MEMORY;
+        return end;
+    }
+    context->archivePath = archivePath;
+    context->targetDir = targetDir;
+    AppendBackslash(targetDir);
+    InitCrcTable(context);
+    end.code = ExtractEntries(context);
+    end.inDateStep = end.code != EXTRACT_OK && end.code == context->dateStepCode;
+    end.entry = Utf8FromCp850(context->fileName);
+    end.unpVer = context->fileHeader.unpVer;
+    end.headerBroken = context->fileHeaderBroken != 0;
+    end.continuesVolume = (context->fileHeader.flags & LHD_SPLIT_BEFORE) != 0;
+    FreeAndClear(context);
+    return end;
+}
+
+// Says how the extraction ended and returns the exit status for it.
+int ReportEnd(const DriverEnd& end, const std::string& file, const std::string& directory)
+{
+    const char* entry = end.entry.c_str();
+    if (end.inDateStep) {
+        std::fprintf(stderr, "mira-archive: the date of %s cannot be set: %s; the extraction stopped there\n", entry,
+                     Os2ErrorText(static_cast<uint32_t>(end.code)).c_str());
+        return EXTRACT_STATUS_DATE_STEP;
+    }
+    switch (end.code) {
+    case EXTRACT_OK:
+        return 0;
+    case EXTRACT_BAD_VERSION:
+        std::fprintf(stderr, "mira-archive: %s needs unpack version %u, outside %u-%u: not written, and the "
+                     "extraction stopped there\n", entry, end.unpVer, UNPACK_VERSION_MIN, UNPACK_VERSION_MAX);
+        break;
+    case EXTRACT_NO_ARCHIVE:
+        if (end.continuesVolume)
+            std::fprintf(stderr, "mira-archive: %s: its first entry continues a previous volume\n", file.c_str());
+        else
+            std::fprintf(stderr, "mira-archive: %s: the emulated machine cannot open it, or finds no archive in it\n",
+                         file.c_str());
+        break;
+    case EXTRACT_BROKEN:
+        std::fprintf(stderr, "mira-archive: %s: %s; nothing of it is kept, and the extraction stopped there\n", entry,
+                     end.headerBroken ? "its header's checksum fails" : "its checksum fails, or the disk filled up");
+        break;
+    case EXTRACT_UNSAFE_NAME:
+        std::fprintf(stderr, "mira-archive: an entry's name cannot be written under %s (it would lead outside it, or "
+                     "no OS/2 path can hold it): decoded without writing\n", directory.c_str());
+        break;
+    case EXTRACT_NO_MEMORY:
+        std::fprintf(stderr, "mira-archive: out of memory for the extraction\n");
+        break;
+    case EXTRACT_DAMAGED:
+        std::fprintf(stderr, "mira-archive: %s: the archive is damaged before its end\n", file.c_str());
+        break;
+    default:
+        std::fprintf(stderr, "mira-archive: the extraction ended with code %d, which this tool does not know\n",
+                     end.code);
+        return EXTRACT_STATUS_UNKNOWN_CODE;
+    }
+    return end.code;
+}
+
 int ExtractOnMachine(const RunPrefix& prefix, const std::string& file, const std::string& directory)
 {
     if (!prefix.Ready() || Os2InitializeLayer() != 0) {
@@ -185,23 +338,19 @@ int ExtractOnMachine(const RunPrefix& prefix, const std::string& file, const std
     char archivePath[PATH_BUFFER];
     char targetDir[PATH_BUFFER];
     if (!ToDriverPath(file, archivePath, "file") || !ToDriverPath(directory, targetDir, "directory"))
-        return TOOL_USAGE_ERROR;
-    // As the install sequence does before it extracts.
-    if (MakePath(targetDir) != 0) {
-        std::fprintf(stderr, "mira-archive: %s cannot be made\n", directory.c_str());
-        return TOOL_USAGE_ERROR;
-    }
+        return EXTRACT_STATUS_USAGE;
+    // Nothing is made for a file that holds no archive.
+    if (const int status = CheckHoldsArchive(file); status != 0)
+        return status;
+    if (const int status = MakeTarget(targetDir, directory); status != 0)
+        return status;
     if (!OpenHeadlessFront()) {
         std::fprintf(stderr, "mira-archive: the headless display cannot be started\n");
-        return TOOL_USAGE_ERROR;
+        return EXTRACT_STATUS_NO_DISPLAY;
     }
-    const int32_t code = ExtractArchive(archivePath, targetDir);
+    const DriverEnd end = RunDriver(archivePath, targetDir);
     CloseHeadlessFront();
-    if (code == EXTRACT_NO_ARCHIVE)
-        std::fprintf(stderr, "mira-archive: %s: no archive found, or it cannot be read\n", file.c_str());
-    else if (code != EXTRACT_OK)
-        std::fprintf(stderr, "mira-archive: extraction ended with code %d\n", code);
-    return code;
+    return ReportEnd(end, file, directory);
 }
 
 int RunExtract(const std::string& file, const std::string& directory)
@@ -210,7 +359,7 @@ int RunExtract(const std::string& file, const std::string& directory)
     return ExtractOnMachine(prefix, file, directory);
 }
 
-void SetupExtract(CLI::App& app)
+CLI::App* SetupExtract(CLI::App& app)
 {
     static std::string file;
     static std::string directory;
@@ -218,22 +367,36 @@ void SetupExtract(CLI::App& app)
     extract->footer(
         "Runs the installer's own extraction on the emulated OS/2 machine (libos2), into a host\n"
         "directory that it reaches through drive Z: (where the machine has none, through the drive\n"
-        "that holds it). The directory and missing parents are made, an existing DADIDED.SET (found\n"
-        "in any case, as OS/2 finds names) is kept, every checksum is verified and every file gets\n"
-        "the date recorded in the archive. Prints each entry's name as the installer shows it;\n"
-        "message box texts go to standard error as \"message: TEXT\".\n"
+        "that holds it). Once FILE is known to hold an archive, the directory and missing parents are\n"
+        "made; an existing DADIDED.SET (found in any case, as OS/2 finds names) is kept, every checksum\n"
+        "is verified and every file gets the date recorded in the archive. Prints each entry's name as\n"
+        "the installer shows it; message box texts go to standard error as \"message: TEXT\", and every\n"
+        "failure is explained there, OS/2 errors by name and meaning.\n"
         "The machine is $OS2PREFIX when it is set, else a temporary one made for the run and removed\n"
         "after it, also when it is interrupted; OS2FAULT works as for any program on the machine.\n"
-        "Exit status: the driver's code. 0 every entry extracted; 1 an unpack version outside 13-20;\n"
-        "2 no archive (or the file cannot be read); 3 a checksum failed; 4 a name that would leave the\n"
-        "target; 9 out of memory; 13 the archive is damaged before its end; any other value the OS/2\n"
-        "error of setting a file's date. Before the extraction: 1 a path that cannot be given to the\n"
-        "machine or a directory that cannot be made, 71 a prefix that cannot be made.");
+        "Exit status, one meaning each (1, 2, 3, 4, 9 and 13 are the extraction's own codes):\n"
+        "  0   every entry extracted\n"
+        "  1   an entry needs an unpack version outside 13-20\n"
+        "  2   FILE cannot be read or holds no archive, its main header refused included (DIR is not\n"
+        "      made), or its first entry continues a previous volume\n"
+        "  3   an entry's checksum (or its header's) failed, or the disk filled up; that file is removed\n"
+        "  4   an entry's name cannot be written under DIR: decoded without writing\n"
+        "  9   out of memory\n"
+        "  10  a file's date cannot be set: an OS/2 error of the date step (DosOpen, DosQueryFileInfo,\n"
+        "      DosSetFileInfo)\n"
+        "  11  DIR cannot be made (an OS/2 error), or is a file\n"
+        "  13  the archive is damaged before its end\n"
+        "  64  bad arguments, or a path the emulated machine cannot reach or the installer's paths cannot hold\n"
+        "  69  the headless display cannot be started\n"
+        "  70  the extraction ended with a code this tool does not know\n"
+        "  71  the emulated machine's prefix cannot be made\n"
+        "  74  standard output cannot be written");
     extract->add_option("FILE", file, "archive or installer to extract")->required();
     extract->add_option("DIR", directory, "directory to extract into")->required();
     extract->callback([] { g_exitStatus = RunExtract(file, directory); });
+    return extract;
 }
 
-CommandRegistrar extractCommand(30, SetupExtract);
+CommandRegistrar extractCommand(30, SetupExtract, EXTRACT_STATUS_USAGE);
 
 }  // namespace

@@ -17,6 +17,7 @@ struct ListTotals {
     uint64_t size = 0;
     uint64_t packed = 0;
     uint64_t otherBlocks = 0;
+    uint64_t brokenRows = 0;   // rows marked '!'
     bool damaged = false;
 };
 
@@ -55,8 +56,10 @@ void PrintFileRow(const ArchiveContext* context, ListTotals& totals)
 {
     const FileHeader& h = context->fileHeader;
     const bool directory = (h.flags & LHD_WINDOW_MASK) == LHD_DIRECTORY || (h.fileAttr & ATTR_DIRECTORY);
-    if (context->fileHeaderBroken)
+    if (context->fileHeaderBroken) {
         totals.damaged = true;
+        totals.brokenRows++;
+    }
     std::printf("%c %8u %8u %5s %19s %5s %08X %-5s %3u 0x%02X %-14s %s\n", context->fileHeaderBroken ? '!' : ' ',
                 h.unpSize, h.packSize, FormatRatio(h.packSize, h.unpSize).c_str(), FormatDosTime(h.fileTime).c_str(),
                 AttributeLetters(h.fileAttr).c_str(), h.dataCrc, HostName(h.hostOs).c_str(), h.unpVer, h.method,
@@ -97,10 +100,11 @@ int RunList(const std::string& path)
     std::printf("Found at offset %d (kind %d: %s), format %d (%s)\n", context->archiveOffset, context->archiveKind,
                 ArchiveKindText(context->archiveKind).c_str(), context->archiveFormat,
                 context->archiveFormat == 1 ? "old format, 16-bit data checksums" : "RAR 2.0");
+    const char* mainDamage = MainHeaderDamage(context);
     std::printf("Main header: flags 0x%04X (%s), %u bytes, checksum %s\n\n", context->mainHeader.flags,
                 MainFlags(context->mainHeader.flags).c_str(), context->mainHeader.headSize,
-                context->mainHeaderBroken ? "FAILS" : "holds");
-    if (context->mainHeaderBroken)
+                context->archiveFormat == 1 ? "none (old format)" : context->mainHeaderBroken ? "FAILS" : "holds");
+    if (mainDamage != nullptr)
         totals.damaged = true;
     std::printf("  %8s %8s %5s %-19s %-5s %-8s %-5s %3s %-4s %-14s %s\n", "Size", "Packed", "Ratio", "Date       Time",
                 "Attr", "CRC-32", "Host", "Ver", "Meth", "Flags", "Name");
@@ -129,8 +133,10 @@ int RunList(const std::string& path)
     if (totals.otherBlocks)
         std::printf(", %llu other blocks", static_cast<unsigned long long>(totals.otherBlocks));
     std::printf("\n");
-    if (totals.damaged)
+    if (totals.brokenRows)
         std::printf("! marks a header whose checksum fails\n");
+    if (mainDamage != nullptr)
+        std::printf("DAMAGED: the main header is refused (%s): the installer finds no archive here.\n", mainDamage);
     if (context->walkStop == WALK_END_OF_FILE) {
         std::printf("End of archive at offset %d.\n", context->blockPos);
     } else {
@@ -143,18 +149,26 @@ int RunList(const std::string& path)
     return totals.damaged ? TOOL_DAMAGED : TOOL_OK;
 }
 
-void SetupList(CLI::App& app)
+CLI::App* SetupList(CLI::App& app)
 {
     static std::string path;
     CLI::App* list = app.add_subcommand("list", "List the blocks of an archive or installer.");
     list->footer(
-        "Prints where the archive was found (offset, kind, format), the main header's flags and checksum,\n"
-        "one row per file header in archive order (size, packed size, ratio, date, attributes R H S D A,\n"
-        "CRC-32, host, unpack version, method, flags, name) and a row for every other block, then totals.\n"
-        "Exit status: 0 archive listed; 1 file cannot be read or bad arguments; 2 no archive in the file;\n"
-        "3 the archive is damaged (a header checksum fails, or the block chain ends before the end of the file).");
+        "Prints where the archive was found (offset, kind, format), the main header's flags and checksum\n"
+        "(an old-format archive has none), one row per file header in archive order (size, packed size,\n"
+        "ratio, date, attributes R H S D A, CRC-32, host, unpack version, method, flags, name) and a row\n"
+        "for every other block, then totals. A row whose header checksum fails is marked '!'.\n"
+        "Exit status, the installer's verdict on the headers:\n"
+        "  0   the archive is listed to the end of the file and no header is damaged\n"
+        "  1   FILE cannot be read, or bad arguments\n"
+        "  2   no archive in FILE\n"
+        "  3   damaged: the main header's checksum fails or its size is below 13 (the installer finds no\n"
+        "      archive), a file or directory header's checksum fails (the installer stops with code 3), or\n"
+        "      the block chain ends before the end of the file\n"
+        "  74  standard output cannot be written");
     list->add_option("FILE", path, "archive or installer to list")->required();
     list->callback([] { g_exitStatus = RunList(path); });
+    return list;
 }
 
 CommandRegistrar listCommand(10, SetupList);

@@ -1,7 +1,9 @@
 // mira-archive test FILE: decodes every entry in archive order through the solid stream, into no
 // file, and checks each entry's checksum; one line per entry, a summary, and how the walk ended.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -18,6 +20,8 @@ namespace {
 constexpr uint8_t OLDEST_UNPACK_VERSION = 13;
 constexpr uint8_t NEWEST_UNPACK_VERSION = 20;
 constexpr const char* DISCARD_PATH = "/dev/null";
+constexpr const char* HEADER_DAMAGED = "header damaged";
+constexpr const char* MAIN_HEADER_ROW = "(main header)";
 
 struct TestTotals {
     uint64_t entries = 0;
@@ -59,7 +63,7 @@ std::string TestEntry(ArchiveContext* context, uint8_t* window, FILE* discard)
     if (!versionKnown)
         return "unsupported unpack version " + std::to_string(h.unpVer);
     if (context->fileHeaderBroken)
-        return "header damaged";
+        return HEADER_DAMAGED;
     if (ChecksumHolds(context))
         return "OK";
     return context->audioTablesRead ? "unsupported multimedia data" : "checksum mismatch";
@@ -93,8 +97,13 @@ void WalkEntries(ArchiveContext* context, uint8_t* window, FILE* discard, TestTo
         }
         firstFile = false;
         // A directory or label that carries data is passed over by its block's end, so the data
-        // cannot hide the blocks behind it.
+        // cannot hide the blocks behind it. Its header is still checked: the installer stops at
+        // any header whose checksum fails, before it looks at what the entry is.
         if (h.fileAttr & (ATTR_VOLUME_LABEL | ATTR_DIRECTORY)) {
+            if (context->fileHeaderBroken) {
+                PrintEntry(HEADER_DAMAGED, context);
+                totals.entries++;
+            }
             std::fseek(context->archiveStream, context->nextBlockPos, SEEK_SET);
             continue;
         }
@@ -121,8 +130,10 @@ int RunTest(const std::string& path)
     uint8_t* window = static_cast<uint8_t*>(std::calloc(WINDOW_SIZE, 1));
     FILE* discard = std::fopen(DISCARD_PATH, "wb");
     if (context == nullptr || window == nullptr || discard == nullptr) {
-        std::fprintf(stderr, "mira-archive: cannot set up the decoder (out of memory, or %s cannot be opened)\n",
-                     DISCARD_PATH);
+        if (discard == nullptr)
+            std::fprintf(stderr, "mira-archive: %s cannot be opened: %s\n", DISCARD_PATH, std::strerror(errno));
+        else
+            std::fprintf(stderr, "mira-archive: out of memory for the decoder\n");
         if (discard != nullptr)
             std::fclose(discard);
         std::free(window);
@@ -141,6 +152,11 @@ int RunTest(const std::string& path)
     }
 
     std::printf("Testing %s\n", path.c_str());
+    // The installer takes a file whose main header it refuses for no archive; the entries are
+    // still tested, to show what they hold.
+    const char* mainDamage = MainHeaderDamage(context);
+    if (mainDamage != nullptr)
+        std::printf("%-30s %10s  %s\n", HEADER_DAMAGED, "", MAIN_HEADER_ROW);
     TestTotals totals;
     WalkEntries(context, window, discard, totals);
 
@@ -148,7 +164,9 @@ int RunTest(const std::string& path)
     std::printf("%llu entries, %llu bytes: %llu OK, %llu failed\n", static_cast<unsigned long long>(totals.entries),
                 static_cast<unsigned long long>(totals.bytes), static_cast<unsigned long long>(totals.sound),
                 static_cast<unsigned long long>(failed));
-    bool damaged = failed != 0 || totals.stoppedEarly;
+    bool damaged = failed != 0 || totals.stoppedEarly || mainDamage != nullptr;
+    if (mainDamage != nullptr)
+        std::printf("DAMAGED: the main header is refused (%s): the installer finds no archive here.\n", mainDamage);
     if (!totals.stoppedEarly && context->walkStop != WALK_END_OF_FILE) {
         std::printf("DAMAGED: the block chain ends at offset %d: %s.\n", context->blockPos,
                     WalkStopText(context->walkStop));
@@ -164,7 +182,7 @@ int RunTest(const std::string& path)
     return damaged ? TOOL_DAMAGED : TOOL_OK;
 }
 
-void SetupTest(CLI::App& app)
+CLI::App* SetupTest(CLI::App& app)
 {
     static std::string path;
     CLI::App* test = app.add_subcommand("test", "Decode every entry of an archive or installer and check it.");
@@ -172,11 +190,19 @@ void SetupTest(CLI::App& app)
         "Decodes every entry in archive order through the solid stream, writing nothing, and checks each\n"
         "entry's data checksum. One line per entry: OK, \"checksum mismatch\", \"unsupported multimedia data\",\n"
         "\"unsupported unpack version N\" or \"header damaged\"; then a summary, and a DAMAGED line when the\n"
-        "block chain ends before the end of the file. Directories and volume labels are passed over.\n"
-        "Exit status: 0 every entry sound and the walk reached the end of the file; 1 file cannot be read or\n"
-        "bad arguments; 2 no archive in the file; 3 an entry failed or the archive is damaged.");
+        "main header is refused or the block chain ends before the end of the file. Directories and volume\n"
+        "labels are passed over, their headers checked.\n"
+        "Exit status, the installer's verdict:\n"
+        "  0   every entry sound, every header accepted, and the walk reached the end of the file\n"
+        "  1   FILE cannot be read, or bad arguments\n"
+        "  2   no archive in FILE\n"
+        "  3   an entry failed, a header is damaged (the main header's checksum fails or its size is\n"
+        "      below 13, or a file or directory header's checksum fails), the first entry continues a\n"
+        "      previous volume, or the block chain ends before the end of the file\n"
+        "  74  standard output cannot be written");
     test->add_option("FILE", path, "archive or installer to test")->required();
     test->callback([] { g_exitStatus = RunTest(path); });
+    return test;
 }
 
 CommandRegistrar testCommand(20, SetupTest);

@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 
 #include "archive/archive_context.h"
 #include "archive/archive_headers.h"
@@ -18,7 +21,8 @@ std::vector<CommandRegistrar*>& RegisteredCommands()
     return commands;
 }
 
-CommandRegistrar::CommandRegistrar(int order, void (*setup)(CLI::App& app)) : order(order), setup(setup)
+CommandRegistrar::CommandRegistrar(int order, CLI::App* (*setup)(CLI::App& app), int usageStatus)
+    : order(order), setup(setup), usageStatus(usageStatus)
 {
     RegisteredCommands().push_back(this);
 }
@@ -37,16 +41,49 @@ int OpenArchiveFile(ArchiveContext* context, const std::string& path, std::strin
 {
     context->archiveStream = std::fopen(path.c_str(), "rb");
     if (context->archiveStream == nullptr) {
-        error = path + ": cannot be read";
+        error = path + ": cannot be read: " + std::strerror(errno);
         return TOOL_USAGE_ERROR;
     }
     if (OpenArchive(context) == 0) {
-        error = path + ": no archive found in this file";
+        // A read that failed (a folder, an I/O error) is not the same as a file without an archive.
+        const int readError = std::ferror(context->archiveStream) ? errno : 0;
         CloseArchiveFile(context);
+        if (readError != 0) {
+            error = path + ": cannot be read: " + std::strerror(readError);
+            return TOOL_USAGE_ERROR;
+        }
+        error = path + ": no archive found in this file";
         return TOOL_NO_ARCHIVE;
     }
-    std::fseek(context->archiveStream, context->mainHeader.headSize - context->mainHeaderRead, SEEK_CUR);
+    // A header shorter than what was read is refused by the driver; the walk goes on from there.
+    if (context->mainHeader.headSize > context->mainHeaderRead)
+        std::fseek(context->archiveStream, context->mainHeader.headSize - context->mainHeaderRead, SEEK_CUR);
     return TOOL_OK;
+}
+
+const char* MainHeaderDamage(const ArchiveContext* context)
+{
+    if (context->mainHeaderBroken)
+        return "its checksum fails";
+    if (context->mainHeader.headSize < context->mainHeaderRead)
+        return "its size is below the 13 bytes read";
+    return nullptr;
+}
+
+int FinishOutput(int status)
+{
+    // CLI11 writes help and version texts through std::cout, the commands through stdout. Stdout
+    // first: std::cout's flush flushes it too, and would take the reason with it.
+    const bool flushFailed = std::fflush(stdout) != 0;
+    const int flushError = flushFailed ? errno : 0;
+    std::cout.flush();
+    if (!flushFailed && !std::ferror(stdout) && std::cout.good())
+        return status;
+    if (flushError != 0)
+        std::fprintf(stderr, "mira-archive: standard output cannot be written: %s\n", std::strerror(flushError));
+    else
+        std::fprintf(stderr, "mira-archive: standard output cannot be written: a write to it failed\n");
+    return status == TOOL_OK ? TOOL_OUTPUT_ERROR : status;
 }
 
 void CloseArchiveFile(ArchiveContext* context)

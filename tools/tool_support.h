@@ -11,17 +11,22 @@ class App;
 }
 struct ArchiveContext;
 
-// Exit statuses of the tool.
+// Exit statuses of the tool. `extract` has a table of its own (cmd_extract.cpp): its 1 is the
+// driver's unpack version.
 constexpr int TOOL_OK = 0;
-constexpr int TOOL_USAGE_ERROR = 1;   // wrong arguments, or the file cannot be read
-constexpr int TOOL_NO_ARCHIVE = 2;    // the file holds no archive
-constexpr int TOOL_DAMAGED = 3;       // an entry failed, or the block chain is damaged
+constexpr int TOOL_USAGE_ERROR = 1;    // wrong arguments, or the file cannot be read
+constexpr int TOOL_NO_ARCHIVE = 2;     // the file holds no archive
+constexpr int TOOL_DAMAGED = 3;        // an entry or a header failed, or the block chain is damaged
+constexpr int TOOL_OUTPUT_ERROR = 74;  // standard output cannot be written (every command)
 
 // Each cmd_*.cpp registers itself with a static CommandRegistrar; `order` sets its place in --help.
+// `setup` adds the command to the tool and returns it; `usageStatus` is its exit status for
+// arguments that do not parse.
 struct CommandRegistrar {
     int order;
-    void (*setup)(CLI::App& app);
-    CommandRegistrar(int order, void (*setup)(CLI::App& app));
+    CLI::App* (*setup)(CLI::App& app);
+    int usageStatus;
+    CommandRegistrar(int order, CLI::App* (*setup)(CLI::App& app), int usageStatus = TOOL_USAGE_ERROR);
 };
 std::vector<CommandRegistrar*>& RegisteredCommands();
 
@@ -34,9 +39,17 @@ void FreeContext(ArchiveContext* context);
 
 // Opens `path` for binary reading as the context's archive stream, locates the archive and skips
 // the rest of the main header, as the extraction driver does. Returns TOOL_OK, TOOL_USAGE_ERROR
-// (cannot be read) or TOOL_NO_ARCHIVE, with a message for the user in `error`.
+// (cannot be read) or TOOL_NO_ARCHIVE, with a message for the user in `error` that names the
+// host's reason where there is one.
 int OpenArchiveFile(ArchiveContext* context, const std::string& path, std::string& error);
 void CloseArchiveFile(ArchiveContext* context);
+// Why the extraction driver refuses the main header OpenArchiveFile found ("its checksum fails"),
+// or nullptr when it accepts it. Such a file holds no archive for the installer.
+const char* MainHeaderDamage(const ArchiveContext* context);
+
+// Ends a run: flushes standard output and, when it could not be written, says so and turns a
+// successful `status` into TOOL_OUTPUT_ERROR. Returns the status to exit with.
+int FinishOutput(int status);
 
 std::string FormatDosTime(uint32_t fileTime);     // "YYYY-MM-DD HH:MM:SS"
 std::string AttributeLetters(uint32_t fileAttr);  // "RHSDA", '-' where clear

@@ -80,9 +80,10 @@ TEST_F(HeaderTest, LocatesTheArchive)
         EXPECT_EQ(context->archiveFormat, c.format);
         EXPECT_EQ(context->archiveOffset, c.offset);
         EXPECT_EQ(context->mainHeaderRead, 13);
+        // The old format's main header has no checksum, so it is never found broken.
+        EXPECT_EQ(context->mainHeaderBroken, 0);
         if (c.format == 2) {
             EXPECT_EQ(std::memcmp(context->marker, MARKER_BLOCK, 7), 0);
-            EXPECT_EQ(context->mainHeaderBroken, 0);
             EXPECT_EQ(Position(), c.offset + 7 + 13);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_command.h"
 
@@ -52,7 +53,52 @@ TEST(ListTool, ReportsDamageAndMissingArchives)
     }
     const CommandRun missing = RunList("/nonexistent/archive.rar");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.output.find("/nonexistent/archive.rar: cannot be read"), std::string::npos) << missing.output;
+    EXPECT_NE(missing.output.find("/nonexistent/archive.rar: cannot be read: No such file or directory"),
+              std::string::npos)
+        << missing.output;
+}
+
+// The listing's verdict is the installer's: what the driver refuses is damage (3), and what it
+// accepts is not.
+TEST(ListTool, GivesTheInstallersVerdictOnHeaders)
+{
+    struct Case {
+        const char* what;
+        Bytes file;
+        int status;
+        std::vector<const char*> expected;
+    };
+    const TestEntry file = StoredEntry("A.TXT", "alpha");
+    TestEntry directory = StoredEntry("DIR", "");
+    directory.flags |= 0x00E0;
+    directory.fileAttr = 0x10;
+    directory.breakCrc = true;
+    Bytes brokenMain = MarkerBytes();
+    Append(brokenMain, MainHeaderBytes(0x0008, true));
+    Append(brokenMain, EntryBytes(file));
+    Bytes shortMain = MarkerBytes();
+    Append(shortMain, MainHeaderBytes(0, false, 9));
+    Append(shortMain, EntryBytes(file));
+    const Case cases[] = {
+        {"main header checksum fails", brokenMain, 3,
+         {"checksum FAILS", "A.TXT", "DAMAGED: the main header is refused (its checksum fails)"}},
+        {"main header shorter than read", shortMain, 3, {"DAMAGED: the main header is refused (its size is below"}},
+        {"directory header checksum fails", BuildArchive({directory, file}), 3,
+         {"!        0        0", "DIR\n", "! marks a header whose checksum fails"}},
+        {"old format", BuildOldFormatInstaller({OldFormatStoredEntry("OLD.TXT", "old data")}), 0,
+         {"format 1 (old format", "checksum none (old format)", "OLD.TXT", "End of archive"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CommandRun run = RunList(WriteTempFile(c.file));
+        EXPECT_EQ(run.status, c.status) << run.output;
+        for (const char* text : c.expected)
+            EXPECT_NE(run.output.find(text), std::string::npos) << "missing: " << text << "\n" << run.output;
+        if (c.status == 0) {
+            EXPECT_EQ(run.output.find("FAILS"), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("DAMAGED"), std::string::npos) << run.output;
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "tests/installer/host_tree.h"
 #include "tests/installer/process.h"
+#include "tests/support/archive_builder.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(ExtractTool, RunsOnTheGivenMachineWhoseFaultsEndItWithTheirCode)
         size_t files;   // left in the target
     } cases[] = {
         {"", 0, 2},
-        {"DosSetFileInfo", 5, 1},   // the first date cannot be set: ERROR_ACCESS_DENIED
+        {"DosSetFileInfo", 10, 1},  // the first date cannot be set: the date step's status
         {"os2_calloc", 9, 0},       // no memory for the driver's context
     };
     for (const auto& c : cases) {
@@ -96,6 +97,108 @@ TEST(ExtractTool, RunsOnTheGivenMachineWhoseFaultsEndItWithTheirCode)
         EXPECT_EQ(FilesUnder(tree / "out").size(), c.files);
         EXPECT_TRUE(std::filesystem::is_directory(tree / "prefix/dosdevices"));   // the machine stays
     }
+}
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Every way an extraction ends has a status of its own, and standard error says what happened,
+// OS/2 errors by name. Nothing is made for a file that holds no archive.
+TEST(ExtractTool, EachEndHasItsOwnStatusAndReason)
+{
+    const TestEntry a = StoredEntry("A.TXT", "first");
+    TestEntry brokenDirectory = StoredEntry("SUB", "");
+    brokenDirectory.flags |= 0x00E0;
+    brokenDirectory.fileAttr = 0x10;
+    brokenDirectory.breakCrc = true;
+    TestEntry wrongCrc = StoredEntry("B.TXT", "second");
+    wrongCrc.dataCrc ^= 1;
+    TestEntry newer = StoredEntry("NEW.TXT", "newer");
+    newer.unpVer = 29;
+    TestEntry continued = a;
+    continued.flags |= 0x0001;
+    Bytes brokenMain = MarkerBytes();
+    Append(brokenMain, MainHeaderBytes(0x0008, true));
+    Append(brokenMain, EntryBytes(a));
+    Bytes cut = BuildArchive({a, StoredEntry("B.TXT", "second")});
+    cut.resize(cut.size() - 30);   // into the second entry's header
+    const Bytes plain = BuildArchive({a, StoredEntry("SUB/B.TXT", "second")});
+
+    struct Case {
+        const char* what;
+        Bytes archive;        // written as FILE; empty: FILE does not exist
+        const char* fault;
+        const char* prepare;  // "dir": DIR exists before; "file": a file stands at DIR's name
+        int status;
+        const char* reason;   // on standard error
+        bool dirMade;
+        size_t files;         // left in DIR
+    };
+    const Case cases[] = {
+        {"extracted", plain, "", "", 0, "", true, 2},
+        {"an unknown unpack version", BuildArchive({a, newer}), "", "", 1, "NEW.TXT needs unpack version 29", true, 1},
+        {"FILE missing", {}, "", "", 2, "cannot be read: No such file or directory", false, 0},
+        {"no archive in FILE", FakeImage(3000), "", "", 2, "no archive found in this file", false, 0},
+        {"main header refused", brokenMain, "", "", 2, "main header is refused (its checksum fails)", false, 0},
+        {"first entry continues a volume", BuildArchive({continued}), "", "", 2, "continues a previous volume", true, 0},
+        {"a checksum fails", BuildArchive({a, wrongCrc}), "", "", 3, "B.TXT: its checksum fails", true, 1},
+        {"a directory header fails", BuildArchive({brokenDirectory, a}), "", "", 3,
+         "SUB: its header's checksum fails", true, 0},
+        {"a name leading outside", BuildArchive({StoredEntry("../OUT.TXT", "x"), a}), "", "", 4,
+         "cannot be written under", true, 1},
+        {"damaged before its end", cut, "", "", 13, "damaged before its end", true, 1},
+        // The entry's folder cannot be made, so its file is not written and the date step cannot
+        // find it: ERROR_PATH_NOT_FOUND, 3, the number of a checksum failure.
+        {"the date step fails with 3", plain, "DosCreateDir", "dir", 10,
+         "the date of SUB\\B.TXT cannot be set: OS/2 error 3 (ERROR_PATH_NOT_FOUND", true, 1},
+        {"DIR cannot be made", plain, "DosCreateDir", "", 11,
+         "out cannot be made: OS/2 error 5 (ERROR_ACCESS_DENIED: access denied)", false, 0},
+        {"DIR is a file", plain, "", "file", 11, "out is a file, not a directory", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostTree tree;
+        if (!c.archive.empty())
+            WriteFile(tree / "in.rar", Text(c.archive));
+        if (std::string(c.prepare) == "dir")
+            std::filesystem::create_directories(tree / "out");
+        if (std::string(c.prepare) == "file")
+            WriteFile(tree / "out", "a file");
+        const ProcessResult run = RunProcess({TOOL, "extract", tree / "in.rar", tree / "out"},
+                                             {{"OS2PREFIX", tree / "prefix"}, {"OS2FAULT", c.fault}}, tree.Root());
+        EXPECT_EQ(run.exitCode, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << "missing: " << c.reason << "\n" << run.err;
+        if (c.status == 0) {
+            EXPECT_EQ(run.err, "");
+        }
+        const bool dirMade = std::filesystem::is_directory(tree / "out");
+        EXPECT_EQ(dirMade, c.dirMade);
+        EXPECT_EQ(dirMade ? FilesUnder(tree / "out").size() : 0, c.files);
+    }
+
+    HostTree tree;
+    const ProcessResult noDirectory = RunProcess({TOOL, "extract", tree / "in.rar"}, {}, tree.Root());
+    EXPECT_EQ(noDirectory.exitCode, 64) << noDirectory.err;
+    EXPECT_NE(noDirectory.err.find("DIR is required"), std::string::npos) << noDirectory.err;
+}
+
+// An archive of the old format has no main-header checksum: the installer's extraction takes it
+// whole, as list and test do.
+TEST(ExtractTool, AnOldFormatInstallerComesOutWhole)
+{
+    HostTree tree;
+    WriteFile(tree / "old.exe", Text(BuildOldFormatInstaller({OldFormatStoredEntry("OLD.TXT", "old-format data"),
+                                                              OldFormatStoredEntry("SUB/TWO.TXT", "and more")},
+                                                             3000)));
+    for (const char* command : {"list", "test"}) {
+        const ProcessResult run = RunProcess({TOOL, command, tree / "old.exe"}, {}, tree.Root());
+        EXPECT_EQ(run.exitCode, 0) << command << "\n" << run.out << run.err;
+    }
+    const ProcessResult run =
+        RunProcess({TOOL, "extract", tree / "old.exe", tree / "out"}, {{"OS2PREFIX", tree / "prefix"}}, tree.Root());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::map<std::string, std::string> expected = {{"OLD.TXT", "old-format data"}, {"SUB/TWO.TXT", "and more"}};
+    EXPECT_EQ(FilesUnder(tree / "out"), expected);
 }
 
 TEST(ExtractTool, APrefixThatCannotBeMadeEndsBeforeTheExtraction)

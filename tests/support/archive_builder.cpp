@@ -52,6 +52,17 @@ uint32_t StandardCrc32(const void* data, size_t size)
     return ~crc;
 }
 
+uint16_t OldFormatSum16(const void* data, size_t size)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    uint16_t sum = 0;
+    for (size_t i = 0; i < size; i++) {
+        sum = static_cast<uint16_t>(sum + p[i]);
+        sum = static_cast<uint16_t>((sum << 1) | (sum >> 15));
+    }
+    return sum;
+}
+
 Bytes MarkerBytes() { return {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00}; }
 
 Bytes MainHeaderBytes(uint16_t flags, bool breakCrc, uint16_t headSize)
@@ -128,6 +139,28 @@ Bytes BuildArchive(const std::vector<TestEntry>& entries, uint16_t mainFlags)
     for (const TestEntry& e : entries)
         Append(b, EntryBytes(e));
     return b;
+}
+
+Bytes BuildOldFormatInstaller(const std::vector<TestEntry>& entries, size_t imageSize)
+{
+    constexpr size_t TAG_OFFSET = 28;
+    constexpr uint16_t MAIN_HEADER_SIZE = 13;
+    Bytes b = FakeImage(imageSize < TAG_OFFSET + 4 ? TAG_OFFSET + 4 : imageSize);
+    std::memcpy(b.data() + TAG_OFFSET, "RSFX", 4);
+    // "RE~^" takes the place of the checksum, the type and the low byte of the flags.
+    Bytes main = {0x52, 0x45, 0x7E, 0x5E, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Put16(main, 5, MAIN_HEADER_SIZE);
+    Append(b, main);
+    for (const TestEntry& e : entries)
+        Append(b, EntryBytes(e));
+    return b;
+}
+
+TestEntry OldFormatStoredEntry(const std::string& name, const std::string& content)
+{
+    TestEntry e = StoredEntry(name, content);
+    e.dataCrc = OldFormatSum16(content.data(), content.size());
+    return e;
 }
 
 Bytes FakeImage(size_t imageSize)

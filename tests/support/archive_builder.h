@@ -9,6 +9,8 @@
 using Bytes = std::vector<uint8_t>;
 
 uint32_t StandardCrc32(const void* data, size_t size);
+// The old format's data checksum: add each byte, then rotate the 16 bits left by one.
+uint16_t OldFormatSum16(const void* data, size_t size);
 
 struct TestEntry {
     std::string name = "FILE.TXT";
@@ -38,6 +40,11 @@ TestEntry StoredEntry(const std::string& name, const std::string& content);
 
 // Marker, main header and the entries, in this order.
 Bytes BuildArchive(const std::vector<TestEntry>& entries, uint16_t mainFlags = 0);
+// An installer of the old format: a fake image tagged "RSFX" at offsets 28..31, the old signature
+// as the start of a 13-byte main header (which therefore carries no checksum), then the entries.
+Bytes BuildOldFormatInstaller(const std::vector<TestEntry>& entries, size_t imageSize = 64);
+// A stored entry of the old format: its data checksum is the 16-bit sum.
+TestEntry OldFormatStoredEntry(const std::string& name, const std::string& content);
 // `imageSize` bytes of a fake executable image (an "MZ" start, then a fixed pattern).
 Bytes FakeImage(size_t imageSize);
 
