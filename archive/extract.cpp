@@ -28,6 +28,20 @@ constexpr char NAME_FORBIDDEN[] = "*?|<>\"";
 constexpr char SETTINGS_TEMP_NAME[] = "DADIDED.$$$";
 static_assert(sizeof SETTINGS_TEMP_NAME == sizeof SETTINGS_FILE_NAME, "the temporary name fits where the name fits");
 
+// The length of the name component that starts at `component`: up to the next backslash.
+size_t ComponentLength(const char* component)
+{
+    const char* end = std::strchr(component, '\\');
+    return end != nullptr ? static_cast<size_t>(end - component) : std::strlen(component);
+}
+
+// The start of the component after the one of that length.
+const char* NextComponent(const char* component, size_t length)
+{
+    component += length;
+    return *component == '\\' ? component + 1 : component;
+}
+
 bool IsDotComponent(const char* component, size_t length) { return length == 1 && component[0] == '.'; }
 
 // True when joining the name to the target stays inside the target: not absolute, no drive, no
@@ -37,13 +51,10 @@ bool NameStaysInside(const char* name)
     if (name[0] == '\0' || name[0] == '\\' || std::strchr(name, ':') != nullptr)
         return false;
     for (const char* component = name; *component != '\0';) {
-        const char* end = std::strchr(component, '\\');
-        const size_t length = end != nullptr ? static_cast<size_t>(end - component) : std::strlen(component);
+        const size_t length = ComponentLength(component);
         if (length == 2 && component[0] == '.' && component[1] == '.')
             return false;
-        component += length;
-        if (*component == '\\')
-            component++;
+        component = NextComponent(component, length);
     }
     return true;
 }
@@ -78,9 +89,7 @@ bool BuildFullPath(const ArchiveContext* context, char* fullPath, size_t& nameSt
     std::memcpy(fullPath, context->targetDir, length);
     nameStart = length;
     for (const char* component = context->fileName; *component != '\0';) {
-        const char* end = std::strchr(component, '\\');
-        const size_t componentLength =
-            end != nullptr ? static_cast<size_t>(end - component) : std::strlen(component);
+        const size_t componentLength = ComponentLength(component);
         if (componentLength > 0 && !IsDotComponent(component, componentLength)) {
             const size_t separator = length > nameStart ? 1 : 0;
             if (length + separator + componentLength > MAX_NAME_LENGTH)
@@ -90,9 +99,7 @@ bool BuildFullPath(const ArchiveContext* context, char* fullPath, size_t& nameSt
             std::memcpy(fullPath + length, component, componentLength);
             length += componentLength;
         }
-        component += componentLength;
-        if (*component == '\\')
-            component++;
+        component = NextComponent(component, componentLength);
     }
     fullPath[length] = '\0';
     return length > nameStart;

@@ -454,10 +454,11 @@ TEST(Installer, EveryFailureInsideTheInstallIsShownOnceAndKeepsTheWindow)
     const struct {
         const char* fault;   // OS2FAULT
         const char* what;
+        bool nothingInstalled = false;
     } cases[] = {
-        {"os2_calloc:1", "no memory for the extraction context"},
-        {"os2_calloc:2", "no memory for the window"},
-        {"DosSetDefaultDisk", "the installer's drive cannot be made the default"},
+        {"os2_calloc:1", "no memory for the extraction context", true},
+        {"os2_calloc:2", "no memory for the window", true},
+        {"DosSetDefaultDisk", "the installer's drive cannot be made the default", true},
         {"DosOpen", "the date step cannot open the first file"},
         {"DosQueryFileInfo:2", "the date step cannot query the third file"},
         {"DosSetFileInfo:3", "the date step cannot set the fourth file's date"},
@@ -477,6 +478,60 @@ TEST(Installer, EveryFailureInsideTheInstallIsShownOnceAndKeepsTheWindow)
         const InstallerRun run = RunInstaller(tree, SampleInstaller(tree), "key Enter\nkey Enter\nkey Esc\n", c.fault);
         Machine m(tree);
         ExpectFailureShownOnceAndWindowKept(run, m, NO_COPY);
+        if (c.nothingInstalled) {
+            EXPECT_TRUE(FilesUnder(m.Host("C:\\MIRA")).empty());
+        }
+    }
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        count++;
+    return count;
+}
+
+// Every platform call the install makes, failing from its first, second, ... use on: an install
+// either ends with the note and every file in place, or shows its failure exactly once and keeps
+// the window. A profile or desktop that refuses is told in a box of its own. (Memory is in the
+// fault table above: its first use is start-up's.)
+TEST(Installer, NoFaultEndsAnInstallInSilenceOrWithAFalseNote)
+{
+    const char* const calls[] = {"DosOpen", "DosQueryFileInfo", "DosSetFileInfo", "DosClose", "DosCreateDir",
+                                 "DosQueryPathInfo", "DosSetPathInfo", "DosDelete", "DosMove", "host.open", "host.read", "host.write", "host.close", "host.lseek", "host.fstat",
+                                 "host.futimens", "host.unlink", "host.link", "host.fchmod", "host.rename",
+                                 "host.opendir", "PrfWriteProfileString", "WinCreateObject"};
+    const int succeeding[] = {0, 1, 3, 6};
+    const std::vector<TestEntry> payload = SmallPayload();
+    for (const char* call : calls) {
+        for (int n : succeeding) {
+            const std::string fault = std::string(call) + ":" + std::to_string(n);
+            SCOPED_TRACE(fault);
+            HostTree tree;
+            const InstallerRun run =
+                RunInstaller(tree, SmallInstaller(tree), "key Enter\nkey Enter\nkey Esc\nkey Esc\n", fault);
+            ASSERT_FALSE(run.timedOut);
+            if (run.exitCode == OS2_EXIT_NO_PREFIX) {   // the machine itself could not start
+                EXPECT_FALSE(run.err.empty());
+                continue;
+            }
+            EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+            const size_t failures = Occurrences(run.transcript, std::string("text \"") + NO_COPY + "\"") +
+                                    Occurrences(run.transcript, std::string("text \"") + NO_PATH + "\"");
+            Machine m(tree);
+            if (Contains(run.transcript, "alarm: WA_NOTE")) {
+                EXPECT_EQ(failures, 0u) << run.transcript;
+                for (const TestEntry& e : payload)
+                    EXPECT_EQ(Installed(m, "C:\\MIRA", e.name), std::string(e.packed.begin(), e.packed.end())) << e.name;
+                EXPECT_TRUE(m.Desktop().size() == 1 || ShowedMessage(run, "I can't put the program on the desktop."))
+                    << run.transcript;
+            } else {
+                EXPECT_EQ(failures, 1u) << run.transcript;
+                EXPECT_TRUE(Contains(run.transcript, "> key Esc\n")) << run.transcript;
+                EXPECT_TRUE(m.Desktop().empty());
+            }
+        }
     }
 }
 
