@@ -8,9 +8,9 @@
 #include "archive/archive_context.h"
 #include "archive/archive_headers.h"
 #include "archive/checksum.h"
-#include "frontend/app.h"
+#include "frontend/driver_seam.h"
 #include "os2.h"
-#include "resources/resource_ids.h"
+#include "resources/string_ids.h"
 #include "unpack/lz_decoder.h"
 #include "unpack/stored_copy.h"
 
@@ -20,6 +20,29 @@ constexpr uint32_t PATH_OK = 0;
 constexpr uint32_t PATH_NOT_MADE = 1;
 constexpr uint32_t PATH_MISSING = 2;
 constexpr size_t DRIVE_PREFIX = 2;   // "C:": a parent this short is a drive or nothing
+// No OS/2 name holds a control character or one of these (':' is refused as naming a drive).
+constexpr unsigned char FIRST_NAME_CHARACTER = 0x20;
+constexpr char NAME_FORBIDDEN[] = "*?|<>\"";
+// The settings file is written under this name beside its own and moved into place only once its
+// checksum holds, so an install cut short never leaves a part of it that later installs keep.
+constexpr char SETTINGS_TEMP_NAME[] = "DADIDED.$$$";
+static_assert(sizeof SETTINGS_TEMP_NAME == sizeof SETTINGS_FILE_NAME, "the temporary name fits where the name fits");
+
+// The length of the name component that starts at `component`: up to the next backslash.
+size_t ComponentLength(const char* component)
+{
+    const char* end = std::strchr(component, '\\');
+    return end != nullptr ? static_cast<size_t>(end - component) : std::strlen(component);
+}
+
+// The start of the component after the one of that length.
+const char* NextComponent(const char* component, size_t length)
+{
+    component += length;
+    return *component == '\\' ? component + 1 : component;
+}
+
+bool IsDotComponent(const char* component, size_t length) { return length == 1 && component[0] == '.'; }
 
 // True when joining the name to the target stays inside the target: not absolute, no drive, no
 // ".." component, not empty.
@@ -28,30 +51,88 @@ bool NameStaysInside(const char* name)
     if (name[0] == '\0' || name[0] == '\\' || std::strchr(name, ':') != nullptr)
         return false;
     for (const char* component = name; *component != '\0';) {
-        const char* end = std::strchr(component, '\\');
-        const size_t length = end != nullptr ? static_cast<size_t>(end - component) : std::strlen(component);
+        const size_t length = ComponentLength(component);
         if (length == 2 && component[0] == '.' && component[1] == '.')
             return false;
-        component += length;
-        if (*component == '\\')
-            component++;
+        component = NextComponent(component, length);
     }
     return true;
 }
 
-// Full path of the current entry: the target followed by the name. False when the entry is not
-// to be joined (it would lead outside the target or not fit 260 bytes).
-bool BuildFullPath(const ArchiveContext* context, char* fullPath)
+// True when an OS/2 file can have the name: no character the file system refuses, and a file at
+// its end, not a folder ("SUB\", ".", "SUB\.").
+bool NameIsPossible(const char* name)
 {
-    if (!NameStaysInside(context->fileName))
+    for (const char* p = name; *p != '\0'; p++) {
+        if (static_cast<unsigned char>(*p) < FIRST_NAME_CHARACTER || std::strchr(NAME_FORBIDDEN, *p) != nullptr)
+            return false;
+    }
+    const size_t length = std::strlen(name);
+    if (length == 0 || name[length - 1] == '\\')
         return false;
-    const size_t targetLength = std::strlen(context->targetDir);
-    const size_t nameLength = std::strlen(context->fileName);
-    if (targetLength + nameLength > MAX_NAME_LENGTH)
+    const char* last = std::strrchr(name, '\\');
+    last = last != nullptr ? last + 1 : name;
+    return !IsDotComponent(last, std::strlen(last));
+}
+
+// Full path of the current entry: the target followed by the name's components, less "." and
+// empty ones, which name nothing of their own. False when the entry is not to be joined (it
+// would lead outside the target, no file can have its name, or it does not fit 260 bytes).
+// `nameStart` is where the name begins in the full path.
+bool BuildFullPath(const ArchiveContext* context, char* fullPath, size_t& nameStart)
+{
+    if (!NameStaysInside(context->fileName) || !NameIsPossible(context->fileName))
         return false;
-    std::memcpy(fullPath, context->targetDir, targetLength);
-    std::memcpy(fullPath + targetLength, context->fileName, nameLength + 1);
-    return true;
+    size_t length = std::strlen(context->targetDir);
+    if (length > MAX_NAME_LENGTH)
+        return false;
+    std::memcpy(fullPath, context->targetDir, length);
+    nameStart = length;
+    for (const char* component = context->fileName; *component != '\0';) {
+        const size_t componentLength = ComponentLength(component);
+        if (componentLength > 0 && !IsDotComponent(component, componentLength)) {
+            const size_t separator = length > nameStart ? 1 : 0;
+            if (length + separator + componentLength > MAX_NAME_LENGTH)
+                return false;
+            if (separator != 0)
+                fullPath[length++] = '\\';
+            std::memcpy(fullPath + length, component, componentLength);
+            length += componentLength;
+        }
+        component = NextComponent(component, componentLength);
+    }
+    fullPath[length] = '\0';
+    return length > nameStart;
+}
+
+// True when the joined name is the settings file at the top of the target, compared as OS/2
+// compares names: without regard to case, in the process's code page.
+bool IsSettingsFile(const char* joinedName)
+{
+    if (std::strlen(joinedName) != std::strlen(SETTINGS_FILE_NAME))
+        return false;
+    char upper[sizeof SETTINGS_FILE_NAME];
+    std::memcpy(upper, joinedName, sizeof upper);
+    WinUpper(WinQueryAnchorBlock(TargetEntryWindow()), 0, 0, upper);
+    return std::strcmp(upper, SETTINGS_FILE_NAME) == 0;
+}
+
+// The settings file's temporary name, in the same folder: the target.
+void BuildTempPath(const char* fullPath, size_t nameStart, char* tempPath)
+{
+    std::memcpy(tempPath, fullPath, nameStart);
+    std::memcpy(tempPath + nameStart, SETTINGS_TEMP_NAME, sizeof SETTINGS_TEMP_NAME);
+}
+
+// Moves the finished settings file into place. When that fails (a file of the name appeared
+// meanwhile, the disk refuses) the temporary file goes; the date step then finds what is there.
+void PutInPlace(const char* tempPath, const char* fullPath)
+{
+    DosError(FERR_DISABLEHARDERR);
+    const APIRET moved = DosMove(tempPath, fullPath);
+    DosError(FERR_ENABLEHARDERR);
+    if (moved != NO_ERROR)
+        RemoveFile(tempPath);
 }
 
 // Creates the output of an entry that is to be written: its parent directories, the old file
@@ -100,9 +181,14 @@ int32_t SetFileDate(const char* fullPath, uint32_t fileTime)
     return static_cast<int32_t>(code);
 }
 
-void ShowEntryName(const ArchiveContext* context)
+void ShowEntryName(const ArchiveContext* context) { WinSetWindowText(TargetEntryWindow(), context->fileName); }
+
+// The message of a failed install, at most once per walk.
+void Announce(bool& announced)
 {
-    WinSetWindowText(appGlobals->hwndTargetEntry, context->fileName);
+    if (!announced)
+        ShowMessage(IDS_NOCOPY, MB_OK | MB_ERROR);
+    announced = true;
 }
 
 bool ChecksumFails(const ArchiveContext* context)
@@ -111,29 +197,14 @@ bool ChecksumFails(const ArchiveContext* context)
     return context->archiveFormat == 1 ? context->fileCrc != expected : context->fileCrc != ~expected;
 }
 
-void Seek(ArchiveContext* context, int64_t position)
+// False when the installer's own file cannot be positioned.
+bool Seek(ArchiveContext* context, int64_t position)
 {
-    std::fseek(context->archiveStream, static_cast<long>(position), SEEK_SET);
+    return std::fseek(context->archiveStream, static_cast<long>(position), SEEK_SET) == 0;
 }
 
-}  // namespace
-
-int32_t ExtractArchive(char* installerPath, char* targetDir)
-{
-    ArchiveContext* context = static_cast<ArchiveContext*>(AllocZeroed(sizeof(ArchiveContext)));
-    if (context == nullptr)
-        return EXTRACT_NO_MEMORY;   // never 0: nothing was installed
-    context->archivePath = installerPath;
-    context->targetDir = targetDir;
-    AppendBackslash(targetDir);
-    // The four channel tables are an array in the context, reached by channel number directly.
-    InitCrcTable(context);
-    const int32_t code = ExtractEntries(context);
-    FreeAndClear(context);
-    return code;
-}
-
-int32_t ExtractEntries(ArchiveContext* context)
+// The walk of ExtractEntries; `announced` is set once a message was shown.
+int32_t WalkArchive(ArchiveContext* context, bool& announced)
 {
     int32_t code = EXTRACT_OK;
     bool firstFile = true;
@@ -159,17 +230,17 @@ int32_t ExtractEntries(ArchiveContext* context)
     std::fseek(context->archiveStream, context->mainHeader.headSize - context->mainHeaderRead, SEEK_CUR);
 
     char fullPath[NAME_BUFFER_SIZE];
+    char tempPath[NAME_BUFFER_SIZE];
     while (code == EXTRACT_OK) {
         if (ReadNextHeader(context, REQUEST_FILES_AND_SUBBLOCKS) <= 0) {
             // Only the end of the file is a clean end; anything else means entries are missing.
-            if (context->walkStop != WALK_END_OF_FILE) {
+            if (context->walkStop != WALK_END_OF_FILE)
                 code = EXTRACT_DAMAGED;
-                ShowMessage(IDS_NOCOPY, MB_OK | MB_ERROR);
-            }
             break;
         }
         if (context->lastBlock.headType == BLOCK_SUB) {
-            Seek(context, context->nextBlockPos);
+            if (!Seek(context, context->nextBlockPos))
+                code = EXTRACT_DAMAGED;
             continue;
         }
         MapFileAttributes(context);
@@ -182,14 +253,18 @@ int32_t ExtractEntries(ArchiveContext* context)
         // A damaged header could send intact data to a wrong name: the entry counts as broken.
         if (context->fileHeaderBroken) {
             code = EXTRACT_BROKEN;
-            ShowMessage(IDS_NOCOPY, MB_OK | MB_ERROR);
             break;
         }
-        Seek(context, static_cast<int64_t>(context->nextBlockPos) - h.packSize);
+        if (!Seek(context, static_cast<int64_t>(context->nextBlockPos) - h.packSize)) {
+            code = EXTRACT_DAMAGED;
+            break;
+        }
 
-        const bool joinable = BuildFullPath(context, fullPath);
+        size_t nameStart = 0;
+        const bool joinable = BuildFullPath(context, fullPath, nameStart);
+        const bool settings = joinable && IsSettingsFile(fullPath + nameStart);
         bool write = joinable;
-        if (write && std::strcmp(context->fileName, SETTINGS_FILE_NAME) == 0 && TestPath(fullPath) == PATH_OK)
+        if (settings && TestPath(fullPath) == PATH_OK)
             write = false;
         if (h.unpVer < UNPACK_VERSION_MIN || h.unpVer > UNPACK_VERSION_MAX) {
             write = false;
@@ -197,10 +272,14 @@ int32_t ExtractEntries(ArchiveContext* context)
         }
         // Passed over at the next block, whatever packed data such an entry claims to carry.
         if (h.fileAttr & (ATTR_VOLUME_LABEL | ATTR_DIRECTORY)) {
-            Seek(context, context->nextBlockPos);
+            if (!Seek(context, context->nextBlockPos))
+                code = EXTRACT_DAMAGED;
             continue;
         }
-        FILE* output = write ? CreateOutput(fullPath) : nullptr;
+        if (settings)
+            BuildTempPath(fullPath, nameStart, tempPath);
+        const char* outputPath = settings ? tempPath : fullPath;
+        FILE* output = write ? CreateOutput(outputPath) : nullptr;
         write = output != nullptr;
 
         context->testOnly = write ? 0 : 1;
@@ -214,7 +293,8 @@ int32_t ExtractEntries(ArchiveContext* context)
             UnpackStored(context);
         else
             UnpackFile(context, context->windowMemory, h.flags & LHD_SOLID);
-        Seek(context, context->nextBlockPos);
+        // A read that failed looks like the end of the data to the decoder; the stream tells.
+        const bool readFailed = std::ferror(context->archiveStream) != 0 || !Seek(context, context->nextBlockPos);
 
         // The output stream buffers what it is given: a full disk may show only when the last
         // bytes are written out at the close, and such a file is as broken as a wrong checksum.
@@ -223,8 +303,15 @@ int32_t ExtractEntries(ArchiveContext* context)
         context->outputStream = nullptr;
         if (broken) {
             code = EXTRACT_BROKEN;
-            ShowMessage(IDS_NOCOPY, MB_OK | MB_ERROR);
-            RemoveFile(fullPath);
+            Announce(announced);
+            RemoveFile(outputPath);
+            break;
+        }
+        if (write && settings)
+            PutInPlace(tempPath, fullPath);
+        // A written entry whose checksum holds is whole; the entries after it cannot be reached.
+        if (readFailed) {
+            code = EXTRACT_DAMAGED;
             break;
         }
         if (!joinable) {
@@ -238,14 +325,45 @@ int32_t ExtractEntries(ArchiveContext* context)
             break;
         code = context->dateStepCode = SetFileDate(fullPath, h.fileTime);
     }
-    if (code == EXTRACT_OK && unsafeNameMet) {
+    // A failed read also ends the walk as if at the end of the file.
+    if (code == EXTRACT_OK && std::ferror(context->archiveStream) != 0)
+        code = EXTRACT_DAMAGED;
+    if (code == EXTRACT_OK && unsafeNameMet)
         code = EXTRACT_UNSAFE_NAME;
-        ShowMessage(IDS_NOCOPY, MB_OK | MB_ERROR);
-    }
 
     FreeAndClear(context->windowMemory);
     std::fclose(context->archiveStream);
     context->archiveStream = nullptr;
+    return code;
+}
+
+}  // namespace
+
+int32_t ExtractArchive(char* installerPath, char* targetDir)
+{
+    ArchiveContext* context = static_cast<ArchiveContext*>(AllocZeroed(sizeof(ArchiveContext)));
+    if (context == nullptr) {
+        // Never 0: nothing was installed.
+        ShowMessage(IDS_NOCOPY, MB_OK | MB_ERROR);
+        return EXTRACT_NO_MEMORY;
+    }
+    context->archivePath = installerPath;
+    context->targetDir = targetDir;
+    AppendBackslash(targetDir);
+    // The four channel tables are an array in the context, reached by channel number directly.
+    InitCrcTable(context);
+    const int32_t code = ExtractEntries(context);
+    FreeAndClear(context);
+    return code;
+}
+
+int32_t ExtractEntries(ArchiveContext* context)
+{
+    bool announced = false;
+    const int32_t code = WalkArchive(context, announced);
+    // Whatever ended it, a walk that failed tells the user so, once: the install is not whole.
+    if (code != EXTRACT_OK)
+        Announce(announced);
     return code;
 }
 

@@ -7,7 +7,8 @@
 
 struct ArchiveContext;
 
-// The settings file that an install never replaces.
+// The settings file that an install never replaces: an entry that lands on it at the top of the
+// target, in any case, keeps an existing one.
 constexpr char SETTINGS_FILE_NAME[] = "DADIDED.SET";
 
 // Result codes of ExtractEntries and ExtractArchive. Any other value is the OS/2 error code of
@@ -18,17 +19,20 @@ constexpr int32_t EXTRACT_NO_ARCHIVE = 2;     // file unreadable, no archive, a 
                                               // the first entry continues a previous volume
 constexpr int32_t EXTRACT_BROKEN = 3;         // a written entry's checksum failed (or its header's):
                                               // the message was shown and nothing of it kept
-constexpr int32_t EXTRACT_UNSAFE_NAME = 4;    // an entry's name would lead outside the target or does
-                                              // not fit a path: decoded without writing
+constexpr int32_t EXTRACT_UNSAFE_NAME = 4;    // an entry's name would lead outside the target, no OS/2
+                                              // file can have it, or it does not fit a path: decoded
+                                              // without writing, the entries after it extracted
 constexpr int32_t EXTRACT_NO_MEMORY = 9;      // the context or the window cannot be allocated
 constexpr int32_t EXTRACT_DAMAGED = 13;       // the block chain ends on damage before the end of the
-                                              // file (ERROR_INVALID_DATA)
+                                              // file, or the file cannot be read or positioned on
+                                              // the way (ERROR_INVALID_DATA)
 
 // Unpack versions the decoder handles.
 constexpr uint8_t UNPACK_VERSION_MIN = 13;
 constexpr uint8_t UNPACK_VERSION_MAX = 20;
 
-// `targetDir` is a 260-byte buffer; a backslash is appended to it in place.
+// `targetDir` is a 260-byte buffer; a backslash is appended to it in place. Every failure it
+// returns has been shown to the user, in one message box.
 int32_t ExtractArchive(char* installerPath, char* targetDir);
 int32_t ExtractEntries(ArchiveContext* context);
 

@@ -1,6 +1,7 @@
 // Start-up, message loop and teardown of the installer, and its error message box.
 #include "frontend/app.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "frontend/main_window.h"
@@ -17,27 +18,35 @@ static_assert(FRAME_STYLE == 0x80000100 && FRAME_FLAGS == 0x8D07, "the main fram
 constexpr LONG FRAME_WIDTH = 470;
 constexpr LONG FRAME_BASE_HEIGHT = 250;   // the title bar and the menu bar come on top
 constexpr ULONG MESSAGE_TEXT_SIZE = 60;
+// Without PM there is no message box: these go to standard error.
+constexpr char NO_PM_TEXT[] = "Install: Presentation Manager cannot be started (WinInitialize failed).\n";
+constexpr char NO_QUEUE_TEXT[] = "Install: no message queue can be created (WinCreateMsgQueue failed).\n";
 
-// Everything between PM initialisation and the end of the message loop. Each failure returns
-// at once; the caller's teardown undoes what was done.
-void RunApplication(AppGlobals* app)
+// Everything between PM initialisation and the end of the message loop; the exit code. Each
+// failure returns at once; the caller's teardown undoes what was done.
+int RunApplication(AppGlobals* app)
 {
     app->hab = WinInitialize(0);
-    if (app->hab == 0)
-        return;
+    if (app->hab == 0) {
+        std::fputs(NO_PM_TEXT, stderr);
+        return EXIT_START_FAILED;
+    }
     app->hmq = WinCreateMsgQueue(app->hab, 0);
-    if (app->hmq == 0)
-        return;
+    if (app->hmq == 0) {
+        std::fputs(NO_QUEUE_TEXT, stderr);
+        return EXIT_START_FAILED;
+    }
     if (!WinRegisterClass(app->hab, app->className, MainWindowProc, CS_SIZEREDRAW, 0)) {
         ShowMessage(IDS_NOREGISTER, MB_OK | MB_ERROR);
-        return;
+        return EXIT_START_FAILED;
     }
     ULONG frameFlags = FRAME_FLAGS;
     app->hwndFrame = WinCreateStdWindow(HWND_DESKTOP, FRAME_STYLE, &frameFlags, app->className, app->className,
                                         CS_SIZEREDRAW, 0, ID_MAIN, &app->hwndClient);
+    // Also when one of the controls could not be made (WM_CREATE refuses the frame then).
     if (app->hwndFrame == 0) {
         ShowMessage(IDS_NOWINDOWS, MB_OK | MB_ERROR);
-        return;
+        return EXIT_START_FAILED;
     }
     // Only the size: the shell chose the position.
     const LONG height = FRAME_BASE_HEIGHT + WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR) +
@@ -47,6 +56,7 @@ void RunApplication(AppGlobals* app)
     QMSG message;
     while (WinGetMsg(app->hab, &message, NULLHANDLE, 0, 0))
         WinDispatchMsg(app->hab, &message);
+    return EXIT_NORMAL;
 }
 
 }  // namespace
@@ -64,7 +74,7 @@ int main(int argc, char* argv[])
     // Before WinInitialize: the anchor block passed is still 0.
     WinLoadString(app->hab, 0, IDS_CLASSNAME, CLASS_NAME_SIZE, app->className);
 
-    RunApplication(app);
+    const int exitCode = RunApplication(app);
 
     if (app->hwndFrame != 0)
         WinDestroyWindow(app->hwndFrame);
@@ -74,13 +84,19 @@ int main(int argc, char* argv[])
         WinTerminate(app->hab);
     os2_free(appGlobals);
     appGlobals = nullptr;
-    return EXIT_NORMAL;
+    return exitCode;
 }
 
 ULONG ShowMessage(ULONG stringId, ULONG style)
 {
     char text[MESSAGE_TEXT_SIZE];
     text[0] = '\0';
-    WinLoadString(WinQueryAnchorBlock(WinQueryActiveWindow(HWND_DESKTOP)), 0, stringId, MESSAGE_TEXT_SIZE, text);
+    const LONG length =
+        WinLoadString(WinQueryAnchorBlock(WinQueryActiveWindow(HWND_DESKTOP)), 0, stringId, MESSAGE_TEXT_SIZE, text);
+    // A string missing from the table still tells which message it was.
+    if (length <= 0 || text[0] == '\0')
+        std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(stringId));
     return WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text, "", 0, style);
 }
+
+HWND TargetEntryWindow() { return appGlobals->hwndTargetEntry; }

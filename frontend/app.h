@@ -2,6 +2,7 @@
 // message box that is the only way an error reaches the user.
 #pragma once
 
+#include "frontend/driver_seam.h"
 #include "os2.h"
 
 constexpr ULONG CLASS_NAME_SIZE = 21;   // 20 characters and the terminator
@@ -25,9 +26,8 @@ struct AppGlobals {
 extern AppGlobals* appGlobals;
 
 // Exit codes of main.
-constexpr int EXIT_NORMAL = 0;          // every normal end, also after a start-up failure
+constexpr int EXIT_NORMAL = 0;          // every normal end
 constexpr int EXIT_NO_GLOBALS = 1;      // AppGlobals could not be allocated
+constexpr int EXIT_START_FAILED = 2;    // PM, the queue, the class or the frame could not be made
 
-// Shows string `stringId` of the string table in a message box with an empty caption, owned by
-// the desktop; returns the id of the button pressed.
-ULONG ShowMessage(ULONG stringId, ULONG style);
+// ShowMessage and TargetEntryWindow: frontend/driver_seam.h.

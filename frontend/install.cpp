@@ -34,8 +34,10 @@ void InstallCommand()
     const size_t length = std::strlen(target);
     if (length > 0 && target[length - 1] == '\\')
         target[length - 1] = '\0';
-    // Remembered before the install runs, whatever its outcome.
-    PrfWriteProfileString(HINI_USERPROFILE, PROFILE_APP, PROFILE_KEY, target);
+    // Remembered before the install runs, whatever its outcome; a profile that refuses it is
+    // told, and the install goes on.
+    if (!PrfWriteProfileString(HINI_USERPROFILE, PROFILE_APP, PROFILE_KEY, target))
+        ShowMessage(IDS_NOPROFILE, MB_OK | MB_ERROR);
 
     if (RunInstall(PROGRAM_FILE, source, target, OBJECT_TITLE) != INSTALL_OK)
         return;
@@ -70,6 +72,7 @@ LONG RunInstall(PCSZ programFile, char* source, PCSZ target, PCSZ objectTitle)
             result = static_cast<LONG>(switched);
         } else {
             // ExtractArchive appends a backslash to the text it gets; the target stays as typed.
+            // It has shown a message for every failure it returns.
             char targetCopy[PATH_SIZE] = {};
             std::strncpy(targetCopy, target, PATH_SIZE - 1);
             result = ExtractArchive(source, targetCopy);
@@ -86,7 +89,9 @@ LONG CreateDesktopObject(PCSZ programFile, PCSZ target, PCSZ objectTitle)
 {
     char setup[SETUP_SIZE];
     std::snprintf(setup, sizeof setup, "PROGTYPE=PM;EXENAME=%s\\%s;STARTUPDIR=%s", target, programFile, target);
-    WinCreateObject(OBJECT_CLASS, objectTitle, setup, OBJECT_LOCATION, CO_FAILIFEXISTS);
+    // The files are installed either way: the user is told, and the install ends as usual.
+    if (WinCreateObject(OBJECT_CLASS, objectTitle, setup, OBJECT_LOCATION, CO_FAILIFEXISTS) == NULLHANDLE)
+        ShowMessage(IDS_NOOBJECT, MB_OK | MB_ERROR);
     return 0;
 }
 

@@ -13,7 +13,7 @@ constexpr LONG INSTALL_NO_PATH = 1;   // the target directory cannot be made
 void InstallCommand();
 // `source` is the installer file; its drive letter is raised to upper case in place.
 LONG RunInstall(PCSZ programFile, char* source, PCSZ target, PCSZ objectTitle);
-// Creates the program object on the desktop; its outcome is not looked at. Always 0.
+// Creates the program object on the desktop; a failure is shown, not returned. Always 0.
 LONG CreateDesktopObject(PCSZ programFile, PCSZ target, PCSZ objectTitle);
 // Fills the target entry field from the profile, or with the default target.
 void LoadTargetDirectory(HWND entryField);

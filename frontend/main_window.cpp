@@ -44,7 +44,9 @@ const ControlDef CONTROLS[] = {
     {CMD_EXIT, WC_BUTTON, BUTTON_STYLE, 130, 10, 100, 30, "~Exit", nullptr},
 };
 
-void OnCreate(HWND window)
+// False when a control cannot be made: a window without its target field or its Install button
+// could only pretend to install.
+bool OnCreate(HWND window)
 {
     AppGlobals* app = appGlobals;
     WinUpper(app->hab, 0, 0, app->installerPath);
@@ -52,6 +54,8 @@ void OnCreate(HWND window)
     for (const ControlDef& c : CONTROLS) {
         const HWND control = WinCreateWindow(window, c.windowClass, c.text, c.style, c.x, c.y, c.cx, c.cy, window,
                                              HWND_TOP, c.id, nullptr, nullptr);
+        if (control == NULLHANDLE)
+            return false;
         if (c.keptIn != nullptr)
             app->*c.keptIn = control;
     }
@@ -79,6 +83,7 @@ void OnCreate(HWND window)
 
     LoadTargetDirectory(app->hwndTargetEntry);
     WinSetFocus(HWND_DESKTOP, app->hwndTargetEntry);
+    return true;
 }
 
 void OnPaint(HWND window)
@@ -109,7 +114,8 @@ void OnCommand(HWND window, USHORT command)
 MRESULT MainWindowProc(HWND window, ULONG message, MPARAM mp1, MPARAM mp2)
 {
     switch (message) {
-    case WM_CREATE: OnCreate(window); return 0;
+    // Nonzero stops the creation of the frame.
+    case WM_CREATE: return OnCreate(window) ? MRFROMLONG(0) : MRFROMLONG(TRUE);
     case WM_PAINT: OnPaint(window); return 0;
     case WM_CLOSE: WinPostMsg(window, WM_QUIT, MPVOID, MPVOID); return 0;
     case WM_COMMAND: OnCommand(window, SHORT1FROMMP(mp1)); return 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "os2.h"
+#include "resources/string_ids.h"
 
 // Commands.
 constexpr USHORT CMD_EXIT = 1005;
@@ -19,12 +20,7 @@ constexpr USHORT ID_TARGET_LABEL = 1013;   // "Install to"
 constexpr USHORT ID_TARGET_ENTRY = 1014;   // the target directory
 constexpr USHORT ID_UNNAMED = 0xFFFF;      // a dialog item nobody addresses
 
-// Strings.
-constexpr USHORT IDS_CLASSNAME = 1001;
-constexpr USHORT IDS_NOREGISTER = 1002;
-constexpr USHORT IDS_NOWINDOWS = 1003;
-constexpr USHORT IDS_NOPATH = 1018;
-constexpr USHORT IDS_NOCOPY = 1019;
+// Strings: resources/string_ids.h.
 
 // Dialogs.
 constexpr USHORT DLG_ABOUT = 1017;

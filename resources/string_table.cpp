@@ -7,5 +7,7 @@ const StringDef STRING_TABLE[] = {
     {IDS_NOWINDOWS, "The standard windows could not be created."},
     {IDS_NOPATH, "I can't make the new path."},
     {IDS_NOCOPY, "I can't copy the program file."},
+    {IDS_NOOBJECT, "I can't put the program on the desktop."},
+    {IDS_NOPROFILE, "I can't remember the new path."},
 };
 const ULONG STRING_TABLE_COUNT = sizeof STRING_TABLE / sizeof STRING_TABLE[0];

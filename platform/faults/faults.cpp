@@ -1,5 +1,6 @@
 #include "platform/faults/faults.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -10,7 +11,10 @@ namespace {
 
 struct Fault {
     long succeedFirst = 0;   // calls that still succeed before the fault
+    bool kill = false;       // the fault ends the process at once, as a kill would
 };
+
+constexpr char KILL_KIND[] = "kill";
 
 struct FaultList {
     std::mutex lock;
@@ -36,9 +40,17 @@ void Load(FaultList& list, const char* text)
         if (item.empty())
             continue;
         Fault fault;
+        // name[:count][:kill], the kind also without a count.
         const size_t colon = item.find(':');
         if (colon != std::string::npos) {
-            fault.succeedFirst = std::strtol(item.c_str() + colon + 1, nullptr, 10);
+            std::stringstream rest(item.substr(colon + 1));
+            std::string part;
+            while (std::getline(rest, part, ':')) {
+                if (part == KILL_KIND)
+                    fault.kill = true;
+                else
+                    fault.succeedFirst = std::strtol(part.c_str(), nullptr, 10);
+            }
             item.resize(colon);
         }
         list.faults[item] = fault;
@@ -60,6 +72,9 @@ bool Os2FaultActive(const char* callName)
         it->second.succeedFirst--;
         return false;
     }
+    // No clean-up of any kind: buffers unflushed, files as the call left them.
+    if (it->second.kill)
+        std::raise(SIGKILL);
     return true;
 }
 

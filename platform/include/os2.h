@@ -152,6 +152,7 @@ typedef struct _EAOP2* PEAOP2;   // extended attributes: never used, always pass
 #define ERROR_INVALID_DATA 13
 #define ERROR_INVALID_DRIVE 15
 #define ERROR_CURRENT_DIRECTORY 16
+#define ERROR_NOT_SAME_DEVICE 17
 #define ERROR_WRITE_PROTECT 19
 #define ERROR_NOT_READY 21
 #define ERROR_WRITE_FAULT 29
@@ -204,6 +205,9 @@ APIRET DosQueryPathInfo(PCSZ pathName, ULONG infoLevel, PVOID infoBuffer, ULONG 
 APIRET DosSetPathInfo(PCSZ pathName, ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize, ULONG options);
 APIRET DosDelete(PCSZ fileName);
 APIRET DosCreateDir(PCSZ dirName, PEAOP2 extendedAttributes);
+// Renames or moves a file or directory within its drive; never replaces an existing name
+// (ERROR_ACCESS_DENIED), ERROR_NOT_SAME_DEVICE across drives.
+APIRET DosMove(PCSZ oldName, PCSZ newName);
 // Fails with ERROR_OPEN_FAILED when the open flags refuse the file as it is (missing, or
 // existing), with ERROR_ACCESS_DENIED for write access to a read-only file or for a directory.
 APIRET DosOpen(PCSZ fileName, PHFILE file, PULONG action, ULONG fileSize, ULONG attribute, ULONG openFlags,

@@ -16,6 +16,7 @@ constexpr CallFault CALL_FAULTS[] = {
     {"DosOpen", ERROR_ACCESS_DENIED},           {"DosQueryFileInfo", ERROR_ACCESS_DENIED},
     {"DosSetFileInfo", ERROR_ACCESS_DENIED},    {"DosClose", ERROR_INVALID_HANDLE},
     {"DosSetDefaultDisk", ERROR_INVALID_DRIVE}, {"DosSetCurrentDir", ERROR_PATH_NOT_FOUND},
+    {"DosMove", ERROR_ACCESS_DENIED},
 };
 
 }  // namespace

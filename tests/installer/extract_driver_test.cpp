@@ -152,35 +152,46 @@ TEST(ExtractDriver, WritesEveryEntryWithItsContentAndDateAndShowsItsName)
     EXPECT_FALSE(Exists(tree / "target/EMPTY"));   // directories come only as parents of files
 }
 
-// Only an entry of the exact name at the top of the target keeps the file there; the file it
-// keeps is found in any case, as OS/2 finds names, and gets the archive's date. Any other entry
-// replaces the old file under its own name.
+// An entry that lands on the settings file at the top of the target keeps an existing one, as
+// OS/2 compares names: in any case, through "." components; the file it keeps gets the archive's
+// date. An entry in a folder replaces the old file under its own name. A new settings file comes
+// out under its own name, with no temporary file left beside it.
 TEST(ExtractDriver, KeepsAnExistingSettingsFileButGivesItTheArchiveDate)
 {
     const struct {
         const char* what;
-        const char* existing;   // below the target, as the host names it
+        const char* existing;   // below the target, as the host names it; nullptr: none
         const char* entry;
         const char* left;       // the one file of that name afterwards, as the host names it
         bool kept;
     } cases[] = {
         {"the exact name", "DADIDED.SET", "DADIDED.SET", "DADIDED.SET", true},
         {"an old file in lower case", "dadided.set", "DADIDED.SET", "dadided.set", true},
-        {"an entry in lower case", "DADIDED.SET", "dadided.set", "dadided.set", false},
+        {"an entry in lower case", "DADIDED.SET", "dadided.set", "DADIDED.SET", true},
+        {"an entry in mixed case", "DADIDED.SET", "DaDiDeD.sEt", "DADIDED.SET", true},
+        {"an entry through the current folder", "DADIDED.SET", ".\\DADIDED.SET", "DADIDED.SET", true},
+        {"an entry through two", "DADIDED.SET", ".\\.\\dadided.set", "DADIDED.SET", true},
         {"a settings file in a folder", "SUB/DADIDED.SET", "SUB\\DADIDED.SET", "SUB/DADIDED.SET", false},
+        {"none yet", nullptr, "DADIDED.SET", "DADIDED.SET", false},
+        {"none yet, an entry in lower case", nullptr, ".\\dadided.set", "dadided.set", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MachineTree tree;
         ASSERT_TRUE(tree.Ready());
-        WriteFile(tree / (std::string("target/") + c.existing), "the user's settings");
+        if (c.existing != nullptr)
+            WriteFile(tree / (std::string("target/") + c.existing), "the user's settings");
+        else
+            std::filesystem::create_directories(tree / "target");
         const std::string archive =
             ArchiveFile({Dated(StoredEntry(c.entry, "defaults"), DATE_B), StoredEntry("AFTER.TXT", "after")});
         const Extraction run = Extract(archive, tree.Os2("target"));
 
         EXPECT_EQ(run.code, EXTRACT_OK);
+        EXPECT_EQ(run.messages, "");
         const auto files = FilesUnder(tree / "target");
         EXPECT_EQ(Names(files), (std::set<std::string>{c.left, "AFTER.TXT"}));
+        ASSERT_EQ(files.count(c.left), 1u);
         EXPECT_EQ(files.at(c.left), c.kept ? "the user's settings" : "defaults");
         EXPECT_EQ(ModificationTime(tree / (std::string("target/") + c.left)), DosTimeToHost(DATE_B));
         EXPECT_EQ(files.at("AFTER.TXT"), "after");
@@ -215,7 +226,7 @@ TEST(ExtractDriver, ReadOnlyFilesAreReplacedExceptTheSettingsFileWhichEndsTheWal
     const Extraction kept = Extract(ArchiveFile({StoredEntry("DADIDED.SET", "defaults"), StoredEntry("AFTER.TXT", "x")}),
                              tree.Os2("target"));
     EXPECT_EQ(kept.code, ACCESS_DENIED);   // the date step cannot open it for writing
-    EXPECT_EQ(kept.messages, "");
+    EXPECT_EQ(kept.messages, NO_COPY);
     EXPECT_EQ(ReadFile(tree / "target/DADIDED.SET"), "mine");
     EXPECT_FALSE(Exists(tree / "target/AFTER.TXT"));
 }
@@ -248,8 +259,7 @@ TEST(ExtractDriver, EachFailureEndsTheWalkWithItsCodeAndKeepsWhatCameBefore)
     struct Case {
         const char* what;
         std::function<Bytes()> archive;
-        int32_t code;
-        bool message;
+        int32_t code;   // every failure is shown, once
         std::set<std::string> files;
     };
     const std::vector<TestEntry> six = SixEntries();
@@ -261,9 +271,9 @@ TEST(ExtractDriver, EachFailureEndsTheWalkWithItsCodeAndKeepsWhatCameBefore)
     const std::set<std::string> none;
     const Case cases[] = {
         {"checksum of the fifth entry", [&] { return changed(4, [](TestEntry& e) { e.dataCrc ^= 1; }); },
-         EXTRACT_BROKEN, true, {"F1.TXT", "F2.TXT", "F3.TXT", "F4.TXT"}},
+         EXTRACT_BROKEN, {"F1.TXT", "F2.TXT", "F3.TXT", "F4.TXT"}},
         {"damaged header of the second entry", [&] { return changed(1, [](TestEntry& e) { e.breakCrc = true; }); },
-         EXTRACT_BROKEN, true, {"F1.TXT"}},
+         EXTRACT_BROKEN, {"F1.TXT"}},
         {"damaged main header",
          [&] {
              Bytes b = MarkerBytes();
@@ -271,17 +281,17 @@ TEST(ExtractDriver, EachFailureEndsTheWalkWithItsCodeAndKeepsWhatCameBefore)
              Append(b, EntryBytes(six[0]));
              return b;
          },
-         EXTRACT_NO_ARCHIVE, false, none},
+         EXTRACT_NO_ARCHIVE, none},
         {"first entry continued from a volume", [&] { return changed(0, [](TestEntry& e) { e.flags |= 0x0001; }); },
-         EXTRACT_NO_ARCHIVE, false, none},
+         EXTRACT_NO_ARCHIVE, none},
         {"unpack version 29", [&] { return changed(2, [](TestEntry& e) { e.unpVer = 29; }); }, EXTRACT_BAD_VERSION,
-         false, {"F1.TXT", "F2.TXT"}},
+         {"F1.TXT", "F2.TXT"}},
         {"unpack version 12", [&] { return changed(2, [](TestEntry& e) { e.unpVer = 12; }); }, EXTRACT_BAD_VERSION,
-         false, {"F1.TXT", "F2.TXT"}},
+         {"F1.TXT", "F2.TXT"}},
         {"cut inside the third header", [&] { return Cut(BuildArchive(six), EntryOffset(six, 2) + 10); },
-         EXTRACT_DAMAGED, true, {"F1.TXT", "F2.TXT"}},
+         EXTRACT_DAMAGED, {"F1.TXT", "F2.TXT"}},
         {"cut inside the third entry's data", [&] { return Cut(BuildArchive(six), EntryOffset(six, 3) - 3); },
-         EXTRACT_BROKEN, true, {"F1.TXT", "F2.TXT"}},
+         EXTRACT_BROKEN, {"F1.TXT", "F2.TXT"}},
         {"header size below 7",
          [&] {
              Bytes b = BuildArchive({six[0], six[1]});
@@ -289,8 +299,8 @@ TEST(ExtractDriver, EachFailureEndsTheWalkWithItsCodeAndKeepsWhatCameBefore)
              Append(b, EntryBytes(six[2]));
              return b;
          },
-         EXTRACT_DAMAGED, true, {"F1.TXT", "F2.TXT"}},
-        {"no archive", [] { return FakeImage(4000); }, EXTRACT_NO_ARCHIVE, false, none},
+         EXTRACT_DAMAGED, {"F1.TXT", "F2.TXT"}},
+        {"no archive", [] { return FakeImage(4000); }, EXTRACT_NO_ARCHIVE, none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,7 +308,7 @@ TEST(ExtractDriver, EachFailureEndsTheWalkWithItsCodeAndKeepsWhatCameBefore)
         ASSERT_TRUE(tree.Ready());
         const Extraction run = Extract(WriteTempFile(c.archive()), tree.Os2("target"));
         EXPECT_EQ(run.code, c.code);
-        EXPECT_EQ(run.messages, c.message ? NO_COPY : "");
+        EXPECT_EQ(run.messages, NO_COPY);
         EXPECT_EQ(Names(FilesUnder(tree / "target")), c.files);
     }
 }
@@ -332,21 +342,20 @@ TEST(ExtractDriver, TheMachinesFailuresEndTheWalkWithTheirCodeAndKeepWhatCameBef
         const char* what;
         HostFault host;       // call nullptr: none
         const char* faults;   // OS2FAULT's list
-        int32_t code;
-        bool message;
+        int32_t code;         // every failure is shown, once
         Files files;
         bool dated;           // the files left have the archive's date
     } cases[] = {
-        {"a disk that fills up in the second entry", {"host.write", ENOSPC, 1, 0}, "", EXTRACT_BROKEN, true,
+        {"a disk that fills up in the second entry", {"host.write", ENOSPC, 1, 0}, "", EXTRACT_BROKEN,
          {{"F1.TXT", "one"}}, true},
         // A small file reaches the disk only when its stream is closed: the close fails, not a write.
-        {"a disk full from the start", {"host.write", ENOSPC, 0, 0}, "", EXTRACT_BROKEN, true, {}, true},
+        {"a disk full from the start", {"host.write", ENOSPC, 0, 0}, "", EXTRACT_BROKEN, {}, true},
         // Nothing was made, so the date step finds no file to open.
-        {"every output refused", {"host.open", EACCES, 1, 0}, "", OPEN_FAILED, false, {}, true},
-        {"a date the disk refuses to set", {"host.futimens", EROFS, 0, 0}, "", WRITE_PROTECT, false,
-         {{"F1.TXT", "one"}}, false},
-        {"no memory for the context", {nullptr, 0, 0, 0}, "os2_calloc", EXTRACT_NO_MEMORY, false, {}, true},
-        {"no memory for the window", {nullptr, 0, 0, 0}, "os2_calloc:1", EXTRACT_NO_MEMORY, false, {}, true},
+        {"every output refused", {"host.open", EACCES, 1, 0}, "", OPEN_FAILED, {}, true},
+        {"a date the disk refuses to set", {"host.futimens", EROFS, 0, 0}, "", WRITE_PROTECT, {{"F1.TXT", "one"}},
+         false},
+        {"no memory for the context", {nullptr, 0, 0, 0}, "os2_calloc", EXTRACT_NO_MEMORY, {}, true},
+        {"no memory for the window", {nullptr, 0, 0, 0}, "os2_calloc:1", EXTRACT_NO_MEMORY, {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -362,7 +371,7 @@ TEST(ExtractDriver, TheMachinesFailuresEndTheWalkWithTheirCodeAndKeepWhatCameBef
         Os2SetFaults("");
 
         EXPECT_EQ(run.code, c.code);
-        EXPECT_EQ(run.messages, c.message ? NO_COPY : "");
+        EXPECT_EQ(run.messages, NO_COPY);
         EXPECT_EQ(FilesUnder(tree / "target"), c.files);
         for (const auto& [name, content] : c.files)
             EXPECT_EQ(ModificationTime(tree / ("target/" + name)) == DosTimeToHost(DATE_A), c.dated) << name;
@@ -404,6 +413,84 @@ TEST(ExtractDriver, NamesLeadingOutsideTheTargetAreDecodedButNeverWritten)
         for (const auto& [file, content] : FilesUnder(tree.Folder().Root()))
             EXPECT_EQ(file.find("OUTSIDE"), std::string::npos) << file;
         EXPECT_FALSE(Exists("/OUTSIDE.TXT"));
+    }
+}
+
+// Names no OS/2 file can have are refused like names that leave the target; a name that is an
+// existing folder is no such name: its date step fails and the walk ends there.
+TEST(ExtractDriver, NamesNoFileCanHaveAreDecodedButNeverWritten)
+{
+    const struct {
+        std::string name;
+        int32_t code;
+        std::set<std::string> left;   // below the target, besides the folder SUB
+    } cases[] = {
+        {"BAD\x01.TXT", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"TAB\tNAME", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"A*B.TXT", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"A?B.TXT", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"A|B.TXT", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"A<B.TXT", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"A>B.TXT", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"A\"B.TXT", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"SUB\\A*.TXT", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {".", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"SUB\\.", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"NEW\\", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"SUB\\", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"SUB", ACCESS_DENIED, {"GOOD1.TXT"}},
+        {"sub", ACCESS_DENIED, {"GOOD1.TXT"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MachineTree tree;
+        ASSERT_TRUE(tree.Ready());
+        std::filesystem::create_directories(tree / "target/SUB");
+        const Extraction run = Extract(ArchiveFile({StoredEntry("GOOD1.TXT", "one"), StoredEntry(c.name, "bad"),
+                                                    StoredEntry("GOOD2.TXT", "two")}),
+                                       tree.Os2("target"));
+        EXPECT_EQ(run.code, c.code);
+        EXPECT_EQ(run.messages, NO_COPY);
+        EXPECT_EQ(Names(FilesUnder(tree / "target")), c.left);
+        EXPECT_TRUE(std::filesystem::is_empty(tree / "target/SUB"));
+    }
+}
+
+// The settings file reaches its name only whole: a failure while it is written leaves neither it
+// nor its temporary file, and the walk ends with the failure shown.
+TEST(ExtractDriver, TheSettingsFileTakesItsNameOnlyOnceItsChecksumHolds)
+{
+    const std::string big(100000, 's');
+    const struct {
+        const char* what;
+        HostFault host;       // call nullptr: none
+        const char* faults;   // OS2FAULT's list
+        bool badChecksum;
+        int32_t code;
+    } cases[] = {
+        {"a checksum that fails", {nullptr, 0, 0, 0}, "", true, EXTRACT_BROKEN},
+        {"a disk that fills up in it", {"host.write", ENOSPC, 1, 0}, "", false, EXTRACT_BROKEN},
+        // The date step then finds no file of the name.
+        {"a move that fails", {nullptr, 0, 0, 0}, "DosMove", false, OPEN_FAILED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MachineTree tree;
+        ASSERT_TRUE(tree.Ready());
+        TestEntry settings = StoredEntry("DADIDED.SET", big);
+        if (c.badChecksum)
+            settings.dataCrc ^= 1;
+        const std::string archive = ArchiveFile({StoredEntry("F1.TXT", "one"), settings, StoredEntry("F3.TXT", "x")});
+        HostFault fault = c.host;
+        if (fault.call != nullptr)
+            Os2SetHostHook(FailHostCall, &fault);
+        Os2SetFaults(c.faults);
+        const Extraction run = Extract(archive, tree.Os2("target"));
+        Os2SetHostHook(nullptr, nullptr);
+        Os2SetFaults("");
+        EXPECT_EQ(run.code, c.code);
+        EXPECT_EQ(run.messages, NO_COPY);
+        EXPECT_EQ(Names(FilesUnder(tree / "target")), (std::set<std::string>{"F1.TXT"}));
     }
 }
 

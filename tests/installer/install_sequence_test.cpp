@@ -21,6 +21,8 @@ std::string shownSource, typedTarget;
 uint32_t makePathResult;
 int32_t extractResult;
 APIRET driveResult;
+BOOL profileResult = TRUE;
+HOBJECT objectResult = 1;
 
 AppGlobals fakeGlobals;
 
@@ -40,7 +42,7 @@ LONG WinQueryWindowText(HWND hwnd, LONG bufferMax, PCH buffer)
 BOOL PrfWriteProfileString(HINI ini, PCSZ app, PCSZ key, PCSZ value)
 {
     Record("profile " + std::to_string(static_cast<LONG>(ini)) + " " + app + " " + key + " " + value);
-    return TRUE;
+    return profileResult;
 }
 ULONG PrfQueryProfileString(HINI, PCSZ, PCSZ, PCSZ, PVOID, ULONG) { return 0; }
 HPOINTER WinQueryPointer(HWND) { return ARROW; }
@@ -75,7 +77,7 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, U
 {
     Record(std::string("object ") + className + " " + title + " " + setup + " " + location + " " +
            std::to_string(flags));
-    return 1;
+    return objectResult;
 }
 ULONG ShowMessage(ULONG stringId, ULONG style)
 {
@@ -127,6 +129,8 @@ TEST(InstallCommand, RunsEachStepInOrderAndEndsOnlyOnSuccess)
         APIRET drive;
         int32_t extract;
         std::vector<std::string> expected;
+        BOOL profile = TRUE;
+        HOBJECT made = 1;
     } cases[] = {
         {"success, one trailing backslash dropped", source, "C:\\MIRA\\", 0, 0, 0,
          {"profile -1 Karvendolin DIR C:\\MIRA", "pointer wait", "make C:\\MIRA", copyAndEnd[0], copyAndEnd[1],
@@ -152,6 +156,15 @@ TEST(InstallCommand, RunsEachStepInOrderAndEndsOnlyOnSuccess)
           "pointer back", success[0], success[1], success[2]}},
         {"an empty target stays empty", source, "", 1, 0, 0,
          {"profile -1 Karvendolin DIR ", "pointer wait", "make ", "message 1018 style 64", "pointer back"}},
+        // The files are installed: the user is told, and the install ends as usual.
+        {"the profile refuses the target", source, "C:\\MIRA", 0, 0, 0,
+         {"profile -1 Karvendolin DIR C:\\MIRA", "message 1021 style 64", "pointer wait", "make C:\\MIRA",
+          copyAndEnd[0], copyAndEnd[1], copyAndEnd[2], object, "pointer back", success[0], success[1], success[2]},
+         FALSE},
+        {"the desktop refuses the object", source, "C:\\MIRA", 0, 0, 0,
+         {"profile -1 Karvendolin DIR C:\\MIRA", "pointer wait", "make C:\\MIRA", copyAndEnd[0], copyAndEnd[1],
+          copyAndEnd[2], object, "message 1020 style 64", "pointer back", success[0], success[1], success[2]},
+         TRUE, NULLHANDLE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,6 +174,8 @@ TEST(InstallCommand, RunsEachStepInOrderAndEndsOnlyOnSuccess)
         makePathResult = c.makePath;
         driveResult = c.drive;
         extractResult = c.extract;
+        profileResult = c.profile;
+        objectResult = c.made;
         InstallCommand();
         EXPECT_EQ(calls, c.expected);
     }

@@ -1,5 +1,7 @@
 // The installer stub end to end: built fresh, an archive appended, run headless in its own
 // emulated machine with a script; what it shows, what it installs and how it ends.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -198,13 +200,13 @@ TEST(Installer, AReadOnlySettingsFileEndsTheWalkAndTheWindowStays)
         WriteFile(m.Host("C:\\MIRA") + "/DADIDED.SET", "mine");
         chmod((m.Host("C:\\MIRA") + "/DADIDED.SET").c_str(), 0444);
     }
-    const InstallerRun run = RunInstaller(tree, installer, "key Enter\nscreen\nkey Esc\n");
+    const InstallerRun run = RunInstaller(tree, installer, "key Enter\nkey Enter\nscreen\nkey Esc\n");
     EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;   // left by Esc
     Machine m(tree);
     EXPECT_EQ(Installed(m, "C:\\MIRA", "DADIDED.SET"), "mine");
     EXPECT_NE(Installed(m, "C:\\MIRA", "MIRA.EXE"), "(missing)");
     EXPECT_EQ(Installed(m, "C:\\MIRA", "README.TXT"), "(missing)");   // nothing after it
-    EXPECT_FALSE(ShowedAnyMessage(run)) << run.transcript;
+    EXPECT_TRUE(ShowedMessage(run, NO_COPY)) << run.transcript;
     EXPECT_TRUE(m.Desktop().empty());
     EXPECT_TRUE(Contains(After(run, "screen"), "C:\\MIRA")) << run.transcript;   // the target again
 }
@@ -377,16 +379,22 @@ TEST(Installer, NamesLeadingOutsideTheTargetLeaveNothingThere)
 
 TEST(Installer, StartUpFailuresShowTheirMessageAndEnd)
 {
+    const char* const noWindows = "The standard windows could not be created.";
     const struct {
         const char* fault;
-        const char* message;   // nullptr: nothing is shown
+        const char* message;   // nullptr: no box can be shown
         int exitCode;
+        const char* err;       // on standard error; nullptr: nothing
     } cases[] = {
-        {"WinRegisterClass", "Window class could not be registered.", 0},
-        {"WinCreateStdWindow", "The standard windows could not be created.", 0},
-        {"WinInitialize", nullptr, 0},
-        {"WinCreateMsgQueue", nullptr, 0},
-        {"os2_calloc", nullptr, 1},
+        {"WinRegisterClass", "Window class could not be registered.", 2, nullptr},
+        {"WinCreateStdWindow", noWindows, 2, nullptr},
+        // A control that cannot be made fails the frame: the caption, the target field, a button.
+        {"WinCreateWindow", noWindows, 2, nullptr},
+        {"WinCreateWindow:4", noWindows, 2, nullptr},
+        {"WinCreateWindow:6", noWindows, 2, nullptr},
+        {"WinInitialize", nullptr, 2, "WinInitialize failed"},
+        {"WinCreateMsgQueue", nullptr, 2, "WinCreateMsgQueue failed"},
+        {"os2_calloc", nullptr, 1, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -398,30 +406,277 @@ TEST(Installer, StartUpFailuresShowTheirMessageAndEnd)
         } else {
             EXPECT_FALSE(ShowedAnyMessage(run)) << run.transcript;
         }
+        EXPECT_TRUE(c.err != nullptr ? Contains(run.err, c.err) : run.err.empty()) << run.err;
         Machine m(tree);
         EXPECT_TRUE(m.Desktop().empty());
+        EXPECT_FALSE(m.HasProfileEntry("Karvendolin", "DIR"));
+        EXPECT_FALSE(Exists(m.Host("C:\\MIRA")));
     }
 }
 
-TEST(Installer, FailuresInsideTheInstallKeepTheWindow)
+// An install that fails shows one message box in the install's own step, sounds no note,
+// creates no desktop object and leaves the window for another try (Esc then ends it).
+void ExpectFailureShownOnceAndWindowKept(const InstallerRun& run, const Machine& m, const char* message)
+{
+    EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+    const std::string install = After(run, "key Enter");
+    size_t boxes = 0;
+    for (size_t at = install.find("message box:"); at != std::string::npos; at = install.find("message box:", at + 1))
+        boxes++;
+    EXPECT_EQ(boxes, 1u) << run.transcript;
+    EXPECT_TRUE(ShowedMessage(run, message)) << run.transcript;
+    EXPECT_FALSE(Contains(run.transcript, "alarm: WA_NOTE")) << run.transcript;
+    EXPECT_TRUE(Contains(run.transcript, "> key Esc\n")) << run.transcript;
+    EXPECT_TRUE(m.Desktop().empty());
+}
+
+// The sample payload made into an installer by the tool, as it is shipped: compressed, solid.
+std::string SampleInstaller(const HostTree& tree)
+{
+    static std::string bytes;
+    if (bytes.empty()) {
+        HostTree scratch;
+        StageSample(scratch / "payload");
+        const ProcessResult made = RunProcess({MIRA_ARCHIVE_TOOL, "create", "-q", "--sfx", MIRA_INSTALL_STUB, "-o",
+                                               scratch / "INSTALL.EXE", "-C", scratch / "payload", "."},
+                                              {}, scratch.Root());
+        EXPECT_EQ(made.exitCode, 0) << made.err;
+        bytes = ReadFile(scratch / "INSTALL.EXE");
+    }
+    const std::string path = tree / "INSTALL.EXE";
+    WriteFile(path, bytes);
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+TEST(Installer, EveryFailureInsideTheInstallIsShownOnceAndKeepsTheWindow)
+{
+    const struct {
+        const char* fault;   // OS2FAULT
+        const char* what;
+        bool nothingInstalled = false;
+    } cases[] = {
+        {"os2_calloc:1", "no memory for the extraction context", true},
+        {"os2_calloc:2", "no memory for the window", true},
+        {"DosSetDefaultDisk", "the installer's drive cannot be made the default", true},
+        {"DosOpen", "the date step cannot open the first file"},
+        {"DosQueryFileInfo:2", "the date step cannot query the third file"},
+        {"DosSetFileInfo:3", "the date step cannot set the fourth file's date"},
+        {"host.futimens:1", "the host refuses a date"},
+        {"host.fstat:2", "the host cannot describe an open file"},
+        {"DosCreateDir:1", "an entry's folder cannot be made"},
+        {"DosMove", "the settings file cannot be moved into place"},
+        {"host.read:20", "a read of the installer's own file fails"},
+        {"host.read:3", "an early read of the installer's own file fails"},
+        {"host.lseek:5", "a seek in the installer's own file fails"},
+        {"host.write:12", "the disk fills up"},
+        {"host.open:5", "the outputs cannot be opened"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostTree tree;
+        const InstallerRun run = RunInstaller(tree, SampleInstaller(tree), "key Enter\nkey Enter\nkey Esc\n", c.fault);
+        Machine m(tree);
+        ExpectFailureShownOnceAndWindowKept(run, m, NO_COPY);
+        if (c.nothingInstalled) {
+            EXPECT_TRUE(FilesUnder(m.Host("C:\\MIRA")).empty());
+        }
+    }
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        count++;
+    return count;
+}
+
+// Every platform call the install makes, failing from its first, second, ... use on: an install
+// either ends with the note and every file in place, or shows its failure exactly once and keeps
+// the window. A profile or desktop that refuses is told in a box of its own. (Memory is in the
+// fault table above: its first use is start-up's.)
+TEST(Installer, NoFaultEndsAnInstallInSilenceOrWithAFalseNote)
+{
+    const char* const calls[] = {"DosOpen", "DosQueryFileInfo", "DosSetFileInfo", "DosClose", "DosCreateDir",
+                                 "DosQueryPathInfo", "DosSetPathInfo", "DosDelete", "DosMove", "host.open", "host.read", "host.write", "host.close", "host.lseek", "host.fstat",
+                                 "host.futimens", "host.unlink", "host.link", "host.fchmod", "host.rename",
+                                 "host.opendir", "PrfWriteProfileString", "WinCreateObject"};
+    const int succeeding[] = {0, 1, 3, 6};
+    const std::vector<TestEntry> payload = SmallPayload();
+    for (const char* call : calls) {
+        for (int n : succeeding) {
+            const std::string fault = std::string(call) + ":" + std::to_string(n);
+            SCOPED_TRACE(fault);
+            HostTree tree;
+            const InstallerRun run =
+                RunInstaller(tree, SmallInstaller(tree), "key Enter\nkey Enter\nkey Esc\nkey Esc\n", fault);
+            ASSERT_FALSE(run.timedOut);
+            if (run.exitCode == OS2_EXIT_NO_PREFIX) {   // the machine itself could not start
+                EXPECT_FALSE(run.err.empty());
+                continue;
+            }
+            EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+            const size_t failures = Occurrences(run.transcript, std::string("text \"") + NO_COPY + "\"") +
+                                    Occurrences(run.transcript, std::string("text \"") + NO_PATH + "\"");
+            Machine m(tree);
+            if (Contains(run.transcript, "alarm: WA_NOTE")) {
+                EXPECT_EQ(failures, 0u) << run.transcript;
+                for (const TestEntry& e : payload)
+                    EXPECT_EQ(Installed(m, "C:\\MIRA", e.name), std::string(e.packed.begin(), e.packed.end())) << e.name;
+                EXPECT_TRUE(m.Desktop().size() == 1 || ShowedMessage(run, "I can't put the program on the desktop."))
+                    << run.transcript;
+            } else {
+                EXPECT_EQ(failures, 1u) << run.transcript;
+                EXPECT_TRUE(Contains(run.transcript, "> key Esc\n")) << run.transcript;
+                EXPECT_TRUE(m.Desktop().empty());
+            }
+        }
+    }
+}
+
+TEST(Installer, ATargetThatTakesNoFilesIsShownOnceAndKeepsTheWindow)
+{
+    const struct {
+        const char* what;
+        bool file;       // C:\MIRA is a file; else a read-only folder
+    } cases[] = {{"the target is an existing file", true}, {"the target is a read-only folder", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostTree tree;
+        const std::string installer = SmallInstaller(tree);
+        std::string target;
+        {
+            Machine m(tree);
+            target = m.Host("C:\\MIRA");
+        }
+        if (c.file) {
+            WriteFile(target, "not a folder");
+        } else {
+            std::filesystem::create_directories(target);
+            chmod(target.c_str(), 0555);
+            if (access(target.c_str(), W_OK) == 0)
+                continue;   // the superuser writes there anyway; "host.open" in the fault table stands in
+        }
+        const InstallerRun run = RunInstaller(tree, installer, "key Enter\nkey Enter\nkey Esc\n");
+        Machine m(tree);
+        ExpectFailureShownOnceAndWindowKept(run, m, NO_COPY);
+        if (c.file) {
+            EXPECT_EQ(ReadFile(target), "not a folder");
+        } else {
+            EXPECT_TRUE(FilesUnder(target).empty());
+        }
+    }
+}
+
+// Names no OS/2 file can have are refused as names that leave the target are: decoded without
+// writing, the entries after them still installed, the failure shown once. A name that is an
+// existing folder ends the walk there, also shown once.
+TEST(Installer, NamesNoFileCanHaveAreShownOnceAndTheRestIsInstalled)
+{
+    const struct {
+        std::string name;
+        bool restInstalled;
+    } cases[] = {
+        {"A*B.TXT", true}, {"A?B.TXT", true}, {"A|B.TXT", true}, {"A<B.TXT", true}, {"A>B.TXT", true},
+        {"A\"B.TXT", true}, {"CTRL\x07.TXT", true}, {".", true}, {"DATA\\", true}, {"DATA\\.", true},
+        {"DATA", false}, {"data", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostTree tree;
+        const std::string installer =
+            MakeInstaller(tree, BuildArchive({StoredEntry("DATA\\DICT.DAT", "dict"), StoredEntry(c.name, "bad"),
+                                              StoredEntry("AFTER.TXT", "after")}));
+        const InstallerRun run = RunInstaller(tree, installer, "key Enter\nkey Enter\nkey Esc\n");
+        Machine m(tree);
+        ExpectFailureShownOnceAndWindowKept(run, m, NO_COPY);
+        EXPECT_EQ(Installed(m, "C:\\MIRA", "DATA\\DICT.DAT"), "dict");
+        EXPECT_EQ(Installed(m, "C:\\MIRA", "AFTER.TXT"), c.restInstalled ? "after" : "(missing)");
+        std::map<std::string, std::string> expected = {{"DATA/DICT.DAT", "dict"}};
+        if (c.restInstalled)
+            expected["AFTER.TXT"] = "after";
+        EXPECT_EQ(FilesUnder(m.Host("C:\\MIRA")), expected);
+    }
+}
+
+// The user's settings file is found as OS/2 finds names, whatever case or "." components the
+// entry's name has.
+TEST(Installer, KeepsTheSettingsFileWhateverTheEntrysNameLooksLike)
+{
+    const char* const names[] = {"DADIDED.SET", "dadided.set", ".\\DADIDED.SET", ".\\Dadided.Set"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        HostTree tree;
+        std::vector<TestEntry> entries = SmallPayload();
+        entries[1].name = name;
+        const std::string installer = MakeInstaller(tree, BuildArchive(entries));
+        {
+            Machine m(tree);
+            WriteFile(m.Host("C:\\MIRA") + "/DADIDED.SET", "the user's settings");
+        }
+        const InstallerRun run = RunInstaller(tree, installer, "key Enter\n");
+        EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+        EXPECT_FALSE(ShowedAnyMessage(run)) << run.transcript;
+        Machine m(tree);
+        const auto files = FilesUnder(m.Host("C:\\MIRA"));
+        EXPECT_EQ(files.at("DADIDED.SET"), "the user's settings");
+        EXPECT_EQ(files.size(), entries.size());   // no second settings file, no temporary one
+    }
+}
+
+// Killed while the settings file is written, an install leaves no cut-short DADIDED.SET that the
+// next install would keep for good: the next one writes it whole.
+TEST(Installer, AnInstallKilledWhileWritingTheSettingsFileLeavesNoneOfIt)
+{
+    HostTree tree;
+    const std::string settings(300000, 's');
+    const std::string installer = MakeInstaller(
+        tree, BuildArchive({StoredEntry("DADIDED.SET", settings), StoredEntry("AFTER.TXT", "after")}));
+    // The profile takes the first write; the settings file's stream the following ones.
+    const InstallerRun killed = RunInstaller(tree, installer, "key Enter\n", "host.write:4:kill");
+    EXPECT_EQ(killed.exitCode, -1) << killed.transcript << killed.err;
+    {
+        Machine m(tree);
+        const auto files = FilesUnder(m.Host("C:\\MIRA"));
+        EXPECT_EQ(files.count("DADIDED.SET"), 0u);
+        ASSERT_EQ(files.size(), 1u);   // the temporary file, cut short
+        EXPECT_GT(files.begin()->second.size(), 0u);
+        EXPECT_LT(files.begin()->second.size(), settings.size());
+    }
+    const InstallerRun again = RunInstaller(tree, installer, "key Enter\n");
+    EXPECT_EQ(again.exitCode, 0) << again.transcript << again.err;
+    Machine m(tree);
+    EXPECT_EQ(FilesUnder(m.Host("C:\\MIRA")),
+              (std::map<std::string, std::string>{{"DADIDED.SET", settings}, {"AFTER.TXT", "after"}}));
+}
+
+// The files are installed when only the profile or the desktop refuses: the user is told which,
+// in a box of its own, and the install ends as a successful one.
+TEST(Installer, AProfileOrDesktopThatRefusesIsToldAndTheInstallEnds)
 {
     const struct {
         const char* fault;
-        bool message;
+        const char* message;
+        bool remembered;
+        size_t objects;
     } cases[] = {
-        {"os2_calloc:1", false},        // the extraction context
-        {"os2_calloc:2", false},        // the window
-        {"DosSetDefaultDisk", true},    // the installer's drive cannot be made the default
+        {"PrfWriteProfileString", "I can't remember the new path.", false, 1},
+        {"WinCreateObject", "I can't put the program on the desktop.", true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         HostTree tree;
-        const InstallerRun run = RunInstaller(tree, SmallInstaller(tree), "key Enter\nkey Enter\nkey Esc\n", c.fault);
+        const InstallerRun run = RunInstaller(tree, SmallInstaller(tree), "key Enter\nkey Enter\n", c.fault);
         EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
-        EXPECT_EQ(ShowedMessage(run, NO_COPY), c.message) << run.transcript;
+        EXPECT_TRUE(ShowedMessage(run, c.message)) << run.transcript;
+        EXPECT_FALSE(ShowedMessage(run, NO_COPY)) << run.transcript;
+        EXPECT_TRUE(Contains(run.transcript, "alarm: WA_NOTE")) << run.transcript;
         Machine m(tree);
-        EXPECT_TRUE(m.Desktop().empty());
-        EXPECT_EQ(Installed(m, "C:\\MIRA", "MIRA.EXE"), "(missing)");
+        EXPECT_EQ(m.HasProfileEntry("Karvendolin", "DIR"), c.remembered);
+        EXPECT_EQ(m.Desktop().size(), c.objects);
+        for (const TestEntry& e : SmallPayload())
+            EXPECT_NE(Installed(m, "C:\\MIRA", e.name), "(missing)") << e.name;
     }
 }
 

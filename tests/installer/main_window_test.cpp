@@ -25,6 +25,7 @@ constexpr HPS PS = 40;
 std::vector<std::string> calls;
 bool failInitialize, failQueue, failRegister, failFrame, failAlloc;
 HWND nextControl;
+int failControl = -1;   // the index of the control that cannot be created; -1: none
 
 std::string Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Text(const char* format, ...)
@@ -134,6 +135,8 @@ HWND WinCreateWindow(HWND parent, PCSZ cls, PCSZ text, ULONG style, LONG x, LONG
 {
     Record(Text("create %u %s \"%s\" 0x%08X %d %d %d %d %u %u %u %s %s", parent, cls, text, style, x, y, cx, cy, owner,
                 behind, id, data ? "data" : "-", presParams ? "pp" : "-"));
+    if (failControl >= 0 && nextControl - 100 == static_cast<HWND>(failControl))
+        return 0;
     return nextControl++;
 }
 BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG size, PVOID value)
@@ -200,6 +203,7 @@ void Reset()
 {
     calls.clear();
     failInitialize = failQueue = failRegister = failFrame = failAlloc = false;
+    failControl = -1;
 }
 
 TEST(Main, RunsTheStartUpStepsAndTearsDownWhatWasMadeOnEveryPath)
@@ -218,18 +222,18 @@ TEST(Main, RunsTheStartUpStepsAndTearsDownWhatWasMadeOnEveryPath)
          {"queue 21 0", "register 21 Install MainWindowProc 0x4 0", frame, "setpos 30 3 0 0 470 283 0x89",
           "getmsg 21", "dispatch 21 0x23", "getmsg 21", "destroy 30"},
          0},
-        {"WinInitialize fails", &failInitialize, {}, 0},
-        {"WinCreateMsgQueue fails", &failQueue, {"queue 21 0"}, 0},
+        {"WinInitialize fails", &failInitialize, {}, EXIT_START_FAILED},
+        {"WinCreateMsgQueue fails", &failQueue, {"queue 21 0"}, EXIT_START_FAILED},
         {"WinRegisterClass fails",
          &failRegister,
          {"queue 21 0", "register 21 Install MainWindowProc 0x4 0", "load 21 0 1002 60",
-          "box 1 1 \"\" \"\" 0 0x40"},
-         0},
+          "box 1 1 \"1002\" \"\" 0 0x40"},
+         EXIT_START_FAILED},
         {"WinCreateStdWindow fails",
          &failFrame,
          {"queue 21 0", "register 21 Install MainWindowProc 0x4 0", frame, "load 21 0 1003 60",
-          "box 1 1 \"\" \"\" 0 0x40"},
-         0},
+          "box 1 1 \"1003\" \"\" 0 0x40"},
+         EXIT_START_FAILED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,7 +242,16 @@ TEST(Main, RunsTheStartUpStepsAndTearsDownWhatWasMadeOnEveryPath)
             *c.fault = true;
         char name[] = "Z:\\INSTALL.EXE";
         char* argv[] = {name, nullptr};
+        testing::internal::CaptureStderr();
         EXPECT_EQ(Os2ProgramMain(1, argv), c.exitCode);
+        const std::string err = testing::internal::GetCapturedStderr();
+        // Without PM no box can be shown: the failure goes to standard error.
+        if (failInitialize)
+            EXPECT_NE(err.find("WinInitialize failed"), std::string::npos) << err;
+        else if (failQueue)
+            EXPECT_NE(err.find("WinCreateMsgQueue failed"), std::string::npos) << err;
+        else
+            EXPECT_EQ(err, "");
         std::vector<std::string> expected = head;
         expected.insert(expected.end(), c.middle.begin(), c.middle.end());
         // Teardown undoes exactly what was made.
@@ -263,8 +276,9 @@ TEST(ShowMessage, LoadsTheStringForTheActiveWindowAndShowsItOwnedByTheDesktop)
     Reset();
     EXPECT_EQ(ShowMessage(IDS_NOCOPY, MB_OK | MB_ERROR), static_cast<ULONG>(MBID_OK));
     EXPECT_EQ(ShowMessage(4242, MB_OK | MB_ERROR), static_cast<ULONG>(MBID_OK));
+    // A string missing from the table shows its id.
     EXPECT_EQ(calls, (std::vector<std::string>{"load 21 0 1019 60", "box 1 1 \"I can't copy the program file.\" \"\" 0 0x40",
-                                                "load 21 0 4242 60", "box 1 1 \"\" \"\" 0 0x40"}));
+                                                "load 21 0 4242 60", "box 1 1 \"4242\" \"\" 0 0x40"}));
 }
 
 class MainWindow : public testing::Test {
@@ -313,6 +327,21 @@ TEST_F(MainWindow, CreateBuildsTheControlsInOrderWithTheirValuesThenTextsAndFocu
     EXPECT_EQ(globals.hwndSourcePath, 102u);
     EXPECT_EQ(globals.hwndTargetLabel, 103u);
     EXPECT_EQ(globals.hwndTargetEntry, 104u);
+}
+
+// A control that cannot be made stops the creation of the frame at once: nothing is shown or
+// loaded into a window that lacks it.
+TEST_F(MainWindow, CreateFailsTheFrameWhenAControlCannotBeMade)
+{
+    for (int index = 0; index < 7; index++) {
+        SCOPED_TRACE(index);
+        calls.clear();
+        nextControl = 100;
+        failControl = index;
+        EXPECT_NE(MainWindowProc(CLIENT, WM_CREATE, MPVOID, MPVOID), MRESULT(0));
+        ASSERT_EQ(calls.size(), static_cast<size_t>(index) + 2);   // WinUpper, then the controls up to it
+        EXPECT_EQ(calls.back().rfind("create ", 0), 0u) << calls.back();
+    }
 }
 
 TEST_F(MainWindow, EachMessageAndCommandGoesToItsOneHandler)

@@ -57,7 +57,9 @@ TEST(Resources, EveryResourceIsRegisteredUnderItsTypeAndId)
                    {IDS_NOREGISTER, "Window class could not be registered."},
                    {IDS_NOWINDOWS, "The standard windows could not be created."},
                    {IDS_NOPATH, "I can't make the new path."},
-                   {IDS_NOCOPY, "I can't copy the program file."}};
+                   {IDS_NOCOPY, "I can't copy the program file."},
+                   {IDS_NOOBJECT, "I can't put the program on the desktop."},
+                   {IDS_NOPROFILE, "I can't remember the new path."}};
     for (const auto& s : strings) {
         SCOPED_TRACE(s.id);
         const RESOURCEDEF* r = Find(RT_STRING, s.id);

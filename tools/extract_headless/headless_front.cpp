@@ -80,3 +80,5 @@ ULONG ShowMessage(ULONG stringId, ULONG /*style*/)
     std::fprintf(stderr, "message: %s\n", Utf8FromCp850(text).c_str());
     return MBID_OK;
 }
+
+HWND TargetEntryWindow() { return headlessGlobals.hwndTargetEntry; }
