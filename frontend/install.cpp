@@ -89,8 +89,10 @@ LONG CreateDesktopObject(PCSZ programFile, PCSZ target, PCSZ objectTitle)
 {
     char setup[SETUP_SIZE];
     std::snprintf(setup, sizeof setup, "PROGTYPE=PM;EXENAME=%s\\%s;STARTUPDIR=%s", target, programFile, target);
-    // The files are installed either way: the user is told, and the install ends as usual.
-    if (WinCreateObject(OBJECT_CLASS, objectTitle, setup, OBJECT_LOCATION, CO_FAILIFEXISTS) == NULLHANDLE)
+    // The files are installed either way: the user is told, and the install ends as usual. An
+    // object of that title already on the desktop (an earlier install) is no failure.
+    if (WinCreateObject(OBJECT_CLASS, objectTitle, setup, OBJECT_LOCATION, CO_FAILIFEXISTS) == NULLHANDLE &&
+        ERRORIDERROR(WinGetLastError(appGlobals != nullptr ? appGlobals->hab : NULLHANDLE)) != WPERR_OBJECT_EXISTS)
         ShowMessage(IDS_NOOBJECT, MB_OK | MB_ERROR);
     return 0;
 }

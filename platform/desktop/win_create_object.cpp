@@ -5,6 +5,7 @@
 #include "os2.h"
 #include "platform/desktop/desktop_records.h"
 #include "platform/faults/faults.h"
+#include "platform/pm/last_error.h"
 #include "platform/profile/store_lock.h"
 
 namespace {
@@ -21,8 +22,10 @@ HOBJECT CreateLocked(const std::string& folder, Os2DesktopObject wanted, ULONG f
     for (const Os2DesktopObject& existing : objects) {
         if (existing.title != wanted.title || existing.location != wanted.location)
             continue;
-        if (flags == CO_FAILIFEXISTS)
+        if (flags == CO_FAILIFEXISTS) {
+            SetLastPmError(WPERR_OBJECT_EXISTS);
             return NULLHANDLE;
+        }
         if (flags == CO_UPDATEIFEXISTS) {
             wanted.className = existing.className;
             if (wanted.setup.empty())
@@ -39,7 +42,13 @@ HOBJECT CreateLocked(const std::string& folder, Os2DesktopObject wanted, ULONG f
 HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setupString, PCSZ location, ULONG flags)
 {
     if (className == nullptr || className[0] == '\0' || location == nullptr || location[0] == '\0' ||
-        flags > CO_UPDATEIFEXISTS || Os2FaultActive("WinCreateObject"))
+        flags > CO_UPDATEIFEXISTS) {
+        SetLastPmError(PMERR_INVALID_PARAMETER);
+        return NULLHANDLE;
+    }
+    // Every other failure is the store's: it could not be found, locked, read or written.
+    SetLastPmError(PMERR_STORE_FAILED);
+    if (Os2FaultActive("WinCreateObject"))
         return NULLHANDLE;
     const std::string folder = DesktopFolder(true);
     if (folder.empty())
@@ -51,5 +60,7 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setupString, PCSZ locat
                                   setupString != nullptr ? setupString : "", location};
     const HOBJECT handle = CreateLocked(folder, wanted, flags);
     UnlockStore(lock);
+    if (handle != NULLHANDLE)
+        SetLastPmError(PMERR_OK);
     return handle;
 }

@@ -572,6 +572,19 @@ ULONG PrfQueryProfileString(HINI ini, PCSZ app, PCSZ key, PCSZ defaultValue, PVO
 HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setupString, PCSZ location, ULONG flags);
 
 // ---------------------------------------------------------------------------------------------
+// Errors of the PM calls. A failing call records why; WinGetLastError returns the last record
+// and clears it. The low 16 bits (ERRORIDERROR) are the error, the high 16 bits its severity.
+// ---------------------------------------------------------------------------------------------
+typedef ULONG ERRORID;
+#define ERRORIDERROR(id) ((USHORT)((id) & 0xFFFF))
+#define PMERR_OK 0x0000
+#define PMERR_INVALID_PARAMETER 0x1208     // a call was given an argument it cannot take
+#define PMERR_STORE_FAILED 0x1209          // the machine could not read or write the record
+#define WPERR_OBJECT_EXISTS 0x120A         // CO_FAILIFEXISTS met an object of that title there
+
+ERRORID WinGetLastError(HAB hab);
+
+// ---------------------------------------------------------------------------------------------
 // Resources. A program's resources are plain records that it registers with the layer at start
 // (a static initialiser in its resources); the PM calls then find them by module handle 0 and id.
 // ---------------------------------------------------------------------------------------------

@@ -79,6 +79,7 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, U
            std::to_string(flags));
     return objectResult;
 }
+ERRORID WinGetLastError(HAB) { return objectResult == NULLHANDLE ? PMERR_STORE_FAILED : PMERR_OK; }
 ULONG ShowMessage(ULONG stringId, ULONG style)
 {
     Record("message " + std::to_string(stringId) + " style " + std::to_string(style));

@@ -191,6 +191,22 @@ TEST(Installer, KeepsAnExistingSettingsFileAndGivesItTheArchiveDate)
     EXPECT_EQ(m.Desktop().size(), 1u);
 }
 
+// A second install finds the first one's desktop object: that is no failure, and nothing is shown.
+TEST(Installer, AReinstallKeepsTheDesktopObjectAndShowsNoMessage)
+{
+    HostTree tree;
+    const std::string installer = SmallInstaller(tree);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const InstallerRun install = RunInstaller(tree, installer, "key Enter\nkey Enter\n");
+        EXPECT_EQ(install.exitCode, 0) << install.transcript << install.err;
+        EXPECT_FALSE(Contains(install.transcript, "MB_ERROR")) << install.transcript;
+        EXPECT_TRUE(Contains(install.transcript, "alarm: WA_NOTE")) << install.transcript;
+    }
+    Machine m(tree);
+    EXPECT_EQ(m.Desktop().size(), 1u);
+}
+
 TEST(Installer, AReadOnlySettingsFileEndsTheWalkAndTheWindowStays)
 {
     HostTree tree;
