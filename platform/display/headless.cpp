@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -14,6 +13,8 @@
 #include "platform/display/transcript.h"
 
 namespace {
+
+constexpr size_t SCRIPT_READ_BUFFER = 4096;
 
 struct Headless {
     bool scriptLoaded = false;
@@ -49,16 +50,26 @@ bool LoadScript(std::string& reason)
     if (path == nullptr || path[0] == '\0')
         return true;
     h.scriptGiven = true;
-    std::ifstream in(path);
-    std::stringstream text;
-    if (in)
-        text << in.rdbuf();
-    if (!in || in.bad()) {
+    // Through stdio, which reports a read that fails (a folder opens but cannot be read).
+    std::string text;
+    FILE* in = std::fopen(path, "rb");
+    bool failed = in == nullptr;
+    if (in != nullptr) {
+        char buffer[SCRIPT_READ_BUFFER];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+            text.append(buffer, n);
+        failed = std::ferror(in) != 0;
+        const int error = errno;
+        std::fclose(in);
+        errno = error;
+    }
+    if (failed) {
         reason = std::string("the script ") + path + " (OS2INPUT) cannot be read: " + std::strerror(errno);
         TranscriptLine(reason);
         return false;
     }
-    AddLines(text.str());
+    AddLines(text);
     return true;
 }
 
