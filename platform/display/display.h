@@ -39,7 +39,7 @@ struct DisplayBackend {
     bool liveUpdates;   // shows changes while the program is busy between inputs
     DisplayOpened (*open)(int& cols, int& rows, std::string& reason);
     // What ran out when nextInput gave up, as the line that ends the program says it:
-    // "script used up", ...
+    // "script used up while waiting for input", ...
     std::string (*inputEnded)();
     void (*close)();
     void (*present)(const CellBuffer& screen);

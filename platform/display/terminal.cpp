@@ -42,10 +42,10 @@ constexpr int ALT_FUNCTION_BASE = 48;
 const int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 
 // The keypad in application mode (which keypad() asks the terminal for) sends Esc O and a
-// letter for each key; many terminal descriptions list only a few of them, and an unlisted one
-// would read as Alt+O followed by a letter, and a listed one may come as a code of the
-// description's own. Each is bound to a key code of ours, numbered from FIRST_KEYPAD_CODE in the
-// order of this table, in place of whatever the description says.
+// letter for each key. Many terminal descriptions list only a few of them: an unlisted one would
+// read as Alt+O and a letter, a listed one comes as a code of the description's own. So each is
+// bound to a key code of ours, numbered from FIRST_KEYPAD_CODE in the order of this table, in
+// place of whatever the description says.
 struct KeypadKey {
     const char* sequence;
     const char* name;   // the key as the script names it

@@ -1,6 +1,7 @@
 // The transcript: what a person would have seen and heard, one UTF-8 line per event, written to
-// the file named by OS2TRANSCRIPT (started afresh by each run) and flushed line by line. Without OS2TRANSCRIPT the headless
-// display writes it to stderr; the terminal keeps it to itself (the screen shows it).
+// the file named by OS2TRANSCRIPT (started afresh by each run) and flushed line by line. Without
+// OS2TRANSCRIPT the headless display writes it to stderr; the terminal keeps it to itself (the
+// screen shows it).
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // The entry field: typing at the cursor (inserting, or overwriting after Insert), the cursor keys,
-// Home and End, Backspace and Delete, a click that puts the cursor at the clicked character, the text limit of EM_SETTEXTLIMIT, ES_MARGIN, and EN_*
-// notifications to the owner.
+// Home and End, Backspace and Delete, a click that puts the cursor at the clicked character, the
+// text limit of EM_SETTEXTLIMIT, ES_MARGIN, and EN_* notifications to the owner.
 #include <algorithm>
 
 #include "platform/pm/window_system.h"

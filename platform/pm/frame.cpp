@@ -61,11 +61,13 @@ void PlaceByShell(Window& frame)
 {
     UpdateDesktopSize();
     const Window& desktop = *Find(HWND_DESKTOP);
+    // The room left beside and above the frame; none when the frame is larger.
+    const LONG freeX = std::max<LONG>(0, desktop.cx - frame.cx);
+    const LONG freeY = std::max<LONG>(0, desktop.cy - frame.cy);
     const LONG step = frame.shellStep;
-    const LONG left = std::max<LONG>(0, SnapToCell((desktop.cx - frame.cx) / 2, OS2EMU_CELL_CX) + step * OS2EMU_CELL_CX);
-    const LONG top = std::max<LONG>(0, SnapToCell((desktop.cy - frame.cy) / 2, OS2EMU_CELL_CY) + step * OS2EMU_CELL_CY);
-    frame.x = std::max<LONG>(0, std::min(left, desktop.cx - frame.cx));
-    frame.y = desktop.cy - std::min(top, std::max<LONG>(0, desktop.cy - frame.cy)) - frame.cy;
+    frame.x = std::min(SnapToCell(freeX / 2, OS2EMU_CELL_CX) + step * OS2EMU_CELL_CX, freeX);
+    const LONG top = std::min(SnapToCell(freeY / 2, OS2EMU_CELL_CY) + step * OS2EMU_CELL_CY, freeY);
+    frame.y = desktop.cy - top - frame.cy;
 }
 
 bool IsFrameActive(HWND frame) { return frame != 0 && Pm().active == frame; }

@@ -219,7 +219,8 @@ TEST(PmScriptEndDeathTest, UnreadableScriptEndsTheProgramAtStart)
                 WinInitialize(0);
                 std::exit(0);
             },
-            ::testing::ExitedWithCode(OS2EMU_EXIT_NO_DISPLAY), "^os2: the script .* \\(OS2INPUT\\) cannot be read: " + why + "\n$");
+            ::testing::ExitedWithCode(OS2EMU_EXIT_NO_DISPLAY),
+            "^os2: the script .* \\(OS2INPUT\\) cannot be read: " + why + "\n$");
     }
 }
 
