@@ -28,17 +28,28 @@ struct InputEvent {
     bool buttonDown = false;
 };
 
+enum class DisplayOpened {
+    Yes,
+    NotHere,     // not this display's place (no terminal on stdin and stdout): another may open
+    CannotShow,  // the display cannot serve the program; the reason says why and what to do
+};
+
 struct DisplayBackend {
     const char* name;
-    const char* inputEnded;   // what ran out when nextInput gives up: "script used up", ...
-    bool liveUpdates;         // shows changes while the program is busy between inputs
-    bool (*open)(int& cols, int& rows);
+    bool liveUpdates;   // shows changes while the program is busy between inputs
+    DisplayOpened (*open)(int& cols, int& rows, std::string& reason);
+    // What ran out when nextInput gave up, as the line that ends the program says it:
+    // "script used up while waiting for input", ...
+    std::string (*inputEnded)();
     void (*close)();
     void (*present)(const CellBuffer& screen);
     // Waits for the next event. False when no more input will come (the script is used up).
     bool (*nextInput)(InputEvent& event);
     void (*bell)();
 };
+
+// How to give the headless display its input, for the lines that tell a user.
+inline constexpr char SCRIPT_HINT[] = "OS2INPUT=SCRIPT (a file with one action a line, such as \"key Enter\")";
 
 const DisplayBackend& HeadlessBackend();
 const DisplayBackend& TerminalBackend();

@@ -1,5 +1,7 @@
 // Chooses and opens the display: the terminal when stdin and stdout are one, otherwise the
-// headless display; OS2DISPLAY or a test may choose either.
+// headless display; OS2DISPLAY or a test may choose either. A display that cannot serve the
+// program (a terminal without cursor addressing, a script that cannot be read) ends it with
+// OS2EMU_EXIT_NO_DISPLAY and one line that says why.
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,10 +49,17 @@ const DisplayBackend& CurrentDisplay()
     DisplayState& state = State();
     if (state.open == nullptr) {
         const DisplayBackend* backend = &Choose(state.chosen);
-        if (!backend->open(state.cols, state.rows)) {
+        std::string reason;
+        DisplayOpened opened = backend->open(state.cols, state.rows, reason);
+        if (opened == DisplayOpened::NotHere) {
             std::fprintf(stderr, "os2: the %s display cannot be opened; using headless\n", backend->name);
             backend = &HeadlessBackend();
-            backend->open(state.cols, state.rows);
+            opened = backend->open(state.cols, state.rows, reason);
+        }
+        if (opened != DisplayOpened::Yes) {
+            // A window nobody can see or drive would only wait: the program ends before it starts.
+            std::fprintf(stderr, "os2: %s\n", reason.c_str());
+            std::exit(OS2EMU_EXIT_NO_DISPLAY);
         }
         state.open = backend;
     }

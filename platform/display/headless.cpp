@@ -1,9 +1,10 @@
 // The headless display: input from a script (OS2INPUT, or given by a test), output to the
 // transcript. It keeps the last screen the window system drew, for the `screen` action.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -13,8 +14,11 @@
 
 namespace {
 
+constexpr size_t SCRIPT_READ_BUFFER = 4096;
+
 struct Headless {
     bool scriptLoaded = false;
+    bool scriptGiven = false;   // by OS2INPUT or by a test
     std::deque<std::string> lines;
     int lineNumber = 0;
     std::deque<InputEvent> pending;
@@ -35,24 +39,38 @@ void AddLines(const std::string& text)
         State().lines.push_back(line);
 }
 
-void LoadScript()
+// Reads OS2INPUT once; false, with the reason, when it names a script that cannot be read.
+bool LoadScript(std::string& reason)
 {
     Headless& h = State();
     if (h.scriptLoaded)
-        return;
+        return true;
     h.scriptLoaded = true;
     const char* path = std::getenv("OS2INPUT");
     if (path == nullptr || path[0] == '\0')
-        return;
-    std::ifstream in(path);
-    if (!in) {
-        TranscriptLine(std::string("script ") + path + " cannot be read");
-        std::fprintf(stderr, "os2: the script %s cannot be read\n", path);
-        return;
+        return true;
+    h.scriptGiven = true;
+    // Through stdio, which reports a read that fails (a folder opens but cannot be read).
+    std::string text;
+    FILE* in = std::fopen(path, "rb");
+    bool failed = in == nullptr;
+    if (in != nullptr) {
+        char buffer[SCRIPT_READ_BUFFER];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+            text.append(buffer, n);
+        failed = std::ferror(in) != 0;
+        const int error = errno;
+        std::fclose(in);
+        errno = error;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    AddLines(text.str());
+    if (failed) {
+        reason = std::string("the script ") + path + " (OS2INPUT) cannot be read: " + std::strerror(errno);
+        TranscriptLine(reason);
+        return false;
+    }
+    AddLines(text);
+    return true;
 }
 
 void ScreenSize(int& cols, int& rows)
@@ -133,12 +151,22 @@ bool Expand(const std::string& line)
     return !h.pending.empty();
 }
 
-bool Open(int& cols, int& rows)
+DisplayOpened Open(int& cols, int& rows, std::string& reason)
 {
-    LoadScript();
+    StartTranscript();
+    if (!LoadScript(reason))
+        return DisplayOpened::CannotShow;
     SetTranscriptToStderr(true);
     ScreenSize(cols, rows);
-    return true;
+    return DisplayOpened::Yes;
+}
+
+std::string InputEnded()
+{
+    if (State().scriptGiven)
+        return "script used up while waiting for input";
+    return std::string("no input script while waiting for input: give one with ") + SCRIPT_HINT +
+           ", or run in a terminal";
 }
 
 void Close() { SetTranscriptToStderr(false); }
@@ -148,7 +176,8 @@ void Present(const CellBuffer& screen) { State().screen = screen; }
 bool NextInput(InputEvent& event)
 {
     Headless& h = State();
-    LoadScript();
+    std::string unread;
+    LoadScript(unread);
     while (h.pending.empty()) {
         if (h.lines.empty())
             return false;
@@ -168,7 +197,7 @@ void Bell() {}
 
 const DisplayBackend& HeadlessBackend()
 {
-    static const DisplayBackend backend = {"headless", "script used up", false, Open, Close, Present, NextInput, Bell};
+    static const DisplayBackend backend = {"headless", false, Open, InputEnded, Close, Present, NextInput, Bell};
     return backend;
 }
 
@@ -179,17 +208,21 @@ void ResetHeadlessScript()
     h.pending.clear();
     h.lineNumber = 0;
     h.scriptLoaded = false;
+    h.scriptGiven = false;
 }
 
 void Os2EmuSetScript(const std::string& script)
 {
     ResetHeadlessScript();
     State().scriptLoaded = true;
+    State().scriptGiven = true;
     AddLines(script);
 }
 
 void Os2EmuAppendScript(const std::string& lines)
 {
-    LoadScript();
+    std::string unread;
+    LoadScript(unread);
+    State().scriptGiven = true;
     AddLines(lines);
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <cwchar>
 #include <langinfo.h>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -39,6 +40,23 @@ constexpr int CTRL_FUNCTION_BASE = 24;
 constexpr int ALT_FUNCTION_BASE = 48;
 
 const int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+
+// The keypad in application mode (which keypad() asks the terminal for) sends Esc O and a
+// letter for each key. Many terminal descriptions list only a few of them: an unlisted one would
+// read as Alt+O and a letter, a listed one comes as a code of the description's own. So each is
+// bound to a key code of ours, numbered from FIRST_KEYPAD_CODE in the order of this table, in
+// place of whatever the description says.
+struct KeypadKey {
+    const char* sequence;
+    const char* name;   // the key as the script names it
+};
+const KeypadKey KEYPAD_KEYS[] = {
+    {"\033OM", "PadEnter"}, {"\033Oj", "*"}, {"\033Ok", "+"}, {"\033Ol", ","}, {"\033Om", "-"},
+    {"\033On", "."},        {"\033Oo", "/"}, {"\033OX", "="}, {"\033Op", "0"}, {"\033Oq", "1"},
+    {"\033Or", "2"},        {"\033Os", "3"}, {"\033Ot", "4"}, {"\033Ou", "5"}, {"\033Ov", "6"},
+    {"\033Ow", "7"},        {"\033Ox", "8"}, {"\033Oy", "9"},
+};
+constexpr int FIRST_KEYPAD_CODE = KEY_MAX + 1;
 
 struct Terminal {
     bool open = false;
@@ -168,26 +186,53 @@ char AsciiOf(char32_t ch)
     }
 }
 
-bool Open(int& cols, int& rows)
+void DefineKeypadKeys()
+{
+    int code = FIRST_KEYPAD_CODE;
+    for (const KeypadKey& key : KEYPAD_KEYS) {
+        define_key(key.sequence, 0);   // drops the description's binding
+        define_key(key.sequence, code++);
+    }
+}
+
+// Why the terminal cannot show the window, with what to do instead.
+std::string CannotShow(const std::string& why)
+{
+    const char* term = std::getenv("TERM");
+    return std::string("the terminal (TERM=") + (term != nullptr ? term : "") + ") cannot show the window: " + why +
+           "; run it in another terminal, or headless: OS2DISPLAY=headless " + SCRIPT_HINT;
+}
+
+DisplayOpened Open(int& cols, int& rows, std::string& reason)
 {
     Terminal& t = State();
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-        return false;
+        return DisplayOpened::NotHere;
     if (std::strcmp(std::setlocale(LC_CTYPE, nullptr), "C") == 0)
         std::setlocale(LC_CTYPE, "");
     t.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    InstallHandlers();
     // The terminal's description is looked up first: newterm keeps memory when it fails, and
     // initscr would end the program.
     if (t.screen == nullptr) {
         int error = 0;
-        if (setupterm(nullptr, STDOUT_FILENO, &error) != OK)
-            return false;
+        if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+            reason = CannotShow("this system has no description of it");
+            return DisplayOpened::CannotShow;
+        }
+        const char* cursorAddress = tigetstr("cup");
+        const bool addressable = cursorAddress != nullptr && cursorAddress != reinterpret_cast<const char*>(-1);
         del_curterm(cur_term);
+        if (!addressable) {
+            reason = CannotShow("it cannot move the cursor");
+            return DisplayOpened::CannotShow;
+        }
         t.screen = newterm(nullptr, stdout, stdin);
     }
-    if (t.screen == nullptr)
-        return false;
+    if (t.screen == nullptr) {
+        reason = CannotShow("it cannot be set up");
+        return DisplayOpened::CannotShow;
+    }
+    InstallHandlers();
     set_term(t.screen);
     t.open = true;
     t.pairs.clear();
@@ -197,6 +242,7 @@ bool Open(int& cols, int& rows)
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
     set_escdelay(ESC_DELAY_MS);
+    DefineKeypadKeys();
     mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
     mouseinterval(0);
     if (has_colors()) {
@@ -205,7 +251,7 @@ bool Open(int& cols, int& rows)
     }
     cols = COLS;
     rows = LINES;
-    return true;
+    return DisplayOpened::Yes;
 }
 
 void Close()
@@ -273,6 +319,9 @@ bool FunctionKey(int code, bool alt, InputEvent& event)
     for (const auto& [key, name] : keys)
         if (code == key)
             return NamedKey((prefix + name).c_str(), event);
+    const int keypadIndex = code - FIRST_KEYPAD_CODE;
+    if (keypadIndex >= 0 && keypadIndex < static_cast<int>(std::size(KEYPAD_KEYS)))
+        return NamedKey((prefix + KEYPAD_KEYS[keypadIndex].name).c_str(), event);
     for (int n = 1; n <= ALT_FUNCTION_BASE + FUNCTION_KEYS; n++) {
         if (code != KEY_F(n))
             continue;
@@ -380,10 +429,12 @@ void Bell()
         beep();
 }
 
+std::string InputEnded() { return "terminal input ended while waiting for input"; }
+
 }  // namespace
 
 const DisplayBackend& TerminalBackend()
 {
-    static const DisplayBackend backend = {"terminal", "terminal input ended", true, Open, Close, Present, NextInput, Bell};
+    static const DisplayBackend backend = {"terminal", true, Open, InputEnded, Close, Present, NextInput, Bell};
     return backend;
 }

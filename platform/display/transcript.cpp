@@ -24,17 +24,23 @@ Transcript& State()
 
 }  // namespace
 
+void StartTranscript()
+{
+    Transcript& t = State();
+    if (t.opened)
+        return;
+    t.opened = true;
+    if (const char* path = std::getenv("OS2TRANSCRIPT"); path != nullptr && path[0] != '\0') {
+        t.file = std::fopen(path, "w");
+        if (t.file == nullptr)
+            std::fprintf(stderr, "os2: the transcript %s cannot be opened\n", path);
+    }
+}
+
 void TranscriptLine(const std::string& line)
 {
     Transcript& t = State();
-    if (!t.opened) {
-        t.opened = true;
-        if (const char* path = std::getenv("OS2TRANSCRIPT"); path != nullptr && path[0] != '\0') {
-            t.file = std::fopen(path, "a");
-            if (t.file == nullptr)
-                std::fprintf(stderr, "os2: the transcript %s cannot be opened\n", path);
-        }
-    }
+    StartTranscript();
     t.lines.push_back(line);
     FILE* out = t.file != nullptr ? t.file : (t.toStderr ? stderr : nullptr);
     if (out != nullptr) {

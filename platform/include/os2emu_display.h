@@ -12,6 +12,9 @@
 
 // Exit code of a headless run whose script is used up while the program waits for input.
 #define OS2EMU_EXIT_SCRIPT_USED_UP 86
+// Exit code when the display cannot be opened: a terminal that cannot show the window, or a
+// script (OS2INPUT) that cannot be read.
+#define OS2EMU_EXIT_NO_DISPLAY 87
 
 // One terminal cell stands for this many pixels; a dialog unit is this many pixels.
 #define OS2EMU_CELL_CX 8

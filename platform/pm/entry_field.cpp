@@ -1,6 +1,6 @@
 // The entry field: typing at the cursor (inserting, or overwriting after Insert), the cursor keys,
-// Home and End, Backspace and Delete, the text limit of EM_SETTEXTLIMIT, ES_MARGIN, and EN_*
-// notifications to the owner.
+// Home and End, Backspace and Delete, a click that puts the cursor at the clicked character, the
+// text limit of EM_SETTEXTLIMIT, ES_MARGIN, and EN_* notifications to the owner.
 #include <algorithm>
 
 #include "platform/pm/window_system.h"
@@ -12,6 +12,7 @@ namespace {
 constexpr USHORT FIRST_PRINTABLE = 0x20;
 constexpr USHORT DELETE_CHARACTER = 0x7F;
 constexpr USHORT LAST_CHARACTER = 0xFF;
+constexpr int MARGIN_MIN_CELLS = 3;   // ES_MARGIN's brackets need room for one character between
 
 void Notify(const Window& w, USHORT code)
 {
@@ -83,6 +84,24 @@ bool EditKey(Window& w, USHORT flags, USHORT ch, USHORT vk)
     return false;
 }
 
+// The text's first cell: one in from the left when ES_MARGIN draws brackets.
+int TextCol0(const Window& w, const CellRect& rect)
+{
+    return (w.style & ES_MARGIN) != 0 && rect.col1 - rect.col0 >= MARGIN_MIN_CELLS ? rect.col0 + 1 : rect.col0;
+}
+
+// A click puts the cursor before the character in the clicked cell, or behind the last one.
+void CursorToClick(Window& w, LONG x)
+{
+    LONG originX = 0;
+    LONG originY = 0;
+    DesktopOrigin(w, originX, originY);
+    const LONG desktopX = originX + x;
+    const int col = static_cast<int>(desktopX >= 0 ? desktopX / OS2EMU_CELL_CX : -1);
+    const int offset = std::max(0, col - TextCol0(w, CellsOfWindow(w)));
+    w.cursor = std::min(w.firstVisible + static_cast<size_t>(offset), w.text.size());
+}
+
 }  // namespace
 
 void EntryFieldTextSet(Window& w, bool notify)
@@ -110,8 +129,10 @@ MRESULT EXPENTRY EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM m
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
     case WM_BUTTON1DOWN:
-        if (IsEnabledForInput(hwnd))
+        if (IsEnabledForInput(hwnd)) {
+            CursorToClick(*w, static_cast<SHORT>(SHORT1FROMMP(mp1)));
             WinSetFocus(HWND_DESKTOP, hwnd);
+        }
         return MRFROMSHORT(TRUE);
     case WM_SETFOCUS:
         Notify(*w, SHORT1FROMMP(mp2) ? EN_SETFOCUS : EN_KILLFOCUS);
@@ -139,7 +160,7 @@ void DrawEntryField(CellBuffer& screen, Window& w, const CellRect& rect, const C
     FillCells(screen, clip, rect, bg);
     CellRect text = rect;
     const int row = CentreRowOf(w, rect);
-    if ((w.style & ES_MARGIN) != 0 && rect.col1 - rect.col0 >= 3) {
+    if (TextCol0(w, rect) != rect.col0) {
         PutCell(screen, clip, rect.col0, row, U'[', fg, bg);
         PutCell(screen, clip, rect.col1 - 1, row, U']', fg, bg);
         text.col0++;

@@ -1,6 +1,6 @@
 // Frame windows: WinCreateStdWindow, the frame controls built from the frame-creation flags
 // (system menu, title bar, action bar, accelerator table, border), their layout, the
-// shell-chosen position, the task list, and the frame's handling of Close and Tab.
+// position the shell chooses and keeps, the task list, and the frame's handling of Close and Tab.
 #include <algorithm>
 
 #include "platform/faults/faults.h"
@@ -10,21 +10,20 @@ namespace pm {
 
 namespace {
 
-// The shell places each new frame one cell further right and down than the one before.
+// The shell puts a new frame in the middle of the desktop, each one a cell further right and
+// down than the one before, and keeps it there when the program sizes it without moving it (or
+// the desktop changes its size). A frame taller than the desktop keeps its top row at the top,
+// where its title bar and menu are, and loses its bottom; a wider one loses its right side.
 constexpr int SHELL_CASCADE_STEPS = 4;
 
 LONG SnapToCell(LONG value, LONG cell) { return value / cell * cell; }
 
-void ShellPosition(LONG& x, LONG& y, LONG& cx, LONG& cy)
+void ShellSize(LONG& cx, LONG& cy)
 {
     UpdateDesktopSize();
     const Window& desktop = *Find(HWND_DESKTOP);
-    const int step = Pm().shellPlacements++ % SHELL_CASCADE_STEPS;
     cx = SnapToCell(desktop.cx / 2, OS2EMU_CELL_CX);
     cy = SnapToCell(desktop.cy / 2, OS2EMU_CELL_CY);
-    x = SnapToCell(desktop.cx / 16, OS2EMU_CELL_CX) + step * OS2EMU_CELL_CX;
-    y = SnapToCell(desktop.cy / 8, OS2EMU_CELL_CY) - step * OS2EMU_CELL_CY;
-    y = std::max<LONG>(y, 0);
 }
 
 // The client area of the frame in frame coordinates.
@@ -56,6 +55,19 @@ void FrameBorder(const Window& frame, LONG& cx, LONG& cy)
     const bool border = (frame.frameFlags & FCF_DLGBORDER) != 0 || (frame.style & (FS_DLGBORDER | FS_BORDER)) != 0;
     cx = border ? BORDER_CX : 0;
     cy = border ? BORDER_CY : 0;
+}
+
+void PlaceByShell(Window& frame)
+{
+    UpdateDesktopSize();
+    const Window& desktop = *Find(HWND_DESKTOP);
+    // The room left beside and above the frame; none when the frame is larger.
+    const LONG freeX = std::max<LONG>(0, desktop.cx - frame.cx);
+    const LONG freeY = std::max<LONG>(0, desktop.cy - frame.cy);
+    const LONG step = frame.shellStep;
+    frame.x = std::min(SnapToCell(freeX / 2, OS2EMU_CELL_CX) + step * OS2EMU_CELL_CX, freeX);
+    const LONG top = std::min(SnapToCell(freeY / 2, OS2EMU_CELL_CY) + step * OS2EMU_CELL_CY, freeY);
+    frame.y = desktop.cy - top - frame.cy;
 }
 
 bool IsFrameActive(HWND frame) { return frame != 0 && Pm().active == frame; }
@@ -173,15 +185,20 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG frameCreateFlags, 
     if (Os2FaultActive("WinCreateStdWindow"))
         return 0;
     const ULONG flags = frameCreateFlags != nullptr ? *frameCreateFlags : 0;
-    LONG x = 0;
-    LONG y = 0;
+    const bool byShell = (flags & FCF_SHELLPOSITION) != 0;
     LONG cx = 0;
     LONG cy = 0;
-    if ((flags & FCF_SHELLPOSITION) != 0)
-        ShellPosition(x, y, cx, cy);
-    const HWND frame = CreateFrame(parent, frameStyle, flags, title, module, resourceId, x, y, cx, cy, 0, 0);
+    if (byShell)
+        ShellSize(cx, cy);
+    const HWND frame = CreateFrame(parent, frameStyle, flags, title, module, resourceId, 0, 0, cx, cy, 0, 0);
     if (frame == 0)
         return 0;
+    if (byShell) {
+        Window* w = Find(frame);
+        w->shellPlaced = true;
+        w->shellStep = Pm().shellPlacements++ % SHELL_CASCADE_STEPS;
+        PlaceByShell(*w);
+    }
     if (clientClass != nullptr && clientClass[0] != '\0') {
         const RECTL r = ClientRect(*Find(frame));
         // The client is shown with its frame, whatever its own style says.

@@ -15,8 +15,7 @@ namespace {
 
 void InputEnded()
 {
-    const std::string line = std::string(CurrentDisplay().inputEnded) + " while waiting for input: exit " +
-                             std::to_string(OS2EMU_EXIT_SCRIPT_USED_UP);
+    const std::string line = CurrentDisplay().inputEnded() + ": exit " + std::to_string(OS2EMU_EXIT_SCRIPT_USED_UP);
     TranscriptLine(line);
     const bool told = TranscriptOnStderr();
     CloseDisplay();
@@ -177,6 +176,9 @@ void ProcessInput()
         break;
     case InputKind::Resize:
         UpdateDesktopSize();
+        for (HWND frame : Find(HWND_DESKTOP)->children)
+            if (Window* w = Find(frame); w != nullptr && w->shellPlaced)
+                PlaceByShell(*w);
         MarkForPaint(HWND_DESKTOP);
         break;
     }

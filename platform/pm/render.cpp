@@ -32,7 +32,11 @@ void DrawTitleBar(CellBuffer& screen, const Window& w, const CellRect& rect, con
     const int cells = TextCells(w.text, false);
     const int col = rect.col0 + std::max(0, (rect.col1 - rect.col0 - cells) / 2);
     DrawText(screen, Intersect(clip, rect), col, rect.row0, w.text, fg, bg, CELL_PLAIN, false);
-    if (active && IsWaitPointer(WinQueryPointer(HWND_DESKTOP))) {
+    // The mark is the program's, busy between inputs; a dialog or message box is up to wait for
+    // the user, and shows none.
+    const Window* frame = Find(w.parent);
+    const bool waitsForUser = frame != nullptr && frame->isDialog;
+    if (active && !waitsForUser && IsWaitPointer(WinQueryPointer(HWND_DESKTOP))) {
         const int mark = static_cast<int>(sizeof BUSY_MARK) - 1;
         DrawText(screen, clip, rect.col1 - mark - 1, rect.row0, BUSY_MARK, CLR_YELLOW, bg, CELL_PLAIN, false);
     }

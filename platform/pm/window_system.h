@@ -103,6 +103,8 @@ struct Window {
     ULONG frameFlags = 0;
     std::vector<ACCEL> accelerators;
     HWND focusSave = 0;   // the focus to give back when the frame is activated again
+    bool shellPlaced = false;   // FCF_SHELLPOSITION, and the program has not moved it since
+    int shellStep = 0;          // its place in the shell's cascade
     // Dialog and message box.
     bool isDialog = false;
     bool isMessageBox = false;
@@ -194,6 +196,8 @@ MRESULT EXPENTRY TitleBarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
 HWND CreateFrame(HWND parent, ULONG style, ULONG frameFlags, const char* title, HMODULE module, ULONG resourceId,
                  LONG x, LONG y, LONG cx, LONG cy, HWND owner, ULONG id);
 void LayoutFrame(HWND frame);
+// Moves a frame the shell places to where the shell keeps it for its size and the desktop's.
+void PlaceByShell(Window& frame);
 void FrameBorder(const Window& frame, LONG& cx, LONG& cy);
 bool IsFrameActive(HWND frame);
 

@@ -308,7 +308,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
     Window* w = Find(hwnd);
     if (w == nullptr || w->kind == WindowKind::Desktop || w->kind == WindowKind::Object)
         return FALSE;
-    if ((flags & SWP_MOVE) != 0 && (w->x != x || w->y != y)) {
+    if ((flags & SWP_MOVE) != 0) {
+        w->shellPlaced = false;   // the program's place from now on
         w->x = x;
         w->y = y;
     }
@@ -317,6 +318,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
         const LONG oldCy = w->cy;
         w->cx = std::max<LONG>(cx, 0);
         w->cy = std::max<LONG>(cy, 0);
+        if (w->shellPlaced)
+            PlaceByShell(*w);
         SendSize(hwnd, oldCx, oldCy, w->cx, w->cy);
         MarkForPaint(hwnd);
     }

@@ -1,5 +1,6 @@
-// Keys as PM delivers them: accelerators over the entry field, editing and the text limit, Tab
-// between tab stops, Space on a button, the action bar and its check mark.
+// Keys as PM delivers them: accelerators over the entry field, editing and the text limit, a
+// click that places the field's cursor, Tab between tab stops, Space on a button, the action bar
+// and its check mark.
 #include "pm_test_support.h"
 
 namespace {
@@ -71,6 +72,84 @@ TEST_F(PmKeyboardTest, EntryFieldEditsAtTheCursor)
         RunUntilQuit(hab);
         EXPECT_EQ(WindowText(w.entry), c.text);
     }
+}
+
+// The desktop pixel column at the middle of a screen cell, as the terminal reports a click there,
+// in the window's own coordinates.
+LONG WindowXOfCell(HWND hwnd, int col)
+{
+    LONG x = col * OS2EMU_CELL_CX + OS2EMU_CELL_CX / 2;
+    for (HWND w = hwnd; w != 0 && w != HWND_DESKTOP; w = WinQueryWindow(w, QW_PARENT)) {
+        SWP swp;
+        EXPECT_TRUE(WinQueryWindowPos(w, &swp));
+        x -= swp.x;
+    }
+    return x;
+}
+
+// The cell of the entry field's '[' on the screen, where the field shows `shown` after it; -1
+// when no row does.
+int FieldBracketCell(const std::string& shown)
+{
+    for (const std::string& line : Os2EmuScreen()) {
+        const size_t at = line.find("[" + shown);
+        if (at == std::string::npos || line.find(']', at) == std::string::npos)
+            continue;
+        int cell = 0;   // one cell for each character: count the bytes that start one
+        for (size_t i = 0; i < at; i++)
+            cell += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80 ? 1 : 0;
+        return cell;
+    }
+    return -1;
+}
+
+void ClickCell(HWND entry, int col)
+{
+    WinSendMsg(entry, WM_BUTTON1DOWN, MPFROM2SHORT(WindowXOfCell(entry, col), 9), MPVOID);
+    WinSendMsg(entry, WM_CHAR, MPFROMSH2CH(KC_CHAR, 1, 0), MPFROM2SHORT('X', 0));
+}
+
+TEST_F(PmKeyboardTest, ClickInTheEntryFieldPutsTheCursorAtTheClickedCharacter)
+{
+    struct Case {
+        const char* text;
+        int cellsAfterBracket;   // the clicked cell, counted from the field's '[' (0 is the bracket)
+        const char* expected;    // after typing X there
+    };
+    const Case cases[] = {
+        {"abcdef", 1, "Xabcdef"},   // on the first character
+        {"abcdef", 4, "abcXdef"},   // on the fourth
+        {"abcdef", 0, "Xabcdef"},   // on the bracket: before the first shown character
+        {"abcdef", 12, "abcdefX"},  // beyond the end
+        {"", 5, "X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.cellsAfterBracket));
+        TearDown();
+        SetUp();
+        const MainWindow w = CreateMainWindow(hab);
+        WinSetWindowText(w.entry, c.text);
+        WinSetFocus(HWND_DESKTOP, WinWindowFromID(w.client, CMD_EXIT));
+        const int bracket = FieldBracketCell(std::string(c.text) + "     ");
+        ASSERT_GE(bracket, 0);
+        ClickCell(w.entry, bracket + c.cellsAfterBracket);
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), w.entry);   // the click also gave the field the focus
+        EXPECT_EQ(WindowText(w.entry), c.expected);
+    }
+
+    // A text longer than the field shows its end; a click on the first shown character puts the
+    // cursor there, not at the text's start.
+    TearDown();
+    SetUp();
+    const MainWindow w = CreateMainWindow(hab);
+    const std::string longText = "C:\\A\\LONG\\PATH\\THAT\\IS\\WIDER\\THAN\\THE\\FIELD";
+    WinSetWindowText(w.entry, longText.c_str());
+    size_t first = 1;
+    while (first < longText.size() && FieldBracketCell(longText.substr(first)) < 0)
+        first++;
+    ASSERT_LT(first, longText.size());
+    ClickCell(w.entry, FieldBracketCell(longText.substr(first)) + 1);
+    EXPECT_EQ(WindowText(w.entry), longText.substr(0, first) + "X" + longText.substr(first));
 }
 
 TEST_F(PmKeyboardTest, TextLimitRefusesExtraCharacters)

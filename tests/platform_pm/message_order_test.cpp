@@ -16,7 +16,7 @@ TEST_F(PmMessageOrderTest, FrameCreationSendsCreateToTheClientDuringTheCall)
     ASSERT_GE(Log().size(), 2u);
     EXPECT_EQ(Log()[1].mp1, LONGFROMMP(MPFROM2SHORT(ID_TARGET_ENTRY, EN_SETFOCUS)));
 
-    // The shell's position stays; the size is the one asked for; the client fits the border,
+    // The shell keeps placing it (centred); the size is the one asked for; the client fits the border,
     // the title bar and the menu.
     SWP frame;
     SWP client;

@@ -1,4 +1,6 @@
 // Resources and strings, WinUpper, faults on demand, system values and window positions.
+#include <algorithm>
+
 #include "pm_test_support.h"
 
 namespace {
@@ -127,6 +129,27 @@ TEST_F(PmResourcesTest, WaitPointerShowsAsBusyAndGoesBack)
     EXPECT_EQ(WinQueryAnchorBlock(WinQueryActiveWindow(HWND_DESKTOP)), hab);
     EXPECT_EQ(WinQueryAnchorBlock(0), 0u);
     (void)w;
+}
+
+// The busy mark is the program's: a message box up while the wait pointer is set waits for the
+// user, and neither it nor the main window shows the mark until the box is gone.
+TEST_F(PmResourcesTest, BoxWaitingForTheUserShowsNoBusyMark)
+{
+    Os2EmuSetScript("screen\nkey Enter");
+    const MainWindow w = CreateMainWindow(hab);
+    ASSERT_TRUE(WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE)));
+    EXPECT_TRUE(ScreenHas("(busy)"));
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, w.client, "Boxed text", "Caption", 0, MB_OK | MB_ERROR), MBID_OK);
+    const std::vector<std::string> lines = Os2EmuTranscript();
+    const auto dump = std::find(lines.begin(), lines.end(), "screen 100x30");
+    ASSERT_NE(dump, lines.end());
+    std::string screen;
+    for (auto it = dump + 1; it != lines.end() && (*it)[0] == '|'; ++it)
+        screen += *it + "\n";
+    EXPECT_NE(screen.find("Caption"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Boxed text"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("(busy)"), std::string::npos) << screen;
+    EXPECT_TRUE(ScreenHas("(busy)"));   // busy again once the box is gone
 }
 
 TEST_F(PmResourcesTest, PresentationParametersAreCheckedAndAnnounced)

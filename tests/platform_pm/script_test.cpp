@@ -179,7 +179,7 @@ TEST_F(PmTranscriptTest, ScreenDumpShowsTheWindowAndTheBox)
 TEST(PmScriptEndDeathTest, UsedUpScriptEndsTheProgramWithItsExitCode)
 {
     const std::string transcript = ::testing::TempDir() + "pm_used_up_transcript";
-    std::remove(transcript.c_str());
+    std::ofstream(transcript) << "a line of an earlier run\n";   // each run starts the transcript afresh
     EXPECT_EXIT(
         {
             setenv("OS2TRANSCRIPT", transcript.c_str(), 1);
@@ -197,6 +197,51 @@ TEST(PmScriptEndDeathTest, UsedUpScriptEndsTheProgramWithItsExitCode)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "> type abc\nscript used up while waiting for input: exit 86\n");
+}
+
+// A script that cannot be read ends the program as the display opens, before any window, with
+// the display's exit code and the reason.
+TEST(PmScriptEndDeathTest, UnreadableScriptEndsTheProgramAtStart)
+{
+    const std::string missing = ::testing::TempDir() + "pm_no_such_script";
+    std::remove(missing.c_str());
+    const std::pair<std::string, std::string> cases[] = {
+        {missing, "No such file or directory"},
+        {::testing::TempDir(), "Is a directory"},   // opens, but cannot be read
+    };
+    for (const auto& [path, why] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EXIT(
+            {
+                setenv("OS2INPUT", path.c_str(), 1);
+                Os2EmuReset();
+                Os2EmuSelectDisplay(OS2EMU_DISPLAY_HEADLESS);
+                WinInitialize(0);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(OS2EMU_EXIT_NO_DISPLAY),
+            "^os2: the script .* \\(OS2INPUT\\) cannot be read: " + why + "\n$");
+    }
+}
+
+// With no script at all, the line that ends the wait says how to give one.
+TEST(PmScriptEndDeathTest, NoScriptSaysHowToGiveOne)
+{
+    EXPECT_EXIT(
+        {
+            unsetenv("OS2INPUT");
+            unsetenv("OS2TRANSCRIPT");
+            Os2EmuReset();
+            Os2EmuSelectDisplay(OS2EMU_DISPLAY_HEADLESS);
+            const HAB hab = WinInitialize(0);
+            WinCreateMsgQueue(hab, 0);
+            CreateMainWindow(hab);
+            RunUntilQuit(hab);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(OS2EMU_EXIT_SCRIPT_USED_UP),
+        "^no input script while waiting for input: give one with OS2INPUT=SCRIPT [^\n]*key Enter[^\n]*, or run in a "
+        "terminal: exit 86\n$");
 }
 
 }  // namespace
