@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
 #include "platform/kernel/host_seam.h"
@@ -11,7 +10,7 @@
 namespace {
 
 constexpr size_t READ_CHUNK = 4096;
-constexpr int TEMP_ATTEMPTS = 100;
+constexpr const char* TEMP_SUFFIX = ".tmp";
 constexpr mode_t PERMISSION_BITS = 07777;
 
 bool WriteAll(int fd, const std::string& content)
@@ -29,17 +28,16 @@ bool WriteAll(int fd, const std::string& content)
     return true;
 }
 
-// A temporary file beside `path` holding `content`, flushed to the disk.
+// The temporary file beside `path` holding `content`, flushed to the disk. Every writer holds
+// the store's lock, so one name serves: what a killed writer left there is written over and
+// goes with the next replacement. A link at that name is removed, never written through.
 bool WriteTemporary(const std::string& path, const std::string& content, mode_t mode, std::string& temporary)
 {
-    static std::atomic<unsigned> counter{0};
-    int fd = -1;
-    for (int attempt = 0; attempt < TEMP_ATTEMPTS && fd < 0; ++attempt) {
-        temporary = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-        fd = HostOpen(temporary, O_WRONLY | O_CREAT | O_EXCL, mode);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
+    temporary = path + TEMP_SUFFIX;
+    constexpr int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    int fd = HostOpen(temporary, flags, mode);
+    if (fd < 0 && errno == ELOOP && HostUnlink(temporary) == 0)
+        fd = HostOpen(temporary, flags, mode);
     if (fd < 0)
         return false;
     bool ok = HostFchmod(fd, mode) == 0 && WriteAll(fd, content) && HostFsync(fd) == 0;

@@ -10,6 +10,6 @@
 bool ReadWholeFile(const std::string& path, std::string& content);
 // Replaces the file in one step: a temporary file beside it, written, flushed, renamed over it.
 // The old file stays as it was, and no temporary file is left, when any one host call fails. A
-// new file gets `mode`, a replaced one keeps its permissions. Callers that must not overwrite
-// another process's file hold the store's lock (StoreLock).
+// new file gets `mode`, a replaced one keeps its permissions. Callers hold the store's lock
+// (LockStore): the temporary file's name is one per file.
 bool ReplaceFile(const std::string& path, const std::string& content, mode_t mode);

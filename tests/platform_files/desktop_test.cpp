@@ -122,7 +122,7 @@ TEST_F(DesktopObjects, AnyHostCallThatFailsUnderACreationFailsItAndLeavesTheReco
                 EXPECT_EQ(Records(), before) << where;
             }
             for (const auto& [name, content] : Records())
-                EXPECT_EQ(name.find(".tmp."), std::string::npos) << where << ": " << name << " left behind";
+                EXPECT_EQ(name.find(".tmp"), std::string::npos) << where << ": " << name << " left behind";
         }
     }
 }

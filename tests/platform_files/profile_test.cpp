@@ -22,7 +22,7 @@ protected:
     {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(prefix))
-            if (entry.path().filename().string().find(".tmp.") != std::string::npos)
+            if (entry.path().filename().string().find(".tmp") != std::string::npos)
                 names.push_back(entry.path().filename().string());
         return names;
     }
@@ -129,6 +129,27 @@ TEST_F(UserProfile, AFailedWriteLeavesTheOldFileWhole)
         EXPECT_TRUE(Leftovers().empty()) << fault;
     }
     EXPECT_EQ(Query("Karvendolin", "DIR"), "C:\\MIRA");
+}
+
+// A writer killed before its rename leaves its temporary file; the next write takes that name
+// over and leaves nothing. A link planted at the name is removed, and what it points to stays.
+TEST_F(UserProfile, WhatAKilledWriterLeftGoesWithTheNextWrite)
+{
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Karvendolin", "DIR", "C:\\MIRA"));
+    const std::string outside = root + "/outside.txt";
+    WriteHost(outside, "not the profile's");
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link at the temporary name" : "a cut-short temporary file");
+        if (link)
+            ASSERT_EQ(::symlink(outside.c_str(), (File() + ".tmp").c_str()), 0);
+        else
+            WriteHost(File() + ".tmp", "[Karvendolin]\nDI");
+        ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Other", "Key", "value"));
+        EXPECT_TRUE(Leftovers().empty());
+        EXPECT_EQ(Query("Karvendolin", "DIR"), "C:\\MIRA");
+        EXPECT_EQ(Query("Other", "Key"), "value");
+        EXPECT_EQ(ReadHost(outside), "not the profile's");
+    }
 }
 
 TEST_F(UserProfile, AProfileThatCannotBeReadIsNotReplaced)

@@ -28,7 +28,7 @@ std::vector<std::string> TemporaryFiles(const std::string& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.path().filename().string().find(".tmp.") != std::string::npos)
+        if (entry.path().filename().string().find(".tmp") != std::string::npos)
             names.push_back(entry.path().string());
     return names;
 }
