@@ -17,6 +17,7 @@
 #include "platform/faults/faults.h"
 #include "tests/installer/host_tree.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/real_archives.h"
 #include "tools/extract_headless/headless_front.h"
 
 namespace {
@@ -425,6 +426,7 @@ TEST(ExtractDriver, DirectoryAndLabelEntriesArePassedOverAtTheNextBlockEvenWithD
 
 TEST(ExtractDriver, RealSolidArchivesComeOutWhole)
 {
+    SKIP_WITHOUT_REAL_ARCHIVES();
     const struct {
         const char* file;
         size_t files;
