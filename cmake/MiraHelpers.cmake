@@ -14,6 +14,23 @@ function(mira_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
+# mira_add_program(NAME OBJECTS)
+# A program made of the object library OBJECTS: NAME for the build tree, and NAME-installed, the
+# same objects linked again into installed/bin with a run path relative to $ORIGIN, which
+# `cmake --install` installs under the name NAME.
+function(mira_add_program name objects)
+  add_executable(${name})
+  target_link_libraries(${name} PRIVATE ${objects})
+  add_executable(${name}-installed)
+  target_link_libraries(${name}-installed PRIVATE ${objects})
+  set_target_properties(${name}-installed PROPERTIES
+    OUTPUT_NAME ${name}
+    RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/installed/${CMAKE_INSTALL_BINDIR}
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "${MIRA_INSTALL_RPATH}")
+  install(TARGETS ${name}-installed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
 # Adds every subfolder of the current folder that has a CMakeLists.txt.
 function(mira_add_subfolders)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
