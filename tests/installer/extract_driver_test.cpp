@@ -13,8 +13,8 @@
 
 #include "archive/extract.h"
 #include "os2emu_display.h"
+#include "os2emu_faults.h"
 #include "os2emu_files.h"
-#include "platform/faults/faults.h"
 #include "tests/installer/host_tree.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/real_archives.h"
