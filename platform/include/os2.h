@@ -1,7 +1,8 @@
 // The OS/2 services a Presentation Manager program of ours calls, under the platform's own names:
 // base types, the kernel's file calls, Presentation Manager windows, messages, controls, menus,
 // dialogs and resources, the profile and the desktop. The emulated layer (libos2) implements them
-// on Linux. A program includes this header and nothing else of the platform.
+// on Linux. A program includes this header and nothing else of the platform, apart from
+// os2main.h in the file that holds its main.
 #pragma once
 
 #include <cstdint>
