@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "os2.h"
+
 struct ArchiveContext;
 
 // The settings file that an install never replaces: an entry that lands on it at the top of the
@@ -46,7 +48,6 @@ void CutAtLastBackslash(char* text);
 
 // Zero-filled blocks from the platform's heap, and their release with the owner's pointer cleared.
 void* AllocZeroed(size_t size);
-void os2_free(void* block);   // the platform's release (os2.h), named here so this header needs no more of it
 template <typename T>
 void FreeAndClear(T*& pointer)
 {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frontend/main_window.h"
+#include "os2main.h"
 #include "resources/resource_ids.h"
 
 AppGlobals* appGlobals = nullptr;

@@ -6,7 +6,7 @@
 // Read once, on first use.
 #pragma once
 
+#include "os2emu_faults.h"   // Os2SetFaults, for tests in one process
+
 // True when the named call is to fail now. Each call counts one use of the name.
 bool Os2FaultActive(const char* callName);
-// Replaces the fault list (tests in one process); nullptr reads OS2FAULT again.
-void Os2SetFaults(const char* faultList);

@@ -1,11 +1,16 @@
 // The OS/2 services a Presentation Manager program of ours calls, under the platform's own names:
 // base types, the kernel's file calls, Presentation Manager windows, messages, controls, menus,
 // dialogs and resources, the profile and the desktop. The emulated layer (libos2) implements them
-// on Linux. A program includes this header and nothing else of the platform.
+// on Linux. A program includes this header and nothing else of the platform, apart from
+// os2main.h in the file that holds its main.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+
+// What libos2 offers programs: the calls declared with OS2EMU_API in the headers of this folder.
+// The library is built with hidden visibility, so nothing else of it is visible outside.
+#define OS2EMU_API __attribute__((visibility("default")))
 
 // ---------------------------------------------------------------------------------------------
 // Base types. OS/2 is a 32-bit system: ULONG and LONG are 32 bits wide. Handles are 32-bit values;
@@ -104,13 +109,6 @@ typedef struct _SWP {
 } SWP, *PSWP;
 
 // ---------------------------------------------------------------------------------------------
-// The program's entry point. The layer owns the host's main: it prepares the emulated machine
-// and then calls the program's main with argv[0] as the OS/2 path of the running executable.
-// ---------------------------------------------------------------------------------------------
-int Os2ProgramMain(int argc, char* argv[]);
-#define main Os2ProgramMain
-
-// ---------------------------------------------------------------------------------------------
 // Kernel file services (DOSCALLS).
 // ---------------------------------------------------------------------------------------------
 typedef struct _FDATE {
@@ -200,32 +198,32 @@ typedef struct _EAOP2* PEAOP2;   // extended attributes: never used, always pass
 #define FILE_CREATED 0x0002
 #define FILE_TRUNCATED 0x0003
 
-APIRET DosError(ULONG error);
-APIRET DosQueryPathInfo(PCSZ pathName, ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize);
-APIRET DosSetPathInfo(PCSZ pathName, ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize, ULONG options);
-APIRET DosDelete(PCSZ fileName);
-APIRET DosCreateDir(PCSZ dirName, PEAOP2 extendedAttributes);
+OS2EMU_API APIRET DosError(ULONG error);
+OS2EMU_API APIRET DosQueryPathInfo(PCSZ pathName, ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize);
+OS2EMU_API APIRET DosSetPathInfo(PCSZ pathName, ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize, ULONG options);
+OS2EMU_API APIRET DosDelete(PCSZ fileName);
+OS2EMU_API APIRET DosCreateDir(PCSZ dirName, PEAOP2 extendedAttributes);
 // Renames or moves a file or directory within its drive; never replaces an existing name
 // (ERROR_ACCESS_DENIED), ERROR_NOT_SAME_DEVICE across drives.
-APIRET DosMove(PCSZ oldName, PCSZ newName);
+OS2EMU_API APIRET DosMove(PCSZ oldName, PCSZ newName);
 // Fails with ERROR_OPEN_FAILED when the open flags refuse the file as it is (missing, or
 // existing), with ERROR_ACCESS_DENIED for write access to a read-only file or for a directory.
-APIRET DosOpen(PCSZ fileName, PHFILE file, PULONG action, ULONG fileSize, ULONG attribute, ULONG openFlags,
-               ULONG openMode, PEAOP2 extendedAttributes);
-APIRET DosQueryFileInfo(HFILE file, ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize);
-APIRET DosSetFileInfo(HFILE file, ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize);
-APIRET DosClose(HFILE file);
-APIRET DosSetDefaultDisk(ULONG diskNumber);   // 1 is A:, 2 is B:, ...
-APIRET DosQueryCurrentDisk(PULONG diskNumber, PULONG logicalDrives);
-APIRET DosSetCurrentDir(PCSZ dirName);
+OS2EMU_API APIRET DosOpen(PCSZ fileName, PHFILE file, PULONG action, ULONG fileSize, ULONG attribute, ULONG openFlags,
+                          ULONG openMode, PEAOP2 extendedAttributes);
+OS2EMU_API APIRET DosQueryFileInfo(HFILE file, ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize);
+OS2EMU_API APIRET DosSetFileInfo(HFILE file, ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize);
+OS2EMU_API APIRET DosClose(HFILE file);
+OS2EMU_API APIRET DosSetDefaultDisk(ULONG diskNumber);   // 1 is A:, 2 is B:, ...
+OS2EMU_API APIRET DosQueryCurrentDisk(PULONG diskNumber, PULONG logicalDrives);
+OS2EMU_API APIRET DosSetCurrentDir(PCSZ dirName);
 // The current directory of a drive (0 the default drive) without drive and leading backslash.
-APIRET DosQueryCurrentDir(ULONG diskNumber, PBYTE dirPath, PULONG dirPathLength);
+OS2EMU_API APIRET DosQueryCurrentDir(ULONG diskNumber, PBYTE dirPath, PULONG dirPathLength);
 
 // The C runtime's buffered streams, opened by OS/2 path ("rb", "w+b", ...). Null on failure.
-FILE* os2_fopen(PCSZ os2Path, PCSZ mode);
+OS2EMU_API FILE* os2_fopen(PCSZ os2Path, PCSZ mode);
 // The C runtime's heap: zero-filled blocks (null when memory is short) and their release.
-void* os2_calloc(size_t count, size_t size);
-void os2_free(void* block);
+OS2EMU_API void* os2_calloc(size_t count, size_t size);
+OS2EMU_API void os2_free(void* block);
 
 // ---------------------------------------------------------------------------------------------
 // Presentation Manager (PMWIN).
@@ -451,52 +449,53 @@ static_assert((FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_DLGBORDER | FCF_SHELL
 #define CLR_BROWN 14
 #define CLR_PALEGRAY 15
 
-HAB WinInitialize(ULONG options);
-BOOL WinTerminate(HAB hab);
-HMQ WinCreateMsgQueue(HAB hab, LONG queueSize);
-BOOL WinDestroyMsgQueue(HMQ hmq);
-BOOL WinRegisterClass(HAB hab, PCSZ className, PFNWP windowProc, ULONG classStyle, ULONG windowDataSize);
-HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG frameCreateFlags, PCSZ clientClass, PCSZ title,
-                        ULONG clientStyle, HMODULE module, ULONG resourceId, PHWND client);
-HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ text, ULONG style, LONG x, LONG y, LONG cx, LONG cy,
-                     HWND owner, HWND insertBehind, ULONG id, PVOID controlData, PVOID presParams);
-BOOL WinDestroyWindow(HWND hwnd);
-BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags);
-BOOL WinQueryWindowPos(HWND hwnd, PSWP swp);
-LONG WinQuerySysValue(HWND desktop, LONG index);
-HWND WinWindowFromID(HWND parent, ULONG id);
-HWND WinQueryWindow(HWND hwnd, LONG relation);
-BOOL WinIsWindow(HAB hab, HWND hwnd);
+OS2EMU_API HAB WinInitialize(ULONG options);
+OS2EMU_API BOOL WinTerminate(HAB hab);
+OS2EMU_API HMQ WinCreateMsgQueue(HAB hab, LONG queueSize);
+OS2EMU_API BOOL WinDestroyMsgQueue(HMQ hmq);
+OS2EMU_API BOOL WinRegisterClass(HAB hab, PCSZ className, PFNWP windowProc, ULONG classStyle, ULONG windowDataSize);
+OS2EMU_API HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG frameCreateFlags, PCSZ clientClass, PCSZ title,
+                                   ULONG clientStyle, HMODULE module, ULONG resourceId, PHWND client);
+OS2EMU_API HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ text, ULONG style, LONG x, LONG y, LONG cx, LONG cy,
+                                HWND owner, HWND insertBehind, ULONG id, PVOID controlData, PVOID presParams);
+OS2EMU_API BOOL WinDestroyWindow(HWND hwnd);
+OS2EMU_API BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags);
+OS2EMU_API BOOL WinQueryWindowPos(HWND hwnd, PSWP swp);
+OS2EMU_API LONG WinQuerySysValue(HWND desktop, LONG index);
+OS2EMU_API HWND WinWindowFromID(HWND parent, ULONG id);
+OS2EMU_API HWND WinQueryWindow(HWND hwnd, LONG relation);
+OS2EMU_API BOOL WinIsWindow(HAB hab, HWND hwnd);
 
-BOOL WinGetMsg(HAB hab, PQMSG msg, HWND filter, ULONG filterFirst, ULONG filterLast);
-MRESULT WinDispatchMsg(HAB hab, PQMSG msg);
-BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+OS2EMU_API BOOL WinGetMsg(HAB hab, PQMSG msg, HWND filter, ULONG filterFirst, ULONG filterLast);
+OS2EMU_API MRESULT WinDispatchMsg(HAB hab, PQMSG msg);
+OS2EMU_API BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+OS2EMU_API MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+OS2EMU_API MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
-BOOL WinSetWindowText(HWND hwnd, PCSZ text);
-LONG WinQueryWindowText(HWND hwnd, LONG bufferMax, PCH buffer);
-BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG size, PVOID value);
-BOOL WinSetFocus(HWND desktop, HWND focus);
-HWND WinQueryFocus(HWND desktop);
-HWND WinQueryActiveWindow(HWND desktop);
-HAB WinQueryAnchorBlock(HWND hwnd);
+OS2EMU_API BOOL WinSetWindowText(HWND hwnd, PCSZ text);
+OS2EMU_API LONG WinQueryWindowText(HWND hwnd, LONG bufferMax, PCH buffer);
+OS2EMU_API BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG size, PVOID value);
+OS2EMU_API BOOL WinSetFocus(HWND desktop, HWND focus);
+OS2EMU_API HWND WinQueryFocus(HWND desktop);
+OS2EMU_API HWND WinQueryActiveWindow(HWND desktop);
+OS2EMU_API HAB WinQueryAnchorBlock(HWND hwnd);
 
-HPS WinBeginPaint(HWND hwnd, HPS ps, PRECTL paintRect);
-BOOL WinFillRect(HPS ps, PRECTL rect, LONG colour);
-BOOL WinEndPaint(HPS ps);
+OS2EMU_API HPS WinBeginPaint(HWND hwnd, HPS ps, PRECTL paintRect);
+OS2EMU_API BOOL WinFillRect(HPS ps, PRECTL rect, LONG colour);
+OS2EMU_API BOOL WinEndPaint(HPS ps);
 
-LONG WinLoadString(HAB hab, HMODULE module, ULONG id, LONG bufferMax, PSZ buffer);
-ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG windowId, ULONG style);
-ULONG WinDlgBox(HWND parent, HWND owner, PFNWP dialogProc, HMODULE module, ULONG dialogId, PVOID createParams);
-BOOL WinDismissDlg(HWND dialog, ULONG result);
-MRESULT WinDefDlgProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2);
+OS2EMU_API LONG WinLoadString(HAB hab, HMODULE module, ULONG id, LONG bufferMax, PSZ buffer);
+OS2EMU_API ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG windowId, ULONG style);
+OS2EMU_API ULONG WinDlgBox(HWND parent, HWND owner, PFNWP dialogProc, HMODULE module, ULONG dialogId,
+                           PVOID createParams);
+OS2EMU_API BOOL WinDismissDlg(HWND dialog, ULONG result);
+OS2EMU_API MRESULT WinDefDlgProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2);
 
-ULONG WinUpper(HAB hab, ULONG codePage, ULONG countryCode, PSZ text);
-BOOL WinAlarm(HWND desktop, ULONG type);
-HPOINTER WinQueryPointer(HWND desktop);
-BOOL WinSetPointer(HWND desktop, HPOINTER pointer);
-HPOINTER WinQuerySysPointer(HWND desktop, LONG index, BOOL load);
+OS2EMU_API ULONG WinUpper(HAB hab, ULONG codePage, ULONG countryCode, PSZ text);
+OS2EMU_API BOOL WinAlarm(HWND desktop, ULONG type);
+OS2EMU_API HPOINTER WinQueryPointer(HWND desktop);
+OS2EMU_API BOOL WinSetPointer(HWND desktop, HPOINTER pointer);
+OS2EMU_API HPOINTER WinQuerySysPointer(HWND desktop, LONG index, BOOL load);
 
 // More of PMWIN, beside what the program calls: window relations, notifications, the rest of
 // the message box styles and the window-state calls that the layer's own controls use.
@@ -547,14 +546,14 @@ typedef struct _CREATESTRUCT {
     HWND hwndParent;
 } CREATESTRUCT, *PCREATESTRUCT;
 
-BOOL WinEnableWindow(HWND hwnd, BOOL enable);
-BOOL WinIsWindowEnabled(HWND hwnd);
-BOOL WinShowWindow(HWND hwnd, BOOL show);
-BOOL WinIsWindowVisible(HWND hwnd);
-BOOL WinQueryWindowRect(HWND hwnd, PRECTL rect);
-BOOL WinInvalidateRect(HWND hwnd, PRECTL rect, BOOL includeChildren);
+OS2EMU_API BOOL WinEnableWindow(HWND hwnd, BOOL enable);
+OS2EMU_API BOOL WinIsWindowEnabled(HWND hwnd);
+OS2EMU_API BOOL WinShowWindow(HWND hwnd, BOOL show);
+OS2EMU_API BOOL WinIsWindowVisible(HWND hwnd);
+OS2EMU_API BOOL WinQueryWindowRect(HWND hwnd, PRECTL rect);
+OS2EMU_API BOOL WinInvalidateRect(HWND hwnd, PRECTL rect, BOOL includeChildren);
 // Gives the window a new procedure and returns the one it had (0 for an unknown window).
-PFNWP WinSubclassWindow(HWND hwnd, PFNWP windowProc);
+OS2EMU_API PFNWP WinSubclassWindow(HWND hwnd, PFNWP windowProc);
 
 // ---------------------------------------------------------------------------------------------
 // Profile (PMSHAPI) and desktop objects (PMWP).
@@ -562,14 +561,14 @@ PFNWP WinSubclassWindow(HWND hwnd, PFNWP windowProc);
 #define HINI_USERPROFILE ((HINI)-1)
 #define HINI_SYSTEMPROFILE ((HINI)-2)
 
-BOOL PrfWriteProfileString(HINI ini, PCSZ app, PCSZ key, PCSZ value);
-ULONG PrfQueryProfileString(HINI ini, PCSZ app, PCSZ key, PCSZ defaultValue, PVOID buffer, ULONG bufferMax);
+OS2EMU_API BOOL PrfWriteProfileString(HINI ini, PCSZ app, PCSZ key, PCSZ value);
+OS2EMU_API ULONG PrfQueryProfileString(HINI ini, PCSZ app, PCSZ key, PCSZ defaultValue, PVOID buffer, ULONG bufferMax);
 
 #define CO_FAILIFEXISTS 0
 #define CO_REPLACEIFEXISTS 1
 #define CO_UPDATEIFEXISTS 2
 
-HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setupString, PCSZ location, ULONG flags);
+OS2EMU_API HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setupString, PCSZ location, ULONG flags);
 
 // ---------------------------------------------------------------------------------------------
 // Errors of the PM calls. A failing call records why; WinGetLastError returns the last record
@@ -582,7 +581,7 @@ typedef ULONG ERRORID;
 #define PMERR_STORE_FAILED 0x1209          // the machine could not read or write the record
 #define WPERR_OBJECT_EXISTS 0x120A         // CO_FAILIFEXISTS met an object of that title there
 
-ERRORID WinGetLastError(HAB hab);
+OS2EMU_API ERRORID WinGetLastError(HAB hab);
 
 // ---------------------------------------------------------------------------------------------
 // Resources. A program's resources are plain records that it registers with the layer at start
@@ -638,4 +637,4 @@ typedef struct _RESOURCEDEF {
 
 // Registers the program's resources (module handle 0). Later registrations of the same type and
 // id replace earlier ones.
-BOOL Os2RegisterResources(const RESOURCEDEF* resources, ULONG count);
+OS2EMU_API BOOL Os2RegisterResources(const RESOURCEDEF* resources, ULONG count);

@@ -32,25 +32,25 @@ enum Os2EmuDisplayKind {
 };
 
 // Chooses the display for the next time one is opened (closing any open display first).
-void Os2EmuSelectDisplay(Os2EmuDisplayKind kind);
+OS2EMU_API void Os2EmuSelectDisplay(Os2EmuDisplayKind kind);
 
 // The headless display's script: replaces the script (and whatever OS2INPUT named) with these
 // lines; appending adds lines after what is left. Lines as in an OS2INPUT file.
-void Os2EmuSetScript(const std::string& script);
-void Os2EmuAppendScript(const std::string& lines);
+OS2EMU_API void Os2EmuSetScript(const std::string& script);
+OS2EMU_API void Os2EmuAppendScript(const std::string& lines);
 
 // Every transcript line written since the last reset, without the line ends. The lines also go
 // to the file named by OS2TRANSCRIPT.
-std::vector<std::string> Os2EmuTranscript();
+OS2EMU_API std::vector<std::string> Os2EmuTranscript();
 
 // The screen as the headless `screen` action dumps it: one UTF-8 line per row, trailing blanks
 // trimmed, drawn from the current window tree.
-std::vector<std::string> Os2EmuScreen();
+OS2EMU_API std::vector<std::string> Os2EmuScreen();
 
 // The titles of the task list.
-std::vector<std::string> Os2EmuTaskList();
+OS2EMU_API std::vector<std::string> Os2EmuTaskList();
 
 // Forgets every window (no WM_DESTROY is sent), the queue, the classes and the anchor block, the
 // transcript and the script, and closes the display: the state of a fresh process, apart from
 // the registered resources and the chosen display.
-void Os2EmuReset();
+OS2EMU_API void Os2EmuReset();

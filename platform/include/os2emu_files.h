@@ -1,7 +1,7 @@
 // The emulated machine's files as tools and tests see them: the prefix, the drive map, the
 // mapping between OS/2 paths and host paths, the host-call seam's test hook, the profile and the
 // desktop records, and a reset of the layer's process state. Programs never include this header;
-// they see only os2.h. It does not include os2.h (whose `main` macro would rename a tool's main).
+// they see only os2.h.
 //
 // The prefix ($OS2PREFIX, else ~/.os2) holds:
 //   dosdevices/x:   one entry per drive letter, usually a link (c: -> ../drive_c, z: -> /)
@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "os2.h"
+
 // ---------------------------------------------------------------------------------------------
 // The layer's process state.
 // ---------------------------------------------------------------------------------------------
@@ -23,18 +25,18 @@
 // Sets up the emulated machine without the start-up main: finds the prefix and creates it on
 // first use. Returns 0, or the OS/2 error code of what could not be made. The layer's calls also
 // do this themselves on first use.
-uint32_t Os2InitializeLayer();
+OS2EMU_API uint32_t Os2InitializeLayer();
 // Forgets the prefix (so $OS2PREFIX is read again), the default drive and the current
 // directories, the DosError flag and every open DosOpen handle. For tests in one process.
-void Os2ResetLayer();
+OS2EMU_API void Os2ResetLayer();
 // The start-up's work between the host main and the program's main: sets up the prefix, makes
 // the host's working directory the current directory where a drive reaches it, turns argv[0]
 // into the OS/2 path of the running executable and calls `programMain`. Its result is the exit
 // code; OS2_EXIT_NO_PREFIX when the prefix cannot be made.
 constexpr int OS2_EXIT_NO_PREFIX = 71;
-int Os2RunProgram(int argc, char* argv[], int (*programMain)(int argc, char* argv[]));
+OS2EMU_API int Os2RunProgram(int argc, char* argv[], int (*programMain)(int argc, char* argv[]));
 // True while hard-error pop-ups are on (DosError's flag).
-bool Os2HardErrorsEnabled();
+OS2EMU_API bool Os2HardErrorsEnabled();
 
 // ---------------------------------------------------------------------------------------------
 // The prefix and the drive map.
@@ -42,11 +44,11 @@ bool Os2HardErrorsEnabled();
 
 // The prefix directory (host path, no trailing slash), created when missing. Empty when it cannot
 // be made.
-std::string Os2PrefixPath();
+OS2EMU_API std::string Os2PrefixPath();
 // Sets up the layer on the prefix as it is, for tools that only look: makes nothing. 0 when the
 // prefix is a folder with its dosdevices; 3 (path not found) when there is none; else the OS/2
 // error of what could not be looked at. `prefix` is the host path looked at, also on failure.
-uint32_t Os2OpenExistingPrefix(std::string& prefix);
+OS2EMU_API uint32_t Os2OpenExistingPrefix(std::string& prefix);
 
 struct Os2Drive {
     char letter;              // 'A'..'Z'
@@ -55,17 +57,17 @@ struct Os2Drive {
     bool ready;               // the entry reaches a directory
 };
 // The drives of the prefix, by letter.
-std::vector<Os2Drive> Os2ListDrives();
+OS2EMU_API std::vector<Os2Drive> Os2ListDrives();
 
 // The host path (UTF-8) that an OS/2 path (code page 850) stands for, found case-insensitively;
 // a last component that does not exist keeps the case it was given in. Returns 0 or the OS/2
 // error (3 for a missing parent, 15 for an unknown drive, 123 for a bad name, 206 for a path too
 // long). `exists` tells whether the path names something on the host.
-uint32_t Os2HostPathOf(const char* os2Path, std::string& hostPath, bool& exists);
+OS2EMU_API uint32_t Os2HostPathOf(const char* os2Path, std::string& hostPath, bool& exists);
 // The OS/2 path (code page 850) of a host path, through the `z:` drive when there is one, else
 // through the drive whose root holds it. False when no drive reaches it or a name has no code
 // page 850 form.
-bool Os2PathOfHost(const std::string& hostPath, std::string& os2Path);
+OS2EMU_API bool Os2PathOfHost(const std::string& hostPath, std::string& os2Path);
 
 // ---------------------------------------------------------------------------------------------
 // The host-call seam. Every host call of the file layer (open, read, write, close, lseek, stat,
@@ -82,7 +84,7 @@ struct Os2HostOutcome {
 // Called before each host call with its name ("host.write"); returns what the call is to do.
 typedef Os2HostOutcome (*Os2HostHook)(const char* callName, void* context);
 // Installs the hook (nullptr removes it). The hook is asked before OS2FAULT.
-void Os2SetHostHook(Os2HostHook hook, void* context);
+OS2EMU_API void Os2SetHostHook(Os2HostHook hook, void* context);
 
 // ---------------------------------------------------------------------------------------------
 // The profile and the desktop records.
@@ -94,9 +96,9 @@ struct Os2ProfileEntry {
     std::string value;
 };
 // Every entry of the user profile, in file order.
-std::vector<Os2ProfileEntry> Os2ReadUserProfile();
+OS2EMU_API std::vector<Os2ProfileEntry> Os2ReadUserProfile();
 // Host path of the user profile file.
-std::string Os2UserProfilePath();
+OS2EMU_API std::string Os2UserProfilePath();
 
 struct Os2DesktopObject {
     uint32_t handle;
@@ -106,4 +108,4 @@ struct Os2DesktopObject {
     std::string location;
 };
 // Every desktop object record, by handle.
-std::vector<Os2DesktopObject> Os2ListDesktopObjects();
+OS2EMU_API std::vector<Os2DesktopObject> Os2ListDesktopObjects();

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "os2emu_files.h"
+#include "os2emu_files.h"   // Os2PrefixPath, Os2OpenExistingPrefix
 #include "platform/kernel/error_map.h"
 #include "platform/kernel/host_seam.h"
 

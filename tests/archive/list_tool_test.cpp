@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/real_archives.h"
 #include "tests/support/run_command.h"
 
 namespace {
@@ -15,6 +16,7 @@ CommandRun RunList(const std::string& path)
 
 TEST(ListTool, ListsAnInstallerLikeFile)
 {
+    SKIP_WITHOUT_REAL_ARCHIVES();
     Bytes installer = FakeImage(49872);
     Append(installer, ReadFixture("DARKX.RAR"));
     Append(installer, BlockBytes(0x79, 0x4000, 203));
@@ -30,6 +32,7 @@ TEST(ListTool, ListsAnInstallerLikeFile)
 
 TEST(ListTool, ReportsDamageAndMissingArchives)
 {
+    SKIP_WITHOUT_REAL_ARCHIVES();
     struct Case {
         const char* what;
         Bytes file;

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "tests/archive/reader_fixture.h"
+#include "tests/support/real_archives.h"
 #include "tests/support/run_command.h"
 
 namespace {
@@ -21,6 +22,7 @@ using RealArchiveTest = ReaderFixture;
 
 TEST_F(RealArchiveTest, EveryHeaderChecksumHoldsAtTheStartAndBehindAnImage)
 {
+    SKIP_WITHOUT_REAL_ARCHIVES();
     for (const RealArchive& r : REAL_ARCHIVES) {
         const Bytes archive = ReadFixture(r.name);
         ASSERT_FALSE(archive.empty()) << r.name;

@@ -13,10 +13,11 @@
 
 #include "archive/extract.h"
 #include "os2emu_display.h"
+#include "os2emu_faults.h"
 #include "os2emu_files.h"
-#include "platform/faults/faults.h"
 #include "tests/installer/host_tree.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/real_archives.h"
 #include "tools/extract_headless/headless_front.h"
 
 namespace {
@@ -512,6 +513,7 @@ TEST(ExtractDriver, DirectoryAndLabelEntriesArePassedOverAtTheNextBlockEvenWithD
 
 TEST(ExtractDriver, RealSolidArchivesComeOutWhole)
 {
+    SKIP_WITHOUT_REAL_ARCHIVES();
     const struct {
         const char* file;
         size_t files;

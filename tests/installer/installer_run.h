@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/include/os2emu_files.h"
+#include "os2emu_files.h"
 #include "tests/installer/host_tree.h"
 #include "tests/installer/process.h"
 #include "tests/support/archive_builder.h"

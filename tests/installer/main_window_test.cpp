@@ -13,6 +13,7 @@
 #include "frontend/app.h"
 #include "frontend/install.h"
 #include "frontend/main_window.h"
+#include "os2main.h"
 #include "resources/resource_ids.h"
 
 namespace {

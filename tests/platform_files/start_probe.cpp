@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "os2.h"
+#include "os2main.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "os2.h"
+#include "os2emu_faults.h"
 #include "os2emu_files.h"
-#include "platform/faults/faults.h"
 
 class TempPrefix : public ::testing::Test {
 protected:

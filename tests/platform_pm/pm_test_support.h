@@ -11,7 +11,7 @@
 
 #include "os2.h"
 #include "os2emu_display.h"
-#include "platform/faults/faults.h"
+#include "os2emu_faults.h"
 
 constexpr ULONG ID_MAIN = 1000;
 constexpr USHORT CMD_EXIT = 1005;

@@ -3,7 +3,7 @@
 // "~Mark" toggles its check mark; "~About" opens a dialog; Esc, "E~xit" and Close end it.
 #include <cstring>
 
-#include "os2.h"
+#include "os2main.h"
 
 namespace {
 

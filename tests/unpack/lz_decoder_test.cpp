@@ -102,7 +102,7 @@ TEST_F(LzDecoder, FarDistancesLengthenMatches)
     for (int i = 0; i < 4; i++) {
         const Increase c = longMatch[i];
         cases.push_back({names[i].c_str(), [c](StreamWriter& w) { w.Literal('A'); w.Match(3, c.distance); w.Literal('!'); },
-                         "A" + Zeros(3 + c.added) + "!"});
+                         std::string("A").append(3 + c.added, '\0') + "!"});
     }
     // For 257..260 the distance comes from the ring, entered by a first match of its own.
     const Increase recent[] = {{0x100, 0}, {0x101, 1}, {0x2000, 2}, {0x40000, 3}};
@@ -111,7 +111,7 @@ TEST_F(LzDecoder, FarDistancesLengthenMatches)
         const Increase c = recent[i];
         cases.push_back({names[4 + i].c_str(),
                          [c](StreamWriter& w) { w.Literal('A'); w.Match(3, c.distance); w.Recent(1, 2); w.Literal('!'); },
-                         "A" + Zeros(3 + firstAdded[i]) + Zeros(2 + c.added) + "!"});
+                         std::string("A").append(3 + firstAdded[i], '\0').append(2 + c.added, '\0') + "!"});
     }
     ExpectStreams(*this, cases);
 }

@@ -7,6 +7,7 @@
 
 #include "archive/archive_context.h"
 #include "archive/checksum.h"
+#include "tests/support/real_archives.h"
 #include "tests/unpack/entry_walk.h"
 
 namespace {
@@ -35,6 +36,7 @@ WalkResult DecodeFixture(const char* file)
 
 TEST(RealArchives, EveryEntryDecodesWithItsSizeAndChecksum)
 {
+    SKIP_WITHOUT_REAL_ARCHIVES();
     const RealArchive archives[] = {
         {"DARKX.RAR", 66, 692755}, {"DARKXSRC.RAR", 24, 182262}, {"SOLID.RAR", 2, 29640},
         {"BIGLZ.RAR", 1, 167936},  {"AUTOREJ.RAR", 1, 2300},
@@ -57,6 +59,7 @@ TEST(RealArchives, EveryEntryDecodesWithItsSizeAndChecksum)
 
 TEST(RealArchives, MultimediaEntryIsReportedNotDecodedAsSound)
 {
+    SKIP_WITHOUT_REAL_ARCHIVES();
     const WalkResult result = DecodeFixture("AUDIO.RAR");
     EXPECT_EQ(result.walkStop, WALK_END_OF_FILE);
     ASSERT_EQ(result.entries.size(), 1u);

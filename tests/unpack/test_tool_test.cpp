@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/real_archives.h"
 #include "tests/support/run_command.h"
 
 namespace {
@@ -34,6 +35,7 @@ void ExpectRuns(const std::vector<ToolCase>& cases)
 
 TEST(TestTool, RealArchives)
 {
+    SKIP_WITHOUT_REAL_ARCHIVES();
     Bytes installer = FakeImage(49872);
     Append(installer, ReadFixture("DARKX.RAR"));
     ExpectRuns({

@@ -66,7 +66,7 @@ TEST(CreateTool, InterruptLeavesNoFileBehind)
     tree.Write("app/big.bin", RandomData(16 << 20, 3));
     tree.MakeDirectory("out");
     // Interrupted while it packs; neither the archive nor its temporary file may remain.
-    const CommandRun run = RunCommand("(" + Quote(TOOL) + " create -q -5 -o " + Quote(tree.Path("out/a.rar")) + " -C " +
+    const CommandRun run = RunCommand(std::string("(").append(Quote(TOOL)) + " create -q -5 -o " + Quote(tree.Path("out/a.rar")) + " -C " +
                                       Quote(tree.Path("app")) + " . & pid=$!; sleep 0.5; kill -INT $pid; wait $pid; echo $?)");
     EXPECT_NE(run.output, "0\n") << "the run should have been interrupted";
     EXPECT_TRUE(tree.List("out").empty());
