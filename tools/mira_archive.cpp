@@ -36,12 +36,12 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return FinishOutput(app.exit(e));
+        return FinishOutput("mira-archive", app.exit(e));
     } catch (const CLI::CallForAllHelp& e) {
-        return FinishOutput(app.exit(e));
+        return FinishOutput("mira-archive", app.exit(e));
     } catch (const CLI::ParseError& e) {
         app.exit(e);
-        return FinishOutput(UsageStatus(commands));
+        return FinishOutput("mira-archive", UsageStatus(commands));
     }
-    return FinishOutput(g_exitStatus);
+    return FinishOutput("mira-archive", g_exitStatus);
 }

@@ -70,22 +70,6 @@ const char* MainHeaderDamage(const ArchiveContext* context)
     return nullptr;
 }
 
-int FinishOutput(int status)
-{
-    // CLI11 writes help and version texts through std::cout, the commands through stdout. Stdout
-    // first: std::cout's flush flushes it too, and would take the reason with it.
-    const bool flushFailed = std::fflush(stdout) != 0;
-    const int flushError = flushFailed ? errno : 0;
-    std::cout.flush();
-    if (!flushFailed && !std::ferror(stdout) && std::cout.good())
-        return status;
-    if (flushError != 0)
-        std::fprintf(stderr, "mira-archive: standard output cannot be written: %s\n", std::strerror(flushError));
-    else
-        std::fprintf(stderr, "mira-archive: standard output cannot be written: a write to it failed\n");
-    return status == TOOL_OK ? TOOL_OUTPUT_ERROR : status;
-}
-
 void CloseArchiveFile(ArchiveContext* context)
 {
     if (context->archiveStream != nullptr)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/output_status.h"
+
 namespace CLI {
 class App;
 }
@@ -17,7 +19,7 @@ constexpr int TOOL_OK = 0;
 constexpr int TOOL_USAGE_ERROR = 1;    // wrong arguments, or the file cannot be read
 constexpr int TOOL_NO_ARCHIVE = 2;     // the file holds no archive
 constexpr int TOOL_DAMAGED = 3;        // an entry or a header failed, or the block chain is damaged
-constexpr int TOOL_OUTPUT_ERROR = 74;  // standard output cannot be written (every command)
+constexpr int TOOL_OUTPUT_ERROR = OUTPUT_ERROR_STATUS;  // standard output cannot be written (every command)
 
 // Each cmd_*.cpp registers itself with a static CommandRegistrar; `order` sets its place in --help.
 // `setup` adds the command to the tool and returns it; `usageStatus` is its exit status for
@@ -46,10 +48,6 @@ void CloseArchiveFile(ArchiveContext* context);
 // Why the extraction driver refuses the main header OpenArchiveFile found ("its checksum fails"),
 // or nullptr when it accepts it. Such a file holds no archive for the installer.
 const char* MainHeaderDamage(const ArchiveContext* context);
-
-// Ends a run: flushes standard output and, when it could not be written, says so and turns a
-// successful `status` into TOOL_OUTPUT_ERROR. Returns the status to exit with.
-int FinishOutput(int status);
 
 std::string FormatDosTime(uint32_t fileTime);     // "YYYY-MM-DD HH:MM:SS"
 std::string AttributeLetters(uint32_t fileAttr);  // "RHSDA", '-' where clear

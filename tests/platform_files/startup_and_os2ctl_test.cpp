@@ -59,6 +59,9 @@ TEST_F(StartupAndOs2ctl, Os2ctlShowsProfileDesktopDrivesAndPaths)
          std::filesystem::canonical(Host("Mira")).string() + "/New.TXT\n"},
         {"path 'Q:\\X' 2>/dev/null", 2, ""},
         {"nonsense 2>/dev/null", 1, ""},
+        // Output that cannot be written is a failure of its own; a failed look keeps its status.
+        {"desktop 2>&1 >/dev/full", 74, "os2ctl: standard output cannot be written: No space left on device\n"},
+        {"profile Karvendolin NONE 2>/dev/null >/dev/full", 2, ""},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const CommandRun run = Shell(tool + cases[i].arguments);

@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "os2emu_files.h"
+#include "tools/output_status.h"
 #include "platform/codepage/cp850.h"
 
 namespace {
@@ -24,7 +25,8 @@ constexpr const char* EXIT_STATUSES =
     "  1  wrong arguments, or a name with no code page 850 form\n"
     "  2  no such prefix (a folder with a dosdevices drive map; os2ctl never makes one),\n"
     "     no such profile entry, or an OS/2 path that cannot be mapped\n"
-    "  3  the host fails to look at the prefix (an error other than its absence)";
+    "  3  the host fails to look at the prefix (an error other than its absence)\n"
+    "  74 standard output cannot be written";
 constexpr unsigned char FIRST_PRINTABLE = 0x20;
 constexpr unsigned char DELETE_BYTE = 0x7F;
 
@@ -136,9 +138,7 @@ int ShowPath(const std::string& os2Path)
     return EXIT_OK;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     CLI::App app{"os2ctl: show the emulated OS/2 machine of a prefix ($OS2PREFIX, default ~/.os2)."};
     std::string prefix;
@@ -185,3 +185,7 @@ int main(int argc, char** argv)
         return ShowPath(os2Path);
     return EXIT_USAGE;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return FinishOutput("os2ctl", Run(argc, argv)); }
