@@ -122,3 +122,11 @@ std::string Utf8FromCp850(const std::string& cp850)
 }
 
 unsigned char Cp850Upper(unsigned char c) { return UPPER[c]; }
+
+std::string Cp850UpperName(const std::string& cp850)
+{
+    std::string upper = cp850;
+    for (char& c : upper)
+        c = static_cast<char>(UPPER[static_cast<unsigned char>(c)]);
+    return upper;
+}

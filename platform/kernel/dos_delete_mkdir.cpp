@@ -1,5 +1,6 @@
-// DosDelete and DosCreateDir. A read-only file or a directory is not deleted; a directory is made
-// only below an existing one and only where nothing of that name exists.
+// DosDelete and DosCreateDir. A read-only file or a directory is not deleted (a host link at the
+// name is deleted itself, never what it points to); a directory is made only below an existing
+// one and only where nothing of that name exists.
 #include <cerrno>
 
 #include "os2.h"
@@ -22,9 +23,13 @@ APIRET DosDelete(PCSZ fileName)
         rc = MapOs2Path(fileName, mapped);
     if (rc != NO_ERROR)
         return rc;
-    if (!mapped.exists)
+    if (!mapped.exists && !mapped.link)
         return ERROR_FILE_NOT_FOUND;
-    if (S_ISDIR(mapped.status.st_mode) || (mapped.status.st_mode & S_IWUSR) == 0)
+    // A host link goes itself, whatever it points to and even when it points nowhere; a folder
+    // reached through one is a folder.
+    const bool folder = mapped.exists && S_ISDIR(mapped.status.st_mode);
+    const bool readOnly = !mapped.link && (mapped.status.st_mode & S_IWUSR) == 0;
+    if (folder || readOnly)
         return ERROR_ACCESS_DENIED;
     return HostUnlink(mapped.host) == 0 ? NO_ERROR : Os2ErrorFromErrno(errno);
 }

@@ -36,6 +36,15 @@ APIRET WantedTime(const FDATE& date, const FTIME& time, time_t currentTime, time
     return NO_ERROR;
 }
 
+// Last access and last write.
+APIRET WantedTimes(const struct stat& current, const FILESTATUS3& wanted, timespec times[2])
+{
+    const APIRET rc = WantedTime(wanted.fdateLastAccess, wanted.ftimeLastAccess, current.st_atim.tv_sec, times[0]);
+    if (rc != NO_ERROR)
+        return rc;
+    return WantedTime(wanted.fdateLastWrite, wanted.ftimeLastWrite, current.st_mtim.tv_sec, times[1]);
+}
+
 }  // namespace
 
 void FillFileStatus(const struct stat& status, FILESTATUS3& info)
@@ -58,9 +67,7 @@ void FillFileStatus(const struct stat& status, FILESTATUS3& info)
 APIRET ApplyFileStatus(const std::string& path, int fd, const struct stat& current, const FILESTATUS3& wanted)
 {
     timespec times[2];
-    APIRET rc = WantedTime(wanted.fdateLastAccess, wanted.ftimeLastAccess, current.st_atim.tv_sec, times[0]);
-    if (rc == NO_ERROR)
-        rc = WantedTime(wanted.fdateLastWrite, wanted.ftimeLastWrite, current.st_mtim.tv_sec, times[1]);
+    APIRET rc = WantedTimes(current, wanted, times);
     if (rc != NO_ERROR)
         return rc;
     if (times[0].tv_nsec != UTIME_OMIT || times[1].tv_nsec != UTIME_OMIT) {
@@ -77,5 +84,19 @@ APIRET ApplyFileStatus(const std::string& path, int fd, const struct stat& curre
         if (result != 0)
             return Os2ErrorFromErrno(errno);
     }
+    return NO_ERROR;
+}
+
+APIRET ApplyLinkStatus(const std::string& path, const FILESTATUS3& wanted)
+{
+    struct stat current {};
+    if (HostLstat(path, current) != 0)
+        return Os2ErrorFromErrno(errno);
+    timespec times[2];
+    const APIRET rc = WantedTimes(current, wanted, times);
+    if (rc != NO_ERROR)
+        return rc;
+    if ((times[0].tv_nsec != UTIME_OMIT || times[1].tv_nsec != UTIME_OMIT) && HostLutimens(path, times) != 0)
+        return Os2ErrorFromErrno(errno);
     return NO_ERROR;
 }

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +42,7 @@ constexpr FaultErrno FAULT_ERRNO[] = {
     {"host.futimens", EPERM},  {"host.mkdir", EACCES},     {"host.unlink", EACCES},
     {"host.rename", EACCES},   {"host.link", EACCES},      {"host.symlink", EACCES},
     {"host.readlink", EIO},    {"host.opendir", EACCES},
+    {"host.inotify_init", EMFILE}, {"host.inotify_add_watch", ENOSPC}, {"host.inotify_read", EIO},
 };
 
 int FaultErrnoOf(const char* call)
@@ -196,6 +198,11 @@ int HostFutimens(int fd, const struct timespec times[2])
     return Guarded("host.futimens", [&] { return ::futimens(fd, times); });
 }
 
+int HostLutimens(const std::string& path, const struct timespec times[2])
+{
+    return Guarded("host.utimens", [&] { return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW); });
+}
+
 int HostMkdir(const std::string& path, mode_t mode)
 {
     return Guarded("host.mkdir", [&] { return ::mkdir(path.c_str(), mode); });
@@ -257,4 +264,25 @@ bool HostListDir(const std::string& path, std::vector<std::string>& names)
     }
     ::closedir(dir);
     return true;
+}
+
+int HostNoticesOpen()
+{
+    return Guarded("host.inotify_init", [] { return ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC); });
+}
+
+int HostNoticesWatch(int notices, const std::string& folder, uint32_t events)
+{
+    return Guarded("host.inotify_add_watch", [&] { return ::inotify_add_watch(notices, folder.c_str(), events); });
+}
+
+ssize_t HostNoticesRead(int notices, void* buffer, size_t size)
+{
+    return Guarded("host.inotify_read", [&] {
+        ssize_t n;
+        do
+            n = ::read(notices, buffer, size);
+        while (n < 0 && errno == EINTR);
+        return n;
+    });
 }

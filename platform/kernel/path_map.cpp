@@ -8,6 +8,7 @@
 #include "os2emu_files.h"
 #include "platform/codepage/cp850.h"
 #include "platform/kernel/host_seam.h"
+#include "platform/kernel/kept_folders.h"
 
 namespace {
 
@@ -144,56 +145,149 @@ APIRET ParseOs2Path(const char* os2Path, char& drive, PathComponents& components
     return NO_ERROR;
 }
 
+namespace {
+
+// The entry at `host`, the last name of a path when `named` (else a drive's root): false when
+// there is none. A link is followed for the status; one that reaches nothing leaves `exists` false.
+bool StatEntry(const std::string& host, bool named, MappedPath& mapped)
+{
+    struct stat entry {};
+    if (HostLstat(host, entry) != 0)
+        return false;
+    mapped.host = host;
+    mapped.link = named && S_ISLNK(entry.st_mode);
+    if (S_ISLNK(entry.st_mode))
+        mapped.exists = HostStat(host, mapped.status) == 0;
+    else {
+        mapped.status = entry;
+        mapped.exists = true;
+    }
+    return true;
+}
+
+// Each component found on the host, listing a folder where the name as given is not there.
+APIRET MapUncached(char drive, const PathComponents& components, const std::vector<std::string>& hostNames,
+                   MappedPath& mapped)
+{
+    std::string root;
+    const APIRET rc = FindDriveRoot(drive, root);
+    if (rc != NO_ERROR)
+        return rc;
+    std::string current = root;
+    if (components.empty() && StatEntry(root, false, mapped))
+        return NO_ERROR;
+    for (size_t i = 0; i < components.size(); ++i) {
+        const bool last = i + 1 == components.size();
+        std::string candidate = current + "/" + hostNames[i];
+        struct stat status {};
+        bool found = HostLstat(candidate, status) == 0;
+        if (!found) {
+            const std::string entry = FindInDirectory(current, components[i]);
+            if (!entry.empty()) {
+                candidate = current + "/" + entry;
+                found = HostLstat(candidate, status) == 0;
+            }
+        }
+        if (last) {
+            if (!found || !StatEntry(candidate, true, mapped))
+                mapped.host = current + "/" + hostNames[i];   // a new name, as given
+            return NO_ERROR;
+        }
+        if (!found || (S_ISLNK(status.st_mode) && HostStat(candidate, status) != 0) || !S_ISDIR(status.st_mode))
+            return ERROR_PATH_NOT_FOUND;
+        current = candidate;
+    }
+    return NO_ERROR;
+}
+
+// What MapKept gives when a folder on the way cannot be kept: the path is then found on the host.
+constexpr APIRET CANNOT_KEEP = 0xFFFF;
+
+// Each component found in the kept listings, as of now. Folders on the way are kept from the
+// drive's root down, so that a change to any name on the way is noticed.
+APIRET MapKept(const std::string& root, const PathComponents& components, const std::vector<std::string>& hostNames,
+               const std::vector<std::string>& keys, MappedPath& mapped)
+{
+    std::string current = root;
+    for (size_t i = 0; i < components.size(); ++i) {
+        const bool last = i + 1 == components.size();
+        std::string host;
+        KeptLookup found = LookUpKept(current, keys[i], hostNames[i], host);
+        if (found == KeptLookup::NOT_KEPT) {
+            const KeepResult kept = KeepFolder(current);
+            if (kept == KeepResult::NOT_A_FOLDER)
+                return i == 0 ? ERROR_NOT_READY : ERROR_PATH_NOT_FOUND;
+            if (kept == KeepResult::CANNOT)
+                return CANNOT_KEEP;
+            found = LookUpKept(current, keys[i], hostNames[i], host);
+        }
+        if (found != KeptLookup::FOUND) {
+            if (!last)
+                return ERROR_PATH_NOT_FOUND;
+            mapped.host = current + "/" + hostNames[i];   // a new name, as given
+            return NO_ERROR;
+        }
+        const std::string candidate = current + "/" + host;
+        if (last) {
+            // Listed but gone since: as a new name.
+            if (!StatEntry(candidate, true, mapped))
+                mapped.host = current + "/" + hostNames[i];
+            return NO_ERROR;
+        }
+        current = candidate;
+    }
+    if (!StatEntry(root, false, mapped))
+        return ERROR_NOT_READY;
+    return NO_ERROR;
+}
+
+// True when the kept listing of the path's folder, as last caught up, has no such name: the
+// path is then most likely new, and only catching up can tell.
+bool LikelyNew(const std::string& root, const std::vector<std::string>& hostNames, const std::vector<std::string>& keys)
+{
+    if (hostNames.empty())
+        return false;
+    std::string folder = root;
+    for (size_t i = 0; i + 1 < hostNames.size(); ++i)
+        folder += "/" + hostNames[i];
+    std::string host;
+    return LookUpKept(folder, keys.back(), hostNames.back(), host) == KeptLookup::ABSENT;
+}
+
+}  // namespace
+
 APIRET MapComponents(char drive, const PathComponents& components, MappedPath& mapped)
 {
     mapped.drive = drive;
     mapped.components = components;
     mapped.exists = false;
-    std::string root;
-    const APIRET rc = DriveRoot(drive, root);
-    if (rc != NO_ERROR)
-        return rc;
+    mapped.link = false;
     std::vector<std::string> hostNames;
-    std::string exact = root;
+    std::vector<std::string> keys;
+    hostNames.reserve(components.size());
+    keys.reserve(components.size());
     for (const std::string& c : components) {
         hostNames.push_back(Utf8FromCp850(c));
-        exact += "/" + hostNames.back();
+        keys.push_back(Cp850UpperName(c));
     }
-    // Most paths are given in the case they have on the host.
-    if (HostStat(exact, mapped.status) == 0) {
-        mapped.host = exact;
-        mapped.exists = true;
-        return NO_ERROR;
-    }
-    std::string current = root;
-    for (size_t i = 0; i < components.size(); ++i) {
-        const bool last = i + 1 == components.size();
-        std::string candidate = current + "/" + hostNames[i];
-        struct stat status {};
-        bool found = HostStat(candidate, status) == 0;
-        if (!found) {
-            const std::string entry = FindInDirectory(current, components[i]);
-            if (!entry.empty()) {
-                candidate = current + "/" + entry;
-                found = HostStat(candidate, status) == 0;
-            }
-        }
-        if (!found) {
-            if (!last)
-                return ERROR_PATH_NOT_FOUND;
-            mapped.host = candidate;   // a new name, as given
+    // A path given in the case it has on the host is that path, whatever else a folder holds.
+    std::string root;
+    bool settled = false;
+    APIRET rc = KeptDriveRoot(drive, root, settled);
+    if (rc == NO_ERROR && settled && !LikelyNew(root, hostNames, keys)) {
+        std::string exact = root;
+        for (const std::string& name : hostNames)
+            exact += "/" + name;
+        if (StatEntry(exact, !components.empty(), mapped))
             return NO_ERROR;
-        }
-        if (!last && !S_ISDIR(status.st_mode))
-            return ERROR_PATH_NOT_FOUND;
-        current = candidate;
-        if (last) {
-            mapped.status = status;
-            mapped.exists = true;
-        }
     }
-    mapped.host = current;
-    return NO_ERROR;
+    if (!CatchUpFolders())
+        return MapUncached(drive, components, hostNames, mapped);
+    rc = KeptDriveRoot(drive, root, settled);
+    if (rc != NO_ERROR)
+        return rc;
+    rc = MapKept(root, components, hostNames, keys, mapped);
+    return rc == CANNOT_KEEP ? MapUncached(drive, components, hostNames, mapped) : rc;
 }
 
 APIRET MapOs2Path(const char* os2Path, MappedPath& mapped)
