@@ -7,6 +7,7 @@
 #include "platform/kernel/call_faults.h"
 #include "platform/kernel/error_map.h"
 #include "platform/kernel/host_seam.h"
+#include "platform/kernel/kept_folders.h"
 #include "platform/kernel/path_map.h"
 
 namespace {
@@ -44,5 +45,11 @@ APIRET DosCreateDir(PCSZ dirName, PEAOP2 /*extendedAttributes*/)
         return rc;
     if (mapped.exists)
         return ERROR_ACCESS_DENIED;
-    return HostMkdir(mapped.host, NEW_DIRECTORY_MODE) == 0 ? NO_ERROR : Os2ErrorFromErrno(errno);
+    if (HostMkdir(mapped.host, NEW_DIRECTORY_MODE) != 0)
+        return Os2ErrorFromErrno(errno);
+    // Kept at once below a kept folder: what is made in it next is then known to be new.
+    const size_t slash = mapped.host.find_last_of('/');
+    if (slash != std::string::npos && FolderKept(mapped.host.substr(0, slash)))
+        KeepFolder(mapped.host);
+    return NO_ERROR;
 }

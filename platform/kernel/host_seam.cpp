@@ -91,6 +91,8 @@ size_t Limited(size_t size, const Os2HostOutcome& outcome)
     return size;
 }
 
+constexpr size_t LIST_BUFFER = 32 * 1024;
+
 }  // namespace
 
 void Os2SetHostHook(Os2HostHook hook, void* context)
@@ -254,16 +256,26 @@ bool HostListDir(const std::string& path, std::vector<std::string>& names)
         errno = outcome.error;
         return false;
     }
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr)
+    // The entries read straight into a large buffer: a folder of a few hundred names costs one
+    // read and the one that finds the end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return false;
     names.clear();
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
+    alignas(dirent64) char buffer[LIST_BUFFER];
+    ssize_t n;
+    while ((n = ::getdents64(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < n;) {
+            const dirent64& entry = *reinterpret_cast<const dirent64*>(buffer + at);
+            if (std::strcmp(entry.d_name, ".") != 0 && std::strcmp(entry.d_name, "..") != 0)
+                names.emplace_back(entry.d_name);
+            at += entry.d_reclen;
+        }
     }
-    ::closedir(dir);
-    return true;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return n == 0;
 }
 
 int HostNoticesOpen()

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -22,6 +23,8 @@ constexpr uint32_t NAME_ADDED = IN_CREATE | IN_MOVED_TO;
 constexpr uint32_t NAME_REMOVED = IN_DELETE | IN_MOVED_FROM;
 constexpr uint32_t FOLDER_GONE = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
 constexpr size_t NOTICE_BUFFER = 64 * 1024;
+// A read gives every notice that fits: one that left room for the longest had them all.
+constexpr size_t LONGEST_NOTICE = sizeof(inotify_event) + NAME_MAX + 1;
 
 struct Folder {
     int watch = -1;
@@ -159,7 +162,10 @@ void Apply(KeptState& state, const inotify_event& notice)
             AddName(folder->second, name);
         else if ((notice.mask & NAME_REMOVED) != 0)
             RemoveName(folder->second, name);
-        DropTree(state, path + "/" + name);
+        // A name made new had no kept folder (its removal came first); one moved in or away
+        // leaves what was kept under it behind.
+        if ((notice.mask & IN_CREATE) == 0)
+            DropTree(state, path + "/" + name);
     }
 }
 
@@ -182,6 +188,8 @@ bool CatchUpFolders()
             Apply(state, notice);
             at += static_cast<ssize_t>(sizeof(inotify_event) + notice.len);
         }
+        if (sizeof state.buffer - static_cast<size_t>(n) >= LONGEST_NOTICE)
+            return true;
     }
 }
 

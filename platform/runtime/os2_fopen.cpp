@@ -97,12 +97,15 @@ struct StreamCookie {
     off_t position = 0;           // where the runtime stands; UNKNOWN_POSITION after an append
     off_t hostPosition = 0;       // where the descriptor stands; UNKNOWN_POSITION when not known
     std::vector<char> block;
+    std::vector<char> writeBuffer;   // the runtime's buffer of a stream that writes
     off_t blockStart = 0;
     size_t blockSize = 0;
 };
 
 constexpr off_t UNKNOWN_POSITION = -1;
 constexpr size_t READ_BLOCK = 64 * 1024;
+// The runtime's buffer for a stream that writes: most files then reach the disk in one write.
+constexpr size_t WRITE_BUFFER = 64 * 1024;
 
 bool LearnPosition(StreamCookie& stream)
 {
@@ -262,6 +265,12 @@ FILE* os2_fopen(PCSZ os2Path, PCSZ mode)
         cookie->append = parsed.appends;
     }
     FILE* stream = cookie != nullptr ? fopencookie(cookie, parsed.cookieMode, STREAM_FUNCTIONS) : nullptr;
+    // The runtime takes a size only with a buffer given; the cookie holds it until the close, the
+    // runtime's last use of it.
+    if (stream != nullptr && parsed.write) {
+        cookie->writeBuffer.resize(WRITE_BUFFER);
+        std::setvbuf(stream, cookie->writeBuffer.data(), _IOFBF, WRITE_BUFFER);
+    }
     if (stream == nullptr) {
         const int error = errno;
         delete cookie;
