@@ -115,6 +115,11 @@ bool Cp850FromUtf8(const std::string& utf8, std::string& out)
 
 std::string Utf8FromCp850(const std::string& cp850)
 {
+    bool ascii = true;
+    for (unsigned char c : cp850)
+        ascii = ascii && c < 0x80;
+    if (ascii)
+        return cp850;   // the same bytes in both
     std::string out;
     for (unsigned char c : cp850)
         AppendUtf8(out, c < 0x80 ? c : HIGH_HALF[c - 0x80]);

@@ -13,8 +13,11 @@ constexpr int MAX_DAY = 31;
 constexpr int HOURS = 24;
 constexpr int MINUTES = 60;
 constexpr int TWO_SECOND_STEPS = 30;
-// Around a local time the zone's offsets from UTC are those in force up to a day before and after.
-constexpr time_t OFFSET_PROBES[] = {0, -86400, -43200, 43200, 86400};
+// Around a local time the zone's offsets from UTC are those in force up to a day before and
+// after; where the offset a day before and a day after is the one in force, that is the only one.
+constexpr time_t DAY = 86400;
+constexpr time_t OFFSET_PROBES[] = {0, -DAY, DAY, -DAY / 2, DAY / 2};
+constexpr size_t QUICK_PROBES = 3;
 
 bool SameFields(const tm& a, const tm& b)
 {
@@ -38,8 +41,10 @@ time_t LocalToHost(tm local)
     size_t offsetCount = 0;
     time_t found = 0;
     int matches = 0;
-    for (time_t probe : OFFSET_PROBES) {
-        const time_t at = asUtc + probe;
+    for (size_t p = 0; p < std::size(OFFSET_PROBES); ++p) {
+        if (p == QUICK_PROBES && offsetCount == 1)
+            break;
+        const time_t at = asUtc + OFFSET_PROBES[p];
         tm shown {};
         if (localtime_r(&at, &shown) == nullptr)
             return mktime(&local);

@@ -51,9 +51,20 @@ void FillFileStatus(const struct stat& status, FILESTATUS3& info)
 {
     info = FILESTATUS3{};
     // The host keeps no creation time in its plain status; its status-change time stands in.
+    // A file's three times are often the same second: each is converted once.
     DosTimeFromHost(status.st_ctim.tv_sec, info.fdateCreation, info.ftimeCreation);
-    DosTimeFromHost(status.st_atim.tv_sec, info.fdateLastAccess, info.ftimeLastAccess);
-    DosTimeFromHost(status.st_mtim.tv_sec, info.fdateLastWrite, info.ftimeLastWrite);
+    if (status.st_atim.tv_sec == status.st_ctim.tv_sec) {
+        info.fdateLastAccess = info.fdateCreation;
+        info.ftimeLastAccess = info.ftimeCreation;
+    } else {
+        DosTimeFromHost(status.st_atim.tv_sec, info.fdateLastAccess, info.ftimeLastAccess);
+    }
+    if (status.st_mtim.tv_sec == status.st_atim.tv_sec) {
+        info.fdateLastWrite = info.fdateLastAccess;
+        info.ftimeLastWrite = info.ftimeLastAccess;
+    } else {
+        DosTimeFromHost(status.st_mtim.tv_sec, info.fdateLastWrite, info.ftimeLastWrite);
+    }
     const bool directory = S_ISDIR(status.st_mode);
     info.cbFile = directory ? 0 : Clamped(status.st_size);
     info.cbFileAlloc = directory ? 0 : Clamped(status.st_blocks * STAT_BLOCK);

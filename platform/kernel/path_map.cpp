@@ -22,10 +22,22 @@ bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+struct NameChars {
+    bool valid[256] = {};
+    constexpr NameChars()
+    {
+        for (int c = FIRST_PRINTABLE; c < 256; ++c)
+            valid[c] = true;
+        for (const char* p = INVALID_NAME_CHARS; *p != '\0'; ++p)
+            valid[static_cast<unsigned char>(*p)] = false;
+    }
+};
+constexpr NameChars NAME_CHARS;
+
 bool ValidName(const std::string& name)
 {
     for (char c : name)
-        if (static_cast<unsigned char>(c) < FIRST_PRINTABLE || std::strchr(INVALID_NAME_CHARS, c) != nullptr)
+        if (!NAME_CHARS.valid[static_cast<unsigned char>(c)])
             return false;
     return true;
 }
@@ -120,25 +132,25 @@ APIRET ParseOs2Path(const char* os2Path, char& drive, PathComponents& components
     components.clear();
     if (!IsSeparator(rest[0]))
         components = CurrentDirectory(drive);
-    std::string name;
-    for (const char* p = rest;; ++p) {
-        if (*p != '\0' && !IsSeparator(*p)) {
-            name += *p;
+    for (const char* p = rest; *p != '\0';) {
+        while (IsSeparator(*p))
+            ++p;
+        const char* start = p;
+        while (*p != '\0' && !IsSeparator(*p))
+            ++p;
+        const size_t length = static_cast<size_t>(p - start);
+        if (length == 0 || (length == 1 && start[0] == '.'))
             continue;
-        }
-        if (name == "..") {
+        if (length == 2 && start[0] == '.' && start[1] == '.') {
             if (!components.empty())
                 components.pop_back();
-        } else if (!name.empty() && name != ".") {
-            if (!ValidName(name))
-                return ERROR_INVALID_NAME;
-            if (name.size() > OS2_MAX_NAME)
-                return ERROR_FILENAME_EXCED_RANGE;
-            components.push_back(name);
+            continue;
         }
-        name.clear();
-        if (*p == '\0')
-            break;
+        components.emplace_back(start, length);
+        if (!ValidName(components.back()))
+            return ERROR_INVALID_NAME;
+        if (length > OS2_MAX_NAME)
+            return ERROR_FILENAME_EXCED_RANGE;
     }
     if (Os2Length(components) >= OS2_MAX_PATH)
         return ERROR_FILENAME_EXCED_RANGE;
@@ -203,13 +215,33 @@ APIRET MapUncached(char drive, const PathComponents& components, const std::vect
 // What MapKept gives when a folder on the way cannot be kept: the path is then found on the host.
 constexpr APIRET CANNOT_KEEP = 0xFFFF;
 
+// The root followed by the first `count` host names.
+std::string Joined(const std::string& root, const std::vector<std::string>& hostNames, size_t count)
+{
+    std::string path = root;
+    for (size_t i = 0; i < count; ++i) {
+        path += '/';
+        path += hostNames[i];
+    }
+    return path;
+}
+
 // Each component found in the kept listings, as of now. Folders on the way are kept from the
-// drive's root down, so that a change to any name on the way is noticed.
+// drive's root down, so that a change to any name on the way is noticed. A kept folder at the
+// path's folder as given is that folder (a name as given wins where it exists), so the walk
+// starts there when there is one.
 APIRET MapKept(const std::string& root, const PathComponents& components, const std::vector<std::string>& hostNames,
                const std::vector<std::string>& keys, MappedPath& mapped)
 {
-    std::string current = root;
-    for (size_t i = 0; i < components.size(); ++i) {
+    if (components.empty())
+        return StatEntry(root, false, mapped) ? NO_ERROR : ERROR_NOT_READY;
+    std::string current = Joined(root, hostNames, components.size() - 1);
+    size_t first = components.size() - 1;
+    if (!FolderKept(current)) {
+        current = root;
+        first = 0;
+    }
+    for (size_t i = first; i < components.size(); ++i) {
         const bool last = i + 1 == components.size();
         std::string host;
         KeptLookup found = LookUpKept(current, keys[i], hostNames[i], host);
@@ -227,17 +259,11 @@ APIRET MapKept(const std::string& root, const PathComponents& components, const 
             mapped.host = current + "/" + hostNames[i];   // a new name, as given
             return NO_ERROR;
         }
-        const std::string candidate = current + "/" + host;
-        if (last) {
-            // Listed but gone since: as a new name.
-            if (!StatEntry(candidate, true, mapped))
-                mapped.host = current + "/" + hostNames[i];
-            return NO_ERROR;
-        }
-        current = candidate;
+        current += '/';
+        current += host;
+        if (last && !StatEntry(current, true, mapped))
+            mapped.host = current.substr(0, current.size() - host.size()) + hostNames[i];   // listed, gone since
     }
-    if (!StatEntry(root, false, mapped))
-        return ERROR_NOT_READY;
     return NO_ERROR;
 }
 
@@ -247,11 +273,9 @@ bool LikelyNew(const std::string& root, const std::vector<std::string>& hostName
 {
     if (hostNames.empty())
         return false;
-    std::string folder = root;
-    for (size_t i = 0; i + 1 < hostNames.size(); ++i)
-        folder += "/" + hostNames[i];
     std::string host;
-    return LookUpKept(folder, keys.back(), hostNames.back(), host) == KeptLookup::ABSENT;
+    return LookUpKept(Joined(root, hostNames, hostNames.size() - 1), keys.back(), hostNames.back(), host) ==
+           KeptLookup::ABSENT;
 }
 
 }  // namespace
@@ -275,10 +299,7 @@ APIRET MapComponents(char drive, const PathComponents& components, MappedPath& m
     bool settled = false;
     APIRET rc = KeptDriveRoot(drive, root, settled);
     if (rc == NO_ERROR && settled && !LikelyNew(root, hostNames, keys)) {
-        std::string exact = root;
-        for (const std::string& name : hostNames)
-            exact += "/" + name;
-        if (StatEntry(exact, !components.empty(), mapped))
+        if (StatEntry(Joined(root, hostNames, hostNames.size()), !components.empty(), mapped))
             return NO_ERROR;
     }
     if (!CatchUpFolders())

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "os2.h"
 #include "platform/kernel/host_files.h"
@@ -96,8 +96,8 @@ struct StreamCookie {
     bool append = false;          // every write goes to the end: the position is then learned
     off_t position = 0;           // where the runtime stands; UNKNOWN_POSITION after an append
     off_t hostPosition = 0;       // where the descriptor stands; UNKNOWN_POSITION when not known
-    std::vector<char> block;
-    std::vector<char> writeBuffer;   // the runtime's buffer of a stream that writes
+    std::unique_ptr<char[]> block;         // READ_BLOCK bytes once the stream reads
+    std::unique_ptr<char[]> writeBuffer;   // the runtime's buffer of a stream that writes
     off_t blockStart = 0;
     size_t blockSize = 0;
 };
@@ -146,8 +146,14 @@ ssize_t CookieRead(void* cookie, char* buffer, size_t size)
                 stream.position = stream.hostPosition += n;
             return n;
         }
-        stream.block.resize(READ_BLOCK);
-        const ssize_t n = HostRead(stream.fd, stream.block.data(), READ_BLOCK);
+        if (stream.block == nullptr) {
+            stream.block.reset(new (std::nothrow) char[READ_BLOCK]);
+            if (stream.block == nullptr) {
+                errno = ENOMEM;
+                return -1;
+            }
+        }
+        const ssize_t n = HostRead(stream.fd, stream.block.get(), READ_BLOCK);
         if (n <= 0)
             return n;
         stream.blockStart = stream.position;
@@ -156,7 +162,7 @@ ssize_t CookieRead(void* cookie, char* buffer, size_t size)
     }
     const size_t offset = static_cast<size_t>(stream.position - stream.blockStart);
     const size_t n = std::min(size, stream.blockSize - offset);
-    std::memcpy(buffer, stream.block.data() + offset, n);
+    std::memcpy(buffer, stream.block.get() + offset, n);
     stream.position += static_cast<off_t>(n);
     return static_cast<ssize_t>(n);
 }
@@ -268,8 +274,9 @@ FILE* os2_fopen(PCSZ os2Path, PCSZ mode)
     // The runtime takes a size only with a buffer given; the cookie holds it until the close, the
     // runtime's last use of it.
     if (stream != nullptr && parsed.write) {
-        cookie->writeBuffer.resize(WRITE_BUFFER);
-        std::setvbuf(stream, cookie->writeBuffer.data(), _IOFBF, WRITE_BUFFER);
+        cookie->writeBuffer.reset(new (std::nothrow) char[WRITE_BUFFER]);
+        if (cookie->writeBuffer != nullptr)
+            std::setvbuf(stream, cookie->writeBuffer.get(), _IOFBF, WRITE_BUFFER);
     }
     if (stream == nullptr) {
         const int error = errno;
