@@ -50,6 +50,6 @@ APIRET DosCreateDir(PCSZ dirName, PEAOP2 /*extendedAttributes*/)
     // Kept at once below a kept folder: what is made in it next is then known to be new.
     const size_t slash = mapped.host.find_last_of('/');
     if (slash != std::string::npos && FolderKept(mapped.host.substr(0, slash)))
-        KeepFolder(mapped.host);
+        KeepFolder(mapped.host, true);
     return NO_ERROR;
 }

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,7 +43,7 @@ constexpr FaultErrno FAULT_ERRNO[] = {
     {"host.futimens", EPERM},  {"host.mkdir", EACCES},     {"host.unlink", EACCES},
     {"host.rename", EACCES},   {"host.link", EACCES},      {"host.symlink", EACCES},
     {"host.readlink", EIO},    {"host.opendir", EACCES},
-    {"host.inotify_init", EMFILE}, {"host.inotify_add_watch", ENOSPC}, {"host.inotify_read", EIO},
+    {"host.statfs", EIO}, {"host.inotify_init", EMFILE}, {"host.inotify_add_watch", ENOSPC}, {"host.inotify_read", EIO},
 };
 
 int FaultErrnoOf(const char* call)
@@ -276,6 +277,14 @@ bool HostListDir(const std::string& path, std::vector<std::string>& names)
     ::close(fd);
     errno = error;
     return n == 0;
+}
+
+long HostFileSystemType(const std::string& path)
+{
+    return Guarded("host.statfs", [&]() -> long {
+        struct statfs info {};
+        return ::statfs(path.c_str(), &info) == 0 ? static_cast<long>(info.f_type) : -1;
+    });
 }
 
 int HostNoticesOpen()

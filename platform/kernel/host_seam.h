@@ -37,6 +37,8 @@ int HostSymlink(const std::string& target, const std::string& linkPath);
 bool HostReadlink(const std::string& path, std::string& target);
 // The names in a directory, without "." and "..", or false with errno set.
 bool HostListDir(const std::string& path, std::vector<std::string>& names);
+// The kind of file system that holds a path (statfs's f_type), or -1 with errno set.
+long HostFileSystemType(const std::string& path);
 // The host's change notices on folders (inotify): a non-blocking descriptor, a watch on a folder
 // (links followed) giving its descriptor, and what has arrived (-1 with EAGAIN when nothing has).
 int HostNoticesOpen();

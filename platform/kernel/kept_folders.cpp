@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -25,6 +26,34 @@ constexpr uint32_t FOLDER_GONE = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN
 constexpr size_t NOTICE_BUFFER = 64 * 1024;
 // A read gives every notice that fits: one that left room for the longest had them all.
 constexpr size_t LONGEST_NOTICE = sizeof(inotify_event) + NAME_MAX + 1;
+
+// File systems on this machine's own disks and memory: every change to their names, by any
+// program, comes as a notice. Others (network shares, FUSE, /proc) are never kept.
+constexpr long NOTIFYING_FILE_SYSTEMS[] = {
+    0xEF53,       // ext2, ext3, ext4
+    0x58465342,   // xfs
+    0x9123683E,   // btrfs
+    0x01021994,   // tmpfs
+    0x858458F6,   // ramfs
+    0x794C7630,   // overlay
+    0xF2F52010,   // f2fs
+    0x2FC12FC1,   // zfs
+    0x52654973,   // reiserfs
+    0x3153464A,   // jfs
+    0x4D44,       // fat
+    0x2011BAB0,   // exfat
+    0x5346544E,   // ntfs
+    0x7366746E,   // ntfs3
+    0x73717368,   // squashfs
+    0x9660,       // iso9660
+};
+
+bool GivesNotices(const std::string& folder)
+{
+    const long type = HostFileSystemType(folder);
+    return std::find(std::begin(NOTIFYING_FILE_SYSTEMS), std::end(NOTIFYING_FILE_SYSTEMS), type) !=
+           std::end(NOTIFYING_FILE_SYSTEMS);
+}
 
 struct Folder {
     int watch = -1;
@@ -208,13 +237,13 @@ KeptLookup LookUpKept(const std::string& folder, const std::string& key, const s
     return KeptLookup::FOUND;
 }
 
-KeepResult KeepFolder(const std::string& folder)
+KeepResult KeepFolder(const std::string& folder, bool inKeptParent)
 {
     KeptState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     if (state.folders.count(folder) != 0)
         return KeepResult::KEPT;
-    if (!Open(state))
+    if (!Open(state) || (!inKeptParent && !GivesNotices(folder)))
         return KeepResult::CANNOT;
     // Watched before it is listed: a change made meanwhile comes as a notice, and notices apply
     // to a listing in any order of the two.

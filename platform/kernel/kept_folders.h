@@ -21,8 +21,10 @@ KeptLookup LookUpKept(const std::string& folder, const std::string& key, const s
 enum class KeepResult { KEPT, NOT_A_FOLDER, CANNOT };
 
 // Starts keeping a folder: watched, then listed. NOT_A_FOLDER when the path reaches no folder,
-// CANNOT when the host gives no notices for it (the caller then lists it itself).
-KeepResult KeepFolder(const std::string& folder);
+// CANNOT when the host gives no notices for it (the caller then lists it itself): also on a file
+// system whose names can change without a notice (a network share, /proc). `inKeptParent` for a
+// folder just made in a kept one, so on a file system already found to give notices.
+KeepResult KeepFolder(const std::string& folder, bool inKeptParent = false);
 bool FolderKept(const std::string& folder);
 
 // Watches the prefix's devices folder; false when it cannot be watched. DevicesChanges counts

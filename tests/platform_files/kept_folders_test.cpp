@@ -39,15 +39,16 @@ void Relink(const std::string& target, const std::string& link)
 }
 
 // Each change is made on the host after the layer has seen (and kept) the folder, then looked at
-// through the layer; with the host's change notices and without them.
+// through the layer; with the host's change notices, without them, and on a file system that
+// is not known to give them (as a network share).
 TEST_F(KeptFolders, ChangesBehindTheLayersBackAreSeenByTheNextCall)
 {
-    for (bool notices : {true, false}) {
-        SCOPED_TRACE(notices ? "with notices" : "without notices");
+    for (const char* faults : {"", "host.inotify_init", "host.statfs"}) {
+        SCOPED_TRACE(faults);
         std::filesystem::remove_all(driveC);
         std::filesystem::create_directories(Host("Dir"));
         Os2ResetLayer();
-        Os2SetFaults(notices ? "" : "host.inotify_init");
+        Os2SetFaults(faults);
 
         EXPECT_EQ(Query("C:\\DIR\\NEW.TXT"), static_cast<APIRET>(ERROR_FILE_NOT_FOUND));
         Touch(Host("Dir/new.txt"));
