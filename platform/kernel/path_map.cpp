@@ -215,27 +215,16 @@ APIRET MapUncached(char drive, const PathComponents& components, const std::vect
 // What MapKept gives when a folder on the way cannot be kept: the path is then found on the host.
 constexpr APIRET CANNOT_KEEP = 0xFFFF;
 
-// The root followed by the first `count` host names.
-std::string Joined(const std::string& root, const std::vector<std::string>& hostNames, size_t count)
-{
-    std::string path = root;
-    for (size_t i = 0; i < count; ++i) {
-        path += '/';
-        path += hostNames[i];
-    }
-    return path;
-}
-
 // Each component found in the kept listings, as of now. Folders on the way are kept from the
 // drive's root down, so that a change to any name on the way is noticed. A kept folder at the
-// path's folder as given is that folder (a name as given wins where it exists), so the walk
-// starts there when there is one.
-APIRET MapKept(const std::string& root, const PathComponents& components, const std::vector<std::string>& hostNames,
-               const std::vector<std::string>& keys, MappedPath& mapped)
+// path's folder as given (`folder`) is that folder (a name as given wins where it exists), so
+// the walk starts there when there is one.
+APIRET MapKept(const std::string& root, const std::string& folder, const PathComponents& components,
+               const std::vector<std::string>& hostNames, MappedPath& mapped)
 {
     if (components.empty())
         return StatEntry(root, false, mapped) ? NO_ERROR : ERROR_NOT_READY;
-    std::string current = Joined(root, hostNames, components.size() - 1);
+    std::string current = folder;
     size_t first = components.size() - 1;
     if (!FolderKept(current)) {
         current = root;
@@ -243,15 +232,16 @@ APIRET MapKept(const std::string& root, const PathComponents& components, const 
     }
     for (size_t i = first; i < components.size(); ++i) {
         const bool last = i + 1 == components.size();
+        const std::string key = Cp850UpperName(components[i]);
         std::string host;
-        KeptLookup found = LookUpKept(current, keys[i], hostNames[i], host);
+        KeptLookup found = LookUpKept(current, key, hostNames[i], host);
         if (found == KeptLookup::NOT_KEPT) {
             const KeepResult kept = KeepFolder(current);
             if (kept == KeepResult::NOT_A_FOLDER)
                 return i == 0 ? ERROR_NOT_READY : ERROR_PATH_NOT_FOUND;
             if (kept == KeepResult::CANNOT)
                 return CANNOT_KEEP;
-            found = LookUpKept(current, keys[i], hostNames[i], host);
+            found = LookUpKept(current, key, hostNames[i], host);
         }
         if (found != KeptLookup::FOUND) {
             if (!last)
@@ -267,15 +257,58 @@ APIRET MapKept(const std::string& root, const PathComponents& components, const 
     return NO_ERROR;
 }
 
-// True when the kept listing of the path's folder, as last caught up, has no such name: the
-// path is then most likely new, and only catching up can tell.
-bool LikelyNew(const std::string& root, const std::vector<std::string>& hostNames, const std::vector<std::string>& keys)
+// The path's folder as given (the root for a path of no components) and the path itself.
+void ExactPaths(const std::string& root, const std::vector<std::string>& hostNames, std::string& folder,
+                std::string& path)
 {
-    if (hostNames.empty())
-        return false;
-    std::string host;
-    return LookUpKept(Joined(root, hostNames, hostNames.size() - 1), keys.back(), hostNames.back(), host) ==
-           KeptLookup::ABSENT;
+    folder = root;
+    for (size_t i = 0; i + 1 < hostNames.size(); ++i) {
+        folder += '/';
+        folder += hostNames[i];
+    }
+    path = folder;
+    if (!hostNames.empty()) {
+        path += '/';
+        path += hostNames.back();
+    }
+}
+
+// The components of `mapped` found below the drive's root.
+APIRET MapMapped(MappedPath& mapped)
+{
+    const PathComponents& components = mapped.components;
+    mapped.exists = false;
+    mapped.link = false;
+    std::vector<std::string> hostNames;
+    hostNames.reserve(components.size());
+    for (const std::string& c : components)
+        hostNames.push_back(Utf8FromCp850(c));
+    // A path given in the case it has on the host is that path, whatever else a folder holds;
+    // where the kept listing of its folder has no such name, it is most likely new, and only
+    // catching up can tell.
+    std::string root;
+    std::string folder;
+    std::string exact;
+    bool settled = false;
+    APIRET rc = KeptDriveRoot(mapped.drive, root, settled);
+    if (rc == NO_ERROR && settled) {
+        ExactPaths(root, hostNames, folder, exact);
+        std::string host;
+        const bool likelyNew = !components.empty() && LookUpKept(folder, Cp850UpperName(components.back()),
+                                                                  hostNames.back(), host) == KeptLookup::ABSENT;
+        if (!likelyNew && StatEntry(exact, !components.empty(), mapped))
+            return NO_ERROR;
+    }
+    if (!CatchUpFolders())
+        return MapUncached(mapped.drive, components, hostNames, mapped);
+    const std::string before = root;
+    rc = KeptDriveRoot(mapped.drive, root, settled);
+    if (rc != NO_ERROR)
+        return rc;
+    if (folder.empty() || root != before)
+        ExactPaths(root, hostNames, folder, exact);
+    rc = MapKept(root, folder, components, hostNames, mapped);
+    return rc == CANNOT_KEEP ? MapUncached(mapped.drive, components, hostNames, mapped) : rc;
 }
 
 }  // namespace
@@ -284,41 +317,15 @@ APIRET MapComponents(char drive, const PathComponents& components, MappedPath& m
 {
     mapped.drive = drive;
     mapped.components = components;
-    mapped.exists = false;
-    mapped.link = false;
-    std::vector<std::string> hostNames;
-    std::vector<std::string> keys;
-    hostNames.reserve(components.size());
-    keys.reserve(components.size());
-    for (const std::string& c : components) {
-        hostNames.push_back(Utf8FromCp850(c));
-        keys.push_back(Cp850UpperName(c));
-    }
-    // A path given in the case it has on the host is that path, whatever else a folder holds.
-    std::string root;
-    bool settled = false;
-    APIRET rc = KeptDriveRoot(drive, root, settled);
-    if (rc == NO_ERROR && settled && !LikelyNew(root, hostNames, keys)) {
-        if (StatEntry(Joined(root, hostNames, hostNames.size()), !components.empty(), mapped))
-            return NO_ERROR;
-    }
-    if (!CatchUpFolders())
-        return MapUncached(drive, components, hostNames, mapped);
-    rc = KeptDriveRoot(drive, root, settled);
-    if (rc != NO_ERROR)
-        return rc;
-    rc = MapKept(root, components, hostNames, keys, mapped);
-    return rc == CANNOT_KEEP ? MapUncached(drive, components, hostNames, mapped) : rc;
+    return MapMapped(mapped);
 }
 
 APIRET MapOs2Path(const char* os2Path, MappedPath& mapped)
 {
-    char drive = 0;
-    PathComponents components;
-    const APIRET rc = ParseOs2Path(os2Path, drive, components);
+    const APIRET rc = ParseOs2Path(os2Path, mapped.drive, mapped.components);
     if (rc != NO_ERROR)
         return rc;
-    return MapComponents(drive, components, mapped);
+    return MapMapped(mapped);
 }
 
 bool Os2PathFromHost(const std::string& hostPath, bool preferZ, char& drive, PathComponents& components)
