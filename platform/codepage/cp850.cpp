@@ -115,6 +115,11 @@ bool Cp850FromUtf8(const std::string& utf8, std::string& out)
 
 std::string Utf8FromCp850(const std::string& cp850)
 {
+    bool ascii = true;
+    for (unsigned char c : cp850)
+        ascii = ascii && c < 0x80;
+    if (ascii)
+        return cp850;   // the same bytes in both
     std::string out;
     for (unsigned char c : cp850)
         AppendUtf8(out, c < 0x80 ? c : HIGH_HALF[c - 0x80]);
@@ -122,3 +127,11 @@ std::string Utf8FromCp850(const std::string& cp850)
 }
 
 unsigned char Cp850Upper(unsigned char c) { return UPPER[c]; }
+
+std::string Cp850UpperName(const std::string& cp850)
+{
+    std::string upper = cp850;
+    for (char& c : upper)
+        c = static_cast<char>(UPPER[static_cast<unsigned char>(c)]);
+    return upper;
+}

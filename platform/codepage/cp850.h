@@ -10,3 +10,5 @@ bool Cp850FromUtf8(const std::string& utf8, std::string& out);
 std::string Utf8FromCp850(const std::string& cp850);
 // The upper-case form of a code page 850 character (itself when it has none in the code page).
 unsigned char Cp850Upper(unsigned char c);
+// A whole code page 850 name upper-cased: the form under which names compare without regard to case.
+std::string Cp850UpperName(const std::string& cp850);

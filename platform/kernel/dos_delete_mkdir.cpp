@@ -1,11 +1,13 @@
-// DosDelete and DosCreateDir. A read-only file or a directory is not deleted; a directory is made
-// only below an existing one and only where nothing of that name exists.
+// DosDelete and DosCreateDir. A read-only file or a directory is not deleted (a host link at the
+// name is deleted itself, never what it points to); a directory is made only below an existing
+// one and only where nothing of that name exists.
 #include <cerrno>
 
 #include "os2.h"
 #include "platform/kernel/call_faults.h"
 #include "platform/kernel/error_map.h"
 #include "platform/kernel/host_seam.h"
+#include "platform/kernel/kept_folders.h"
 #include "platform/kernel/path_map.h"
 
 namespace {
@@ -22,9 +24,13 @@ APIRET DosDelete(PCSZ fileName)
         rc = MapOs2Path(fileName, mapped);
     if (rc != NO_ERROR)
         return rc;
-    if (!mapped.exists)
+    if (!mapped.exists && !mapped.link)
         return ERROR_FILE_NOT_FOUND;
-    if (S_ISDIR(mapped.status.st_mode) || (mapped.status.st_mode & S_IWUSR) == 0)
+    // A host link goes itself, whatever it points to and even when it points nowhere; a folder
+    // reached through one is a folder.
+    const bool folder = mapped.exists && S_ISDIR(mapped.status.st_mode);
+    const bool readOnly = !mapped.link && (mapped.status.st_mode & S_IWUSR) == 0;
+    if (folder || readOnly)
         return ERROR_ACCESS_DENIED;
     return HostUnlink(mapped.host) == 0 ? NO_ERROR : Os2ErrorFromErrno(errno);
 }
@@ -39,5 +45,11 @@ APIRET DosCreateDir(PCSZ dirName, PEAOP2 /*extendedAttributes*/)
         return rc;
     if (mapped.exists)
         return ERROR_ACCESS_DENIED;
-    return HostMkdir(mapped.host, NEW_DIRECTORY_MODE) == 0 ? NO_ERROR : Os2ErrorFromErrno(errno);
+    if (HostMkdir(mapped.host, NEW_DIRECTORY_MODE) != 0)
+        return Os2ErrorFromErrno(errno);
+    // Kept at once below a kept folder: what is made in it next is then known to be new.
+    const size_t slash = mapped.host.find_last_of('/');
+    if (slash != std::string::npos && FolderKept(mapped.host.substr(0, slash)))
+        KeepFolder(mapped.host, true);
+    return NO_ERROR;
 }

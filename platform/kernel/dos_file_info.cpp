@@ -52,9 +52,10 @@ APIRET DosSetPathInfo(PCSZ pathName, ULONG infoLevel, PVOID infoBuffer, ULONG in
     MappedPath mapped;
     if (rc == NO_ERROR)
         rc = MapExisting(pathName, mapped);
-    if (rc == NO_ERROR)
-        rc = ApplyFileStatus(mapped.host, -1, mapped.status, *static_cast<const FILESTATUS3*>(infoBuffer));
-    return rc;
+    if (rc != NO_ERROR)
+        return rc;
+    const FILESTATUS3& wanted = *static_cast<const FILESTATUS3*>(infoBuffer);
+    return mapped.link ? ApplyLinkStatus(mapped.host, wanted) : ApplyFileStatus(mapped.host, -1, mapped.status, wanted);
 }
 
 APIRET DosQueryFileInfo(HFILE file, ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize)
@@ -68,8 +69,10 @@ APIRET DosQueryFileInfo(HFILE file, ULONG infoLevel, PVOID infoBuffer, ULONG inf
     struct stat status {};
     if (rc == NO_ERROR && HostFstat(open.fd, status) != 0)
         rc = Os2ErrorFromErrno(errno);
-    if (rc == NO_ERROR)
+    if (rc == NO_ERROR) {
         FillFileStatus(status, *static_cast<FILESTATUS3*>(infoBuffer));
+        KeepHandleStatus(file, &status);
+    }
     return rc;
 }
 
@@ -83,10 +86,16 @@ APIRET DosSetFileInfo(HFILE file, ULONG infoLevel, PVOID infoBuffer, ULONG infoB
         rc = ERROR_INVALID_HANDLE;
     if (rc == NO_ERROR && !open.writable)
         rc = ERROR_ACCESS_DENIED;   // changing a file's information needs write access
-    struct stat status {};
-    if (rc == NO_ERROR && HostFstat(open.fd, status) != 0)
-        rc = Os2ErrorFromErrno(errno);
-    if (rc == NO_ERROR)
-        rc = ApplyFileStatus(open.host, open.fd, status, *static_cast<const FILESTATUS3*>(infoBuffer));
-    return rc;
+    if (rc != NO_ERROR)
+        return rc;
+    const FILESTATUS3& wanted = *static_cast<const FILESTATUS3*>(infoBuffer);
+    if (open.link)
+        return ApplyLinkStatus(open.host, wanted);
+    // The status the handle last showed is taken as the file's, so that setting costs one host
+    // call; a change another program makes between the query and the set is not seen.
+    struct stat status = open.status;
+    if (!open.statusKnown && HostFstat(open.fd, status) != 0)
+        return Os2ErrorFromErrno(errno);
+    KeepHandleStatus(file, nullptr);
+    return ApplyFileStatus(open.host, open.fd, status, wanted);
 }

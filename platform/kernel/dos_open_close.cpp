@@ -45,25 +45,33 @@ APIRET DosOpen(PCSZ fileName, PHFILE file, PULONG action, ULONG fileSize, ULONG 
         return rc;
 
     int flags = HostAccess(access);
-    mode_t mode = NEW_FILE_MODE;
+    mode_t mode = (attribute & FILE_READONLY) != 0 ? NEW_READONLY_FILE_MODE : NEW_FILE_MODE;
     ULONG taken;
-    if (mapped.exists) {
-        if (S_ISDIR(mapped.status.st_mode))
-            return ERROR_ACCESS_DENIED;
+    // A host link at the name is replaced by a file of its own when the file is to be replaced or
+    // made, never written through; opening what it reaches as it is follows it.
+    const bool replaceLink = mapped.link && (mapped.exists ? ifExists == OPEN_ACTION_REPLACE_IF_EXISTS
+                                                           : ifNew == (OPEN_ACTION_CREATE_IF_NEW >> ACTION_IF_NEW_SHIFT));
+    if (mapped.exists && S_ISDIR(mapped.status.st_mode))
+        return ERROR_ACCESS_DENIED;
+    if (replaceLink) {
+        if (HostUnlink(mapped.host) != 0 && errno != ENOENT)
+            return Os2ErrorFromErrno(errno);
+        flags |= O_CREAT | O_EXCL;
+        taken = mapped.exists ? FILE_TRUNCATED : FILE_CREATED;
+    } else if (mapped.exists) {
         if (ifExists == OPEN_ACTION_FAIL_IF_EXISTS)
             return ERROR_OPEN_FAILED;
         const bool readOnly = (mapped.status.st_mode & S_IWUSR) == 0;
         if (readOnly && (access != OPEN_ACCESS_READONLY || ifExists == OPEN_ACTION_REPLACE_IF_EXISTS))
             return ERROR_ACCESS_DENIED;
         if (ifExists == OPEN_ACTION_REPLACE_IF_EXISTS)
-            flags |= O_TRUNC;
+            flags |= O_TRUNC | O_NOFOLLOW;   // a link put there meanwhile is refused, not written through
         taken = ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? FILE_TRUNCATED : FILE_EXISTED;
+        mode = NEW_FILE_MODE;
     } else {
         if (ifNew != (OPEN_ACTION_CREATE_IF_NEW >> ACTION_IF_NEW_SHIFT))
             return ERROR_OPEN_FAILED;
         flags |= O_CREAT | O_EXCL;
-        if ((attribute & FILE_READONLY) != 0)
-            mode = NEW_READONLY_FILE_MODE;
         taken = FILE_CREATED;
     }
 
@@ -75,7 +83,12 @@ APIRET DosOpen(PCSZ fileName, PHFILE file, PULONG action, ULONG fileSize, ULONG 
         HostClose(fd);
         return rc;
     }
-    *file = AddHandle(OpenFile{fd, mapped.host, access != OPEN_ACCESS_READONLY});
+    OpenFile open{fd, mapped.host, access != OPEN_ACCESS_READONLY};
+    open.link = mapped.link && !replaceLink;
+    // The status found for an existing file is what the handle shows until it is asked again.
+    open.statusKnown = taken == FILE_EXISTED;
+    open.status = mapped.status;
+    *file = AddHandle(open);
     *action = taken;
     return NO_ERROR;
 }

@@ -1,5 +1,8 @@
 #include "platform/kernel/dos_time.h"
 
+#include <iterator>
+#include <mutex>
+
 namespace {
 
 constexpr int DOS_EPOCH_YEAR = 1980;
@@ -10,6 +13,56 @@ constexpr int MAX_DAY = 31;
 constexpr int HOURS = 24;
 constexpr int MINUTES = 60;
 constexpr int TWO_SECOND_STEPS = 30;
+// Around a local time the zone's offsets from UTC are those in force up to a day before and
+// after; where the offset a day before and a day after is the one in force, that is the only one.
+constexpr time_t DAY = 86400;
+constexpr time_t OFFSET_PROBES[] = {0, -DAY, DAY, -DAY / 2, DAY / 2};
+constexpr size_t QUICK_PROBES = 3;
+
+bool SameFields(const tm& a, const tm& b)
+{
+    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
+           a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+// The host time of local fields without mktime, which reads the zone's rules again on every
+// call: the times that show these fields under each offset in force around them. One such time
+// is the answer; none (a time skipped when clocks go forward) or two (one shown twice when they
+// go back) are left to mktime, so the answer is always the one it gives.
+time_t LocalToHost(tm local)
+{
+    static std::once_flag zoneRead;
+    std::call_once(zoneRead, [] { tzset(); });
+    tm wanted = local;
+    const time_t asUtc = timegm(&wanted);   // also brings the fields into range, as mktime does
+    if (asUtc == static_cast<time_t>(-1))
+        return mktime(&local);
+    long offsets[std::size(OFFSET_PROBES)];
+    size_t offsetCount = 0;
+    time_t found = 0;
+    int matches = 0;
+    for (size_t p = 0; p < std::size(OFFSET_PROBES); ++p) {
+        if (p == QUICK_PROBES && offsetCount == 1)
+            break;
+        const time_t at = asUtc + OFFSET_PROBES[p];
+        tm shown {};
+        if (localtime_r(&at, &shown) == nullptr)
+            return mktime(&local);
+        bool seen = false;
+        for (size_t i = 0; i < offsetCount; ++i)
+            seen = seen || offsets[i] == shown.tm_gmtoff;
+        if (seen)
+            continue;
+        offsets[offsetCount++] = shown.tm_gmtoff;
+        const time_t candidate = asUtc - shown.tm_gmtoff;
+        tm back {};
+        if (localtime_r(&candidate, &back) != nullptr && SameFields(back, wanted)) {
+            found = candidate;
+            matches++;
+        }
+    }
+    return matches == 1 ? found : mktime(&local);
+}
 
 }  // namespace
 
@@ -52,7 +105,7 @@ bool HostTimeFromDos(const FDATE& date, const FTIME& time, time_t& hostTime)
     local.tm_min = time.minutes;
     local.tm_sec = time.twosecs * 2;
     local.tm_isdst = -1;   // the local rules decide, as for the reading side
-    hostTime = mktime(&local);
+    hostTime = LocalToHost(local);
     return hostTime != static_cast<time_t>(-1);
 }
 

@@ -40,6 +40,18 @@ bool FindHandle(HFILE handle, OpenFile& file)
     return true;
 }
 
+void KeepHandleStatus(HFILE handle, const struct stat* status)
+{
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto it = table.files.find(handle);
+    if (it == table.files.end())
+        return;
+    it->second.statusKnown = status != nullptr;
+    if (status != nullptr)
+        it->second.status = *status;
+}
+
 bool TakeHandle(HFILE handle, OpenFile& file)
 {
     HandleTable& table = Table();

@@ -2,6 +2,8 @@
 // value is the descriptor's number, but only handles opened through DosOpen are valid.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "os2.h"
@@ -10,11 +12,16 @@ struct OpenFile {
     int fd = -1;
     std::string host;        // host path, for messages and tests
     bool writable = false;   // opened with write access
+    bool link = false;       // opened through a host link at its last name
+    bool statusKnown = false;
+    struct stat status {};   // as last seen through this handle, when statusKnown
 };
 
 HFILE AddHandle(const OpenFile& file);
 // The file of a handle, or false when the handle is not open.
 bool FindHandle(HFILE handle, OpenFile& file);
+// Keeps the status last seen through the handle, or forgets it (nullptr).
+void KeepHandleStatus(HFILE handle, const struct stat* status);
 // Removes the handle; false when it was not open.
 bool TakeHandle(HFILE handle, OpenFile& file);
 // Closes every handle still open.

@@ -36,15 +36,35 @@ APIRET WantedTime(const FDATE& date, const FTIME& time, time_t currentTime, time
     return NO_ERROR;
 }
 
+// Last access and last write.
+APIRET WantedTimes(const struct stat& current, const FILESTATUS3& wanted, timespec times[2])
+{
+    const APIRET rc = WantedTime(wanted.fdateLastAccess, wanted.ftimeLastAccess, current.st_atim.tv_sec, times[0]);
+    if (rc != NO_ERROR)
+        return rc;
+    return WantedTime(wanted.fdateLastWrite, wanted.ftimeLastWrite, current.st_mtim.tv_sec, times[1]);
+}
+
 }  // namespace
 
 void FillFileStatus(const struct stat& status, FILESTATUS3& info)
 {
     info = FILESTATUS3{};
     // The host keeps no creation time in its plain status; its status-change time stands in.
+    // A file's three times are often the same second: each is converted once.
     DosTimeFromHost(status.st_ctim.tv_sec, info.fdateCreation, info.ftimeCreation);
-    DosTimeFromHost(status.st_atim.tv_sec, info.fdateLastAccess, info.ftimeLastAccess);
-    DosTimeFromHost(status.st_mtim.tv_sec, info.fdateLastWrite, info.ftimeLastWrite);
+    if (status.st_atim.tv_sec == status.st_ctim.tv_sec) {
+        info.fdateLastAccess = info.fdateCreation;
+        info.ftimeLastAccess = info.ftimeCreation;
+    } else {
+        DosTimeFromHost(status.st_atim.tv_sec, info.fdateLastAccess, info.ftimeLastAccess);
+    }
+    if (status.st_mtim.tv_sec == status.st_atim.tv_sec) {
+        info.fdateLastWrite = info.fdateLastAccess;
+        info.ftimeLastWrite = info.ftimeLastAccess;
+    } else {
+        DosTimeFromHost(status.st_mtim.tv_sec, info.fdateLastWrite, info.ftimeLastWrite);
+    }
     const bool directory = S_ISDIR(status.st_mode);
     info.cbFile = directory ? 0 : Clamped(status.st_size);
     info.cbFileAlloc = directory ? 0 : Clamped(status.st_blocks * STAT_BLOCK);
@@ -58,9 +78,7 @@ void FillFileStatus(const struct stat& status, FILESTATUS3& info)
 APIRET ApplyFileStatus(const std::string& path, int fd, const struct stat& current, const FILESTATUS3& wanted)
 {
     timespec times[2];
-    APIRET rc = WantedTime(wanted.fdateLastAccess, wanted.ftimeLastAccess, current.st_atim.tv_sec, times[0]);
-    if (rc == NO_ERROR)
-        rc = WantedTime(wanted.fdateLastWrite, wanted.ftimeLastWrite, current.st_mtim.tv_sec, times[1]);
+    APIRET rc = WantedTimes(current, wanted, times);
     if (rc != NO_ERROR)
         return rc;
     if (times[0].tv_nsec != UTIME_OMIT || times[1].tv_nsec != UTIME_OMIT) {
@@ -77,5 +95,19 @@ APIRET ApplyFileStatus(const std::string& path, int fd, const struct stat& curre
         if (result != 0)
             return Os2ErrorFromErrno(errno);
     }
+    return NO_ERROR;
+}
+
+APIRET ApplyLinkStatus(const std::string& path, const FILESTATUS3& wanted)
+{
+    struct stat current {};
+    if (HostLstat(path, current) != 0)
+        return Os2ErrorFromErrno(errno);
+    timespec times[2];
+    const APIRET rc = WantedTimes(current, wanted, times);
+    if (rc != NO_ERROR)
+        return rc;
+    if ((times[0].tv_nsec != UTIME_OMIT || times[1].tv_nsec != UTIME_OMIT) && HostLutimens(path, times) != 0)
+        return Os2ErrorFromErrno(errno);
     return NO_ERROR;
 }

@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +45,7 @@ constexpr FaultErrno FAULT_ERRNO[] = {
     {"host.rename", EACCES},   {"host.link", EACCES},      {"host.symlink", EACCES},
     {"host.readlink", EIO},    {"host.opendir", EACCES},
     {"host.flock", ENOLCK},
+    {"host.statfs", EIO}, {"host.inotify_init", EMFILE}, {"host.inotify_add_watch", ENOSPC}, {"host.inotify_read", EIO},
 };
 
 int FaultErrnoOf(const char* call)
@@ -90,6 +93,8 @@ size_t Limited(size_t size, const Os2HostOutcome& outcome)
         return static_cast<size_t>(outcome.maxBytes);
     return size;
 }
+
+constexpr size_t LIST_BUFFER = 32 * 1024;
 
 }  // namespace
 
@@ -198,6 +203,11 @@ int HostFutimens(int fd, const struct timespec times[2])
     return Guarded("host.futimens", [&] { return ::futimens(fd, times); });
 }
 
+int HostLutimens(const std::string& path, const struct timespec times[2])
+{
+    return Guarded("host.utimens", [&] { return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW); });
+}
+
 int HostMkdir(const std::string& path, mode_t mode)
 {
     return Guarded("host.mkdir", [&] { return ::mkdir(path.c_str(), mode); });
@@ -260,14 +270,53 @@ bool HostListDir(const std::string& path, std::vector<std::string>& names)
         errno = outcome.error;
         return false;
     }
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr)
+    // The entries read straight into a large buffer: a folder of a few hundred names costs one
+    // read and the one that finds the end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return false;
     names.clear();
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
+    alignas(dirent64) char buffer[LIST_BUFFER];
+    ssize_t n;
+    while ((n = ::getdents64(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < n;) {
+            const dirent64& entry = *reinterpret_cast<const dirent64*>(buffer + at);
+            if (std::strcmp(entry.d_name, ".") != 0 && std::strcmp(entry.d_name, "..") != 0)
+                names.emplace_back(entry.d_name);
+            at += entry.d_reclen;
+        }
     }
-    ::closedir(dir);
-    return true;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return n == 0;
+}
+
+long HostFileSystemType(const std::string& path)
+{
+    return Guarded("host.statfs", [&]() -> long {
+        struct statfs info {};
+        return ::statfs(path.c_str(), &info) == 0 ? static_cast<long>(info.f_type) : -1;
+    });
+}
+
+int HostNoticesOpen()
+{
+    return Guarded("host.inotify_init", [] { return ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC); });
+}
+
+int HostNoticesWatch(int notices, const std::string& folder, uint32_t events)
+{
+    return Guarded("host.inotify_add_watch", [&] { return ::inotify_add_watch(notices, folder.c_str(), events); });
+}
+
+ssize_t HostNoticesRead(int notices, void* buffer, size_t size)
+{
+    return Guarded("host.inotify_read", [&] {
+        ssize_t n;
+        do
+            n = ::read(notices, buffer, size);
+        while (n < 0 && errno == EINTR);
+        return n;
+    });
 }

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@ int HostFstat(int fd, struct stat& status);
 int HostChmod(const std::string& path, mode_t mode);
 int HostFchmod(int fd, mode_t mode);
 int HostUtimens(const std::string& path, const struct timespec times[2]);
+// The times of a link itself, never of what it points to.
+int HostLutimens(const std::string& path, const struct timespec times[2]);
 int HostFutimens(int fd, const struct timespec times[2]);
 int HostMkdir(const std::string& path, mode_t mode);
 int HostUnlink(const std::string& path);
@@ -36,3 +40,10 @@ int HostLockExclusive(int fd);
 bool HostReadlink(const std::string& path, std::string& target);
 // The names in a directory, without "." and "..", or false with errno set.
 bool HostListDir(const std::string& path, std::vector<std::string>& names);
+// The kind of file system that holds a path (statfs's f_type), or -1 with errno set.
+long HostFileSystemType(const std::string& path);
+// The host's change notices on folders (inotify): a non-blocking descriptor, a watch on a folder
+// (links followed) giving its descriptor, and what has arrived (-1 with EAGAIN when nothing has).
+int HostNoticesOpen();
+int HostNoticesWatch(int notices, const std::string& folder, uint32_t events);
+ssize_t HostNoticesRead(int notices, void* buffer, size_t size);

@@ -3,6 +3,7 @@
 #include "platform/kernel/drive_map.h"
 #include "platform/kernel/file_handles.h"
 #include "platform/kernel/hard_errors.h"
+#include "platform/kernel/kept_folders.h"
 #include "platform/kernel/prefix.h"
 
 uint32_t Os2InitializeLayer()
@@ -15,6 +16,7 @@ void Os2ResetLayer()
 {
     CloseAllHandles();
     ResetDrives();
+    ForgetFolders();
     ResetHardErrors();
     ForgetPrefix();
 }

@@ -8,6 +8,7 @@
 #include "os2emu_files.h"
 #include "platform/codepage/cp850.h"
 #include "platform/kernel/host_seam.h"
+#include "platform/kernel/kept_folders.h"
 
 namespace {
 
@@ -21,10 +22,22 @@ bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+struct NameChars {
+    bool valid[256] = {};
+    constexpr NameChars()
+    {
+        for (int c = FIRST_PRINTABLE; c < 256; ++c)
+            valid[c] = true;
+        for (const char* p = INVALID_NAME_CHARS; *p != '\0'; ++p)
+            valid[static_cast<unsigned char>(*p)] = false;
+    }
+};
+constexpr NameChars NAME_CHARS;
+
 bool ValidName(const std::string& name)
 {
     for (char c : name)
-        if (static_cast<unsigned char>(c) < FIRST_PRINTABLE || std::strchr(INVALID_NAME_CHARS, c) != nullptr)
+        if (!NAME_CHARS.valid[static_cast<unsigned char>(c)])
             return false;
     return true;
 }
@@ -119,91 +132,200 @@ APIRET ParseOs2Path(const char* os2Path, char& drive, PathComponents& components
     components.clear();
     if (!IsSeparator(rest[0]))
         components = CurrentDirectory(drive);
-    std::string name;
-    for (const char* p = rest;; ++p) {
-        if (*p != '\0' && !IsSeparator(*p)) {
-            name += *p;
+    for (const char* p = rest; *p != '\0';) {
+        while (IsSeparator(*p))
+            ++p;
+        const char* start = p;
+        while (*p != '\0' && !IsSeparator(*p))
+            ++p;
+        const size_t length = static_cast<size_t>(p - start);
+        if (length == 0 || (length == 1 && start[0] == '.'))
             continue;
-        }
-        if (name == "..") {
+        if (length == 2 && start[0] == '.' && start[1] == '.') {
             if (!components.empty())
                 components.pop_back();
-        } else if (!name.empty() && name != ".") {
-            if (!ValidName(name))
-                return ERROR_INVALID_NAME;
-            if (name.size() > OS2_MAX_NAME)
-                return ERROR_FILENAME_EXCED_RANGE;
-            components.push_back(name);
+            continue;
         }
-        name.clear();
-        if (*p == '\0')
-            break;
+        components.emplace_back(start, length);
+        if (!ValidName(components.back()))
+            return ERROR_INVALID_NAME;
+        if (length > OS2_MAX_NAME)
+            return ERROR_FILENAME_EXCED_RANGE;
     }
     if (Os2Length(components) >= OS2_MAX_PATH)
         return ERROR_FILENAME_EXCED_RANGE;
     return NO_ERROR;
 }
 
-APIRET MapComponents(char drive, const PathComponents& components, MappedPath& mapped)
+namespace {
+
+// The entry at `host`, the last name of a path when `named` (else a drive's root): false when
+// there is none. A link is followed for the status; one that reaches nothing leaves `exists` false.
+bool StatEntry(const std::string& host, bool named, MappedPath& mapped)
 {
-    mapped.drive = drive;
-    mapped.components = components;
-    mapped.exists = false;
+    struct stat entry {};
+    if (HostLstat(host, entry) != 0)
+        return false;
+    mapped.host = host;
+    mapped.link = named && S_ISLNK(entry.st_mode);
+    if (S_ISLNK(entry.st_mode))
+        mapped.exists = HostStat(host, mapped.status) == 0;
+    else {
+        mapped.status = entry;
+        mapped.exists = true;
+    }
+    return true;
+}
+
+// Each component found on the host, listing a folder where the name as given is not there.
+APIRET MapUncached(char drive, const PathComponents& components, const std::vector<std::string>& hostNames,
+                   MappedPath& mapped)
+{
     std::string root;
-    const APIRET rc = DriveRoot(drive, root);
+    const APIRET rc = FindDriveRoot(drive, root);
     if (rc != NO_ERROR)
         return rc;
-    std::vector<std::string> hostNames;
-    std::string exact = root;
-    for (const std::string& c : components) {
-        hostNames.push_back(Utf8FromCp850(c));
-        exact += "/" + hostNames.back();
-    }
-    // Most paths are given in the case they have on the host.
-    if (HostStat(exact, mapped.status) == 0) {
-        mapped.host = exact;
-        mapped.exists = true;
-        return NO_ERROR;
-    }
     std::string current = root;
+    if (components.empty() && StatEntry(root, false, mapped))
+        return NO_ERROR;
     for (size_t i = 0; i < components.size(); ++i) {
         const bool last = i + 1 == components.size();
         std::string candidate = current + "/" + hostNames[i];
         struct stat status {};
-        bool found = HostStat(candidate, status) == 0;
+        bool found = HostLstat(candidate, status) == 0;
         if (!found) {
             const std::string entry = FindInDirectory(current, components[i]);
             if (!entry.empty()) {
                 candidate = current + "/" + entry;
-                found = HostStat(candidate, status) == 0;
+                found = HostLstat(candidate, status) == 0;
             }
         }
-        if (!found) {
-            if (!last)
-                return ERROR_PATH_NOT_FOUND;
-            mapped.host = candidate;   // a new name, as given
+        if (last) {
+            if (!found || !StatEntry(candidate, true, mapped))
+                mapped.host = current + "/" + hostNames[i];   // a new name, as given
             return NO_ERROR;
         }
-        if (!last && !S_ISDIR(status.st_mode))
+        if (!found || (S_ISLNK(status.st_mode) && HostStat(candidate, status) != 0) || !S_ISDIR(status.st_mode))
             return ERROR_PATH_NOT_FOUND;
         current = candidate;
-        if (last) {
-            mapped.status = status;
-            mapped.exists = true;
-        }
     }
-    mapped.host = current;
     return NO_ERROR;
+}
+
+// What MapKept gives when a folder on the way cannot be kept: the path is then found on the host.
+constexpr APIRET CANNOT_KEEP = 0xFFFF;
+
+// Each component found in the kept listings, as of now. Folders on the way are kept from the
+// drive's root down, so that a change to any name on the way is noticed. A kept folder at the
+// path's folder as given (`folder`) is that folder (a name as given wins where it exists), so
+// the walk starts there when there is one.
+APIRET MapKept(const std::string& root, const std::string& folder, const PathComponents& components,
+               const std::vector<std::string>& hostNames, MappedPath& mapped)
+{
+    if (components.empty())
+        return StatEntry(root, false, mapped) ? NO_ERROR : ERROR_NOT_READY;
+    std::string current = folder;
+    size_t first = components.size() - 1;
+    if (!FolderKept(current)) {
+        current = root;
+        first = 0;
+    }
+    for (size_t i = first; i < components.size(); ++i) {
+        const bool last = i + 1 == components.size();
+        const std::string key = Cp850UpperName(components[i]);
+        std::string host;
+        KeptLookup found = LookUpKept(current, key, hostNames[i], host);
+        if (found == KeptLookup::NOT_KEPT) {
+            const KeepResult kept = KeepFolder(current);
+            if (kept == KeepResult::NOT_A_FOLDER)
+                return i == 0 ? ERROR_NOT_READY : ERROR_PATH_NOT_FOUND;
+            if (kept == KeepResult::CANNOT)
+                return CANNOT_KEEP;
+            found = LookUpKept(current, key, hostNames[i], host);
+        }
+        if (found != KeptLookup::FOUND) {
+            if (!last)
+                return ERROR_PATH_NOT_FOUND;
+            mapped.host = current + "/" + hostNames[i];   // a new name, as given
+            return NO_ERROR;
+        }
+        current += '/';
+        current += host;
+        if (last && !StatEntry(current, true, mapped))
+            mapped.host = current.substr(0, current.size() - host.size()) + hostNames[i];   // listed, gone since
+    }
+    return NO_ERROR;
+}
+
+// The path's folder as given (the root for a path of no components) and the path itself.
+void ExactPaths(const std::string& root, const std::vector<std::string>& hostNames, std::string& folder,
+                std::string& path)
+{
+    folder = root;
+    for (size_t i = 0; i + 1 < hostNames.size(); ++i) {
+        folder += '/';
+        folder += hostNames[i];
+    }
+    path = folder;
+    if (!hostNames.empty()) {
+        path += '/';
+        path += hostNames.back();
+    }
+}
+
+// The components of `mapped` found below the drive's root.
+APIRET MapMapped(MappedPath& mapped)
+{
+    const PathComponents& components = mapped.components;
+    mapped.exists = false;
+    mapped.link = false;
+    std::vector<std::string> hostNames;
+    hostNames.reserve(components.size());
+    for (const std::string& c : components)
+        hostNames.push_back(Utf8FromCp850(c));
+    // A path given in the case it has on the host is that path, whatever else a folder holds;
+    // where the kept listing of its folder has no such name, it is most likely new, and only
+    // catching up can tell.
+    std::string root;
+    std::string folder;
+    std::string exact;
+    bool settled = false;
+    APIRET rc = KeptDriveRoot(mapped.drive, root, settled);
+    if (rc == NO_ERROR && settled) {
+        ExactPaths(root, hostNames, folder, exact);
+        std::string host;
+        const bool likelyNew = !components.empty() && LookUpKept(folder, Cp850UpperName(components.back()),
+                                                                  hostNames.back(), host) == KeptLookup::ABSENT;
+        if (!likelyNew && StatEntry(exact, !components.empty(), mapped))
+            return NO_ERROR;
+    }
+    if (!CatchUpFolders())
+        return MapUncached(mapped.drive, components, hostNames, mapped);
+    const std::string before = root;
+    rc = KeptDriveRoot(mapped.drive, root, settled);
+    if (rc != NO_ERROR)
+        return rc;
+    if (folder.empty() || root != before)
+        ExactPaths(root, hostNames, folder, exact);
+    rc = MapKept(root, folder, components, hostNames, mapped);
+    return rc == CANNOT_KEEP ? MapUncached(mapped.drive, components, hostNames, mapped) : rc;
+}
+
+}  // namespace
+
+APIRET MapComponents(char drive, const PathComponents& components, MappedPath& mapped)
+{
+    mapped.drive = drive;
+    mapped.components = components;
+    return MapMapped(mapped);
 }
 
 APIRET MapOs2Path(const char* os2Path, MappedPath& mapped)
 {
-    char drive = 0;
-    PathComponents components;
-    const APIRET rc = ParseOs2Path(os2Path, drive, components);
+    const APIRET rc = ParseOs2Path(os2Path, mapped.drive, mapped.components);
     if (rc != NO_ERROR)
         return rc;
-    return MapComponents(drive, components, mapped);
+    return MapMapped(mapped);
 }
 
 bool Os2PathFromHost(const std::string& hostPath, bool preferZ, char& drive, PathComponents& components)

@@ -19,6 +19,7 @@ struct MappedPath {
     PathComponents components;      // the absolute OS/2 path below the drive's root
     std::string host;               // host path
     bool exists = false;            // `host` names something; `status` then describes it
+    bool link = false;              // the last name is a host link, followed for `exists` and `status`
     struct stat status {};
 };
 

@@ -3,12 +3,16 @@
 // up short as on a full disk. Text and binary modes are the same: there is no line-end translation.
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 
 #include "os2.h"
+#include "platform/kernel/host_files.h"
 #include "platform/kernel/host_seam.h"
 #include "platform/kernel/path_map.h"
 
@@ -20,6 +24,9 @@ struct StreamMode {
     int flags = 0;
     bool write = false;
     bool mustExist = false;
+    bool replaces = false;    // "w": the file at the name is replaced
+    bool appends = false;     // "a"
+    bool exclusive = false;   // "x": the name must be free
     char cookieMode[3] = {};   // "r", "w+", ... as the runtime wants it
 };
 
@@ -45,18 +52,22 @@ bool ParseMode(const char* mode, StreamMode& parsed)
         parsed.write = update;
         break;
     case 'w':
-        parsed.flags = (update ? access : O_WRONLY) | O_CREAT | O_TRUNC;
+        parsed.flags = (update ? access : O_WRONLY) | O_CREAT | O_TRUNC | O_NOFOLLOW;
         parsed.write = true;
+        parsed.replaces = true;
         break;
     case 'a':
-        parsed.flags = (update ? access : O_WRONLY) | O_CREAT | O_APPEND;
+        parsed.flags = (update ? access : O_WRONLY) | O_CREAT | O_APPEND | O_NOFOLLOW;
         parsed.write = true;
+        parsed.appends = true;
         break;
     default:
         return false;
     }
-    if (exclusive && mode[0] != 'r')
+    if (exclusive && mode[0] != 'r') {
         parsed.flags |= O_EXCL;
+        parsed.exclusive = true;
+    }
     parsed.cookieMode[0] = mode[0];
     parsed.cookieMode[1] = update ? '+' : '\0';
     return true;
@@ -77,28 +88,123 @@ int ErrnoOfMapping(APIRET rc)
     }
 }
 
+// The stream's descriptor and what was last read from it. The runtime's own buffer sits in front;
+// behind it the cookie keeps a larger block, so a seek (the runtime seeks through the cookie for
+// every fseek and ftell) costs no host call, and reading again what is in the block costs none.
 struct StreamCookie {
-    int fd;
+    int fd = -1;
+    bool append = false;          // every write goes to the end: the position is then learned
+    off_t position = 0;           // where the runtime stands; UNKNOWN_POSITION after an append
+    off_t hostPosition = 0;       // where the descriptor stands; UNKNOWN_POSITION when not known
+    std::unique_ptr<char[]> block;         // READ_BLOCK bytes once the stream reads
+    std::unique_ptr<char[]> writeBuffer;   // the runtime's buffer of a stream that writes
+    off_t blockStart = 0;
+    size_t blockSize = 0;
 };
+
+constexpr off_t UNKNOWN_POSITION = -1;
+constexpr size_t READ_BLOCK = 64 * 1024;
+// The runtime's buffer for a stream that writes: most files then reach the disk in one write.
+constexpr size_t WRITE_BUFFER = 64 * 1024;
+
+bool LearnPosition(StreamCookie& stream)
+{
+    if (stream.position != UNKNOWN_POSITION)
+        return true;
+    const off_t position = HostSeek(stream.fd, 0, SEEK_CUR);
+    if (position < 0)
+        return false;
+    stream.position = stream.hostPosition = position;
+    return true;
+}
+
+// The descriptor moved to where the runtime stands, when it is not there already.
+bool Settle(StreamCookie& stream)
+{
+    if (stream.hostPosition == stream.position)
+        return true;
+    if (HostSeek(stream.fd, stream.position, SEEK_SET) < 0) {
+        stream.hostPosition = UNKNOWN_POSITION;
+        return false;
+    }
+    stream.hostPosition = stream.position;
+    return true;
+}
 
 ssize_t CookieRead(void* cookie, char* buffer, size_t size)
 {
-    return HostRead(static_cast<StreamCookie*>(cookie)->fd, buffer, size);
+    StreamCookie& stream = *static_cast<StreamCookie*>(cookie);
+    if (!LearnPosition(stream))
+        return -1;
+    const off_t blockEnd = stream.blockStart + static_cast<off_t>(stream.blockSize);
+    if (stream.position < stream.blockStart || stream.position >= blockEnd) {
+        if (!Settle(stream))
+            return -1;
+        if (size >= READ_BLOCK) {
+            const ssize_t n = HostRead(stream.fd, buffer, size);
+            if (n > 0)
+                stream.position = stream.hostPosition += n;
+            return n;
+        }
+        if (stream.block == nullptr) {
+            stream.block.reset(new (std::nothrow) char[READ_BLOCK]);
+            if (stream.block == nullptr) {
+                errno = ENOMEM;
+                return -1;
+            }
+        }
+        const ssize_t n = HostRead(stream.fd, stream.block.get(), READ_BLOCK);
+        if (n <= 0)
+            return n;
+        stream.blockStart = stream.position;
+        stream.blockSize = static_cast<size_t>(n);
+        stream.hostPosition += n;
+    }
+    const size_t offset = static_cast<size_t>(stream.position - stream.blockStart);
+    const size_t n = std::min(size, stream.blockSize - offset);
+    std::memcpy(buffer, stream.block.get() + offset, n);
+    stream.position += static_cast<off_t>(n);
+    return static_cast<ssize_t>(n);
 }
 
 // The runtime wants the bytes written, 0 on failure, never a negative count.
 ssize_t CookieWrite(void* cookie, const char* buffer, size_t size)
 {
-    const ssize_t n = HostWrite(static_cast<StreamCookie*>(cookie)->fd, buffer, size);
+    StreamCookie& stream = *static_cast<StreamCookie*>(cookie);
+    stream.blockSize = 0;
+    if (!stream.append && !Settle(stream))
+        return 0;
+    const ssize_t n = HostWrite(stream.fd, buffer, size);
+    if (stream.append)
+        stream.position = stream.hostPosition = UNKNOWN_POSITION;
+    else if (n > 0)
+        stream.position = stream.hostPosition += n;
     return n < 0 ? 0 : n;
 }
 
 int CookieSeek(void* cookie, off64_t* offset, int whence)
 {
-    const off_t position = HostSeek(static_cast<StreamCookie*>(cookie)->fd, static_cast<off_t>(*offset), whence);
-    if (position < 0)
+    StreamCookie& stream = *static_cast<StreamCookie*>(cookie);
+    off_t target;
+    if (whence == SEEK_END) {
+        target = HostSeek(stream.fd, static_cast<off_t>(*offset), SEEK_END);
+        if (target < 0)
+            return -1;
+        stream.hostPosition = target;
+    } else if (whence == SEEK_SET || whence == SEEK_CUR) {
+        if (whence == SEEK_CUR && !LearnPosition(stream))
+            return -1;
+        target = (whence == SEEK_CUR ? stream.position : 0) + static_cast<off_t>(*offset);
+    } else {
+        errno = EINVAL;
         return -1;
-    *offset = position;
+    }
+    if (target < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    stream.position = target;
+    *offset = target;
     return 0;
 }
 
@@ -111,6 +217,17 @@ int CookieClose(void* cookie)
 }
 
 constexpr cookie_io_functions_t STREAM_FUNCTIONS = {CookieRead, CookieWrite, CookieSeek, CookieClose};
+
+// The link at the mapped name replaced by a plain file: none (the next open makes it), or a copy
+// of the file it reaches.
+bool OwnFileAt(const MappedPath& mapped, bool keepContent)
+{
+    if (!keepContent || !mapped.exists)
+        return HostUnlink(mapped.host) == 0 || errno == ENOENT;
+    std::string content;
+    return ReadWholeFile(mapped.host, content) &&
+           ReplaceFile(mapped.host, content, mapped.status.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO));
+}
 
 }  // namespace
 
@@ -135,16 +252,32 @@ FILE* os2_fopen(PCSZ os2Path, PCSZ mode)
         errno = ENOENT;
         return nullptr;
     }
+    // A host link at the name is made a file of its own before it is written, never written
+    // through: replaced by a new file, or for appending by a copy of what it reaches.
+    const bool ownFile = mapped.link && !parsed.exclusive && (parsed.replaces || parsed.appends);
     // FILE_READONLY holds for every user of the machine, the host's superuser included.
-    if (mapped.exists && parsed.write && (mapped.status.st_mode & S_IWUSR) == 0) {
+    if (mapped.exists && parsed.write && (mapped.status.st_mode & S_IWUSR) == 0 && !(ownFile && parsed.replaces)) {
         errno = EACCES;
         return nullptr;
     }
+    if (ownFile && !OwnFileAt(mapped, parsed.appends))
+        return nullptr;
     const int fd = HostOpen(mapped.host, parsed.flags, NEW_FILE_MODE);
     if (fd < 0)
         return nullptr;
-    StreamCookie* cookie = new (std::nothrow) StreamCookie{fd};
+    StreamCookie* cookie = new (std::nothrow) StreamCookie;
+    if (cookie != nullptr) {
+        cookie->fd = fd;
+        cookie->append = parsed.appends;
+    }
     FILE* stream = cookie != nullptr ? fopencookie(cookie, parsed.cookieMode, STREAM_FUNCTIONS) : nullptr;
+    // The runtime takes a size only with a buffer given; the cookie holds it until the close, the
+    // runtime's last use of it.
+    if (stream != nullptr && parsed.write) {
+        cookie->writeBuffer.reset(new (std::nothrow) char[WRITE_BUFFER]);
+        if (cookie->writeBuffer != nullptr)
+            std::setvbuf(stream, cookie->writeBuffer.get(), _IOFBF, WRITE_BUFFER);
+    }
     if (stream == nullptr) {
         const int error = errno;
         delete cookie;

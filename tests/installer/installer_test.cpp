@@ -482,9 +482,10 @@ TEST(Installer, EveryFailureInsideTheInstallIsShownOnceAndKeepsTheWindow)
         {"host.fstat:2", "the host cannot describe an open file"},
         {"DosCreateDir:1", "an entry's folder cannot be made"},
         {"DosMove", "the settings file cannot be moved into place"},
-        {"host.read:20", "a read of the installer's own file fails"},
+        {"host.read:8", "a read of the installer's own file fails"},
         {"host.read:3", "an early read of the installer's own file fails"},
-        {"host.lseek:5", "a seek in the installer's own file fails"},
+        // A seek of the installer's own stream makes no host call (the stream keeps its place
+        // itself), so no host fault reaches one; the stream tests cover what a seek costs.
         {"host.write:12", "the disk fills up"},
         {"host.open:5", "the outputs cannot be opened"},
     };

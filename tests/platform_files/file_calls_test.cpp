@@ -2,6 +2,7 @@
 // read-only attribute, deleting, making folders, the open flags and their error codes.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <ctime>
 
 #include "temp_prefix.h"
@@ -116,6 +117,92 @@ TEST_F(KernelFiles, LastWriteDateAndTimeRoundTripThroughTheHostsModificationTime
         EXPECT_EQ(info.attrFile, static_cast<ULONG>(FILE_NORMAL));
     }
     EXPECT_EQ(ReadHost("Dated.BIN"), "content");
+}
+
+// The zone is read once: each local time still gives what mktime gives, on the days clocks go
+// forward and back (by an hour, and by half an hour), and for a day past the month's end.
+TEST_F(KernelFiles, LocalTimesAcrossDaylightSavingGiveWhatMktimeGives)
+{
+    const struct {
+        const char* zone;
+        LocalTime days[2];   // clocks forward, clocks back
+    } zones[] = {
+        {"Europe/Berlin", {{2021, 3, 28, 0, 0, 0}, {2021, 10, 31, 0, 0, 0}}},
+        {"America/New_York", {{2021, 3, 14, 0, 0, 0}, {2021, 11, 7, 0, 0, 0}}},
+        {"Australia/Lord_Howe", {{2021, 10, 3, 0, 0, 0}, {2021, 4, 4, 0, 0, 0}}},
+    };
+    const char* const oldZone = std::getenv("TZ");
+    const std::string saved = oldZone != nullptr ? oldZone : "";
+    WriteHost("Dated.BIN", "content");
+    for (const auto& z : zones) {
+        SCOPED_TRACE(z.zone);
+        ::setenv("TZ", z.zone, 1);
+        ::tzset();
+        for (const LocalTime& day : z.days) {
+            for (int minutes = 0; minutes < 24 * 60; minutes += 15) {
+                const LocalTime t{day.year, day.month, day.day, minutes / 60, minutes % 60, 0};
+                ASSERT_EQ(SetLastWrite("C:\\DATED.BIN", DateOf(t), TimeOf(t)), 0u);
+                struct stat status {};
+                ::stat(Host("Dated.BIN").c_str(), &status);
+                EXPECT_EQ(status.st_mtim.tv_sec, HostTimeOf(t)) << t.month << "-" << t.day << " " << t.hour << ":"
+                                                                  << t.minute;
+            }
+        }
+        const LocalTime pastTheEnd{2021, 2, 31, 12, 0, 0};
+        ASSERT_EQ(SetLastWrite("C:\\DATED.BIN", DateOf(pastTheEnd), TimeOf(pastTheEnd)), 0u);
+        struct stat status {};
+        ::stat(Host("Dated.BIN").c_str(), &status);
+        EXPECT_EQ(status.st_mtim.tv_sec, HostTimeOf(pastTheEnd));
+    }
+    if (oldZone != nullptr)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
+struct CallCount {
+    int calls = 0;
+    std::string last;
+};
+
+Os2HostOutcome CountCalls(const char* callName, void* context)
+{
+    CallCount* count = static_cast<CallCount*>(context);
+    count->calls++;
+    count->last = callName;
+    return {0, -1};
+}
+
+TEST_F(KernelFiles, SettingTheDateThroughAQueriedHandleIsOneHostCall)
+{
+    WriteHost("File", "abc");
+    HFILE file = 0;
+    ULONG action = 0;
+    ASSERT_EQ(DosOpen("C:\\FILE", &file, &action, 0, FILE_NORMAL, DATE_STEP_FLAGS, DATE_STEP_MODE, nullptr), 0u);
+    FILESTATUS3 info{};
+    ASSERT_EQ(DosQueryFileInfo(file, FIL_STANDARD, &info, sizeof info), 0u);
+    const LocalTime when{2001, 2, 3, 4, 5, 6};
+    info.fdateLastWrite = DateOf(when);
+    info.ftimeLastWrite = TimeOf(when);
+    CallCount count;
+    Os2SetHostHook(CountCalls, &count);
+    EXPECT_EQ(DosSetFileInfo(file, FIL_STANDARD, &info, sizeof info), 0u);
+    Os2SetHostHook(nullptr, nullptr);
+    EXPECT_EQ(count.calls, 1);
+    EXPECT_EQ(count.last, "host.futimens");
+    // Set back to what the handle showed before: the handle's status is no longer that one.
+    const LocalTime other{2002, 3, 4, 5, 6, 8};
+    info.fdateLastWrite = DateOf(other);
+    info.ftimeLastWrite = TimeOf(other);
+    EXPECT_EQ(DosSetFileInfo(file, FIL_STANDARD, &info, sizeof info), 0u);
+    info.fdateLastWrite = DateOf(when);
+    info.ftimeLastWrite = TimeOf(when);
+    EXPECT_EQ(DosSetFileInfo(file, FIL_STANDARD, &info, sizeof info), 0u);
+    EXPECT_EQ(DosClose(file), 0u);
+    struct stat status {};
+    ::stat(Host("File").c_str(), &status);
+    EXPECT_EQ(status.st_mtim.tv_sec, HostTimeOf(when));
 }
 
 TEST_F(KernelFiles, SettingRefusesImpossibleDatesAndChangesNothing)

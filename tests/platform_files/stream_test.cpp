@@ -47,6 +47,84 @@ TEST_F(RuntimeStreams, WritesReadsAndSeeksByOs2PathInAnyCase)
     EXPECT_EQ(all.substr(bytes.size()), "tail");
 }
 
+struct ReadsAndSeeks {
+    int reads = 0;
+    int seeks = 0;
+};
+
+Os2HostOutcome CountReadsAndSeeks(const char* callName, void* context)
+{
+    ReadsAndSeeks* count = static_cast<ReadsAndSeeks*>(context);
+    count->reads += std::string(callName) == "host.read";
+    count->seeks += std::string(callName) == "host.lseek";
+    return {0, -1};
+}
+
+// As the extraction reads an archive: a header, back to its data, on to the next block. Only
+// bytes not read before cost a host read, and a seek alone costs nothing.
+TEST_F(RuntimeStreams, SeeksInsideWhatWasReadCostNoHostCall)
+{
+    std::string bytes(200000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 13 + (i >> 8));
+    WriteHost("Archive.Bin", bytes);
+    FILE* in = os2_fopen("C:\\ARCHIVE.BIN", "rb");
+    ASSERT_NE(in, nullptr);
+    ReadsAndSeeks count;
+    Os2SetHostHook(CountReadsAndSeeks, &count);
+    char part[64];
+    const long positions[] = {0, 7, 3, 20000, 9000, 60000, 40};
+    for (long position : positions) {
+        ASSERT_EQ(std::fseek(in, position, SEEK_SET), 0);
+        ASSERT_EQ(std::fread(part, 1, sizeof part, in), sizeof part);
+        EXPECT_EQ(std::string(part, sizeof part), bytes.substr(static_cast<size_t>(position), sizeof part)) << position;
+        EXPECT_EQ(std::ftell(in), position + static_cast<long>(sizeof part));
+    }
+    ASSERT_EQ(std::fseek(in, 100, SEEK_CUR), 0);
+    ASSERT_EQ(std::fread(part, 1, sizeof part, in), sizeof part);
+    EXPECT_EQ(std::string(part, sizeof part), bytes.substr(40 + 64 + 100, sizeof part));
+    EXPECT_EQ(count.reads, 1) << "one block read, every seek inside it";
+    EXPECT_EQ(count.seeks, 0);
+    ASSERT_EQ(std::fseek(in, 150000, SEEK_SET), 0);
+    ASSERT_EQ(std::fread(part, 1, sizeof part, in), sizeof part);
+    EXPECT_EQ(std::string(part, sizeof part), bytes.substr(150000, sizeof part));
+    EXPECT_EQ(count.reads, 2);
+    EXPECT_EQ(count.seeks, 1) << "the descriptor moved once, to what was not read yet";
+    Os2SetHostHook(nullptr, nullptr);
+    std::fclose(in);
+}
+
+// Reading and writing one stream at positions the runtime chose: each write lands where the
+// stream stands, and what is read after it shows it; appending always goes to the end.
+TEST_F(RuntimeStreams, WritesBetweenSeeksAndReadsLandWhereTheStreamStands)
+{
+    WriteHost("Mixed.Bin", "0123456789abcdefghij");
+    FILE* update = os2_fopen("C:\\MIXED.BIN", "r+b");
+    ASSERT_NE(update, nullptr);
+    char part[4] = {};
+    ASSERT_EQ(std::fread(part, 1, 3, update), 3u);
+    ASSERT_EQ(std::fseek(update, 5, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite("XY", 1, 2, update), 2u);
+    ASSERT_EQ(std::fseek(update, 4, SEEK_SET), 0);
+    ASSERT_EQ(std::fread(part, 1, 3, update), 3u);
+    EXPECT_EQ(std::string(part, 3), "4XY");
+    ASSERT_EQ(std::fseek(update, -2, SEEK_END), 0);
+    ASSERT_EQ(std::fwrite("ZZZ", 1, 3, update), 3u);
+    ASSERT_EQ(std::fclose(update), 0);
+    EXPECT_EQ(ReadHost("Mixed.Bin"), "01234XY789abcdefghZZZ");
+
+    FILE* append = os2_fopen("C:\\MIXED.BIN", "a+b");
+    ASSERT_NE(append, nullptr);
+    ASSERT_EQ(std::fwrite("+1", 1, 2, append), 2u);
+    ASSERT_EQ(std::fseek(append, 0, SEEK_SET), 0);
+    ASSERT_EQ(std::fread(part, 1, 2, append), 2u);
+    EXPECT_EQ(std::string(part, 2), "01");
+    ASSERT_EQ(std::fwrite("+2", 1, 2, append), 2u);
+    EXPECT_EQ(std::ftell(append), 25);
+    ASSERT_EQ(std::fclose(append), 0);
+    EXPECT_EQ(ReadHost("Mixed.Bin"), "01234XY789abcdefghZZZ+1+2");
+}
+
 TEST_F(RuntimeStreams, RefusesWhatCannotBeOpenedWithErrno)
 {
     WriteHost("ReadOnly", "keep");
