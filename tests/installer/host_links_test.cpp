@@ -35,7 +35,7 @@ std::map<std::string, std::string> SnapshotOf(const std::string& folder)
         std::string what = std::to_string(status.st_mode) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
                            std::to_string(status.st_mtim.tv_nsec);
         if (S_ISREG(status.st_mode))
-            what += " " + ReadFile(entry.path());
+            what.append(" ").append(ReadFile(entry.path()));
         snapshot[entry.path().string().substr(folder.size())] = what;
     }
     return snapshot;
