@@ -387,6 +387,7 @@ int ExtractOnMachine(const RunPrefix& prefix, const ExtractArguments& args)
         std::fprintf(stderr, "mira-archive: the headless display cannot be started\n");
         return EXTRACT_STATUS_NO_DISPLAY;
     }
+    UseHostSlashes(true);
     EntrySelection selection(args.names);
     g_selection = ExtractSelection{&selection, args.quiet, 0, 0};
     const DriverEnd end = RunDriver(archivePath, targetDir);

@@ -9,9 +9,10 @@
 
 namespace {
 
+// The full table, -v.
 CommandRun RunList(const std::string& path)
 {
-    return RunCommand(std::string(MIRA_ARCHIVE_TOOL) + " list '" + path + "' 2>&1");
+    return RunCommand(std::string(MIRA_ARCHIVE_TOOL) + " list -v '" + path + "' 2>&1");
 }
 
 TEST(ListTool, ListsAnInstallerLikeFile)
@@ -24,7 +25,7 @@ TEST(ListTool, ListsAnInstallerLikeFile)
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* expected :
          {"Found at offset 49872 (kind 3: behind an executable image), format 2", "flags 0x0008 (solid)", "checksum holds",
-          "TESTS\\ADDRESS.ASM", "1998-10-15 05:53:14", "C1F413CD", "dir,solid", "66 files, 2 directories, 1 other blocks",
+          "TESTS/ADDRESS.ASM", "1998-10-15 05:53:14", "C1F413CD", "dir,solid", "66 files, 2 directories, 1 other blocks",
           "[block 0x79, flags 0x4000, 203 header bytes", "End of archive"}) {
         EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
     }

@@ -39,10 +39,9 @@ TEST(ToolOutput, AWriteErrorOnStandardOutputEndsEveryCommandWithItsStatus)
         {"create", "create -o " + Quoted(written) + " -C " + Quoted(source.parent_path()) + " " +
                        Quoted(source.filename()),
          ">/dev/full", OUTPUT_ERROR, "No space left on device"},
-        // Each name is flushed as it is shown: the host's reason stays with the write that failed,
-        // and only the failure is known at the end.
+        // Each name is flushed as it is shown and fails; the summary's flush at the end gives the reason.
         {"extract", "extract " + Quoted(archive) + " " + Quoted(folder + "/out"), ">/dev/full", OUTPUT_ERROR,
-         "a write to it failed"},
+         "No space left on device"},
         {"help", "--help", ">/dev/full", OUTPUT_ERROR, "No space left on device"},
         {"a damaged archive keeps its status", "list " + Quoted(WriteTempFile(BuildArchive({broken}))), ">/dev/full",
          3, "No space left on device"},

@@ -23,6 +23,7 @@ constexpr ULONG MESSAGE_TEXT_SIZE = 60;   // as the installer's message box load
 
 AppGlobals headlessGlobals = {};
 bool namesShown = true;
+bool hostSlashes = false;
 
 MRESULT EXPENTRY NamePrinterProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
@@ -32,7 +33,8 @@ MRESULT EXPENTRY NamePrinterProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         char text[PATH_SIZE];
         WinQueryWindowText(HWNDFROMMP(mp2), sizeof text, text);
         std::string name = Utf8FromCp850(text);
-        std::replace(name.begin(), name.end(), '\\', '/');
+        if (hostSlashes)
+            std::replace(name.begin(), name.end(), '\\', '/');
         std::printf("%s\n", name.c_str());
         std::fflush(stdout);
         return nullptr;
@@ -90,5 +92,7 @@ ULONG ShowMessage(ULONG stringId, ULONG /*style*/)
 }
 
 void ShowHeadlessNames(bool shown) { namesShown = shown; }
+
+void UseHostSlashes(bool slashes) { hostSlashes = slashes; }
 
 HWND TargetEntryWindow() { return headlessGlobals.hwndTargetEntry; }
