@@ -53,7 +53,7 @@ std::string MainFlags(uint16_t flags)
 }
 
 const char* const RULE = "- -------- -------- ----- ------------------- ----- -------- ----- --- ---- -------------- ----";
-const char* const SHORT_RULE = "  ---------- ---------- ----- ----------------  ----";
+const char* const SHORT_RULE = " ---------- ---------- ---- ---------------- ----";
 
 enum class ListStyle { SHORT, FULL, JSON };
 
@@ -89,7 +89,7 @@ void PrintFileRow(const ArchiveContext* context, ListStyle style)
     const char mark = context->fileHeaderBroken ? '!' : ' ';
     const std::string name = DisplayName(context->fileName);
     if (style == ListStyle::SHORT) {
-        std::printf("%c %10u %10u %5s %16s  %s%s\n", mark, h.unpSize, h.packSize,
+        std::printf("%c%10u %10u %4s %16s %s%s\n", mark, h.unpSize, h.packSize,
                     FormatRatio(h.packSize, h.unpSize).c_str(), ShortDate(h.fileTime).c_str(), name.c_str(),
                     IsDirectory(h) ? "/" : "");
         return;
@@ -199,7 +199,7 @@ void PrintFullTotals(const ListTotals& totals)
 void PrintShortTotals(const ListTotals& totals)
 {
     std::printf("%s\n", SHORT_RULE);
-    std::printf("  %10llu %10llu %5s %16s  %llu files, %llu directories\n",
+    std::printf(" %10llu %10llu %4s %16s %llu files, %llu directories\n",
                 static_cast<unsigned long long>(totals.size), static_cast<unsigned long long>(totals.packed),
                 FormatRatio(totals.packed, totals.size).c_str(), "", static_cast<unsigned long long>(totals.files),
                 static_cast<unsigned long long>(totals.directories));
@@ -228,7 +228,7 @@ int RunList(const ListArguments& args)
     if (style == ListStyle::FULL) {
         PrintFullHead(args.path, context);
     } else if (style == ListStyle::SHORT) {
-        std::printf("  %10s %10s %5s %-16s  %s\n", "Size", "Packed", "Ratio", "Date", "Name");
+        std::printf(" %10s %10s %4s %-16s %s\n", "Size", "Packed", "Rat.", "Date", "Name");
         std::printf("%s\n", SHORT_RULE);
     }
 
@@ -300,11 +300,12 @@ CLI::App* SetupList(CLI::App& app)
     CLI::App* list = app.add_subcommand("list", "List the entries of an archive or installer.");
     list->footer(
         std::string(
-        "By default one line per entry, in 80 columns: size, packed size, ratio, date, name (a folder's\n"
-        "ends in '/'), then totals and how the block chain ends. -v, the full table: where the archive was\n"
-        "found (offset, kind, format), the main header's flags and checksum (an old-format archive has\n"
-        "none), one row per file header in archive order (size, packed size, ratio, date, attributes\n"
-        "R H S D A, CRC-32, host, unpack version, method, flags, name) and a row for every other block.\n"
+        "By default one line per entry: size, packed size, ratio, date, name (a folder's ends in '/'), in\n"
+        "80 columns for names of up to 35; then totals and how the block chain ends.\n"
+        "-v, the full table: where the archive was found (offset, kind, format), the main header's flags\n"
+        "and checksum (an old-format archive has none), one row per file header in archive order (size,\n"
+        "packed size, ratio, date, attributes R H S D A, CRC-32, host, unpack version, method, flags,\n"
+        "name) and a row for every other block.\n"
         "--json, one JSON document for scripts: archive, offset, kind, format, mainHeader, entries (every\n"
         "header field and its offset), otherBlocks, totals, end (where and how the walk ended), damaged.\n"
         "A row whose header checksum fails is marked '!'. Names are shown with '/' between folders.\n") +
