@@ -217,8 +217,10 @@ TEST(ListTool, SelectsEntriesByNameFolderOrGlob)
                                           "SETUP.EXE\n"};
     for (const auto& c : cases) {
         std::string arguments;
-        for (const char* argument : c.arguments)
-            arguments += " " + Quoted(argument);
+        for (const char* argument : c.arguments) {
+            arguments += ' ';
+            arguments += Quoted(argument);
+        }
         SCOPED_TRACE(arguments);
         const CommandRun run = RunCommand(Quoted(TOOL) + " list " + Quoted(file) + arguments + " 2>&1");
         EXPECT_EQ(run.status, c.status) << run.output;
