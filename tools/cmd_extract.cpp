@@ -1,6 +1,7 @@
-// mira-archive extract ARCHIVE DIR [NAME|GLOB...]: the installer's own extraction, run on libos2 into a host
-// directory reached through the emulated machine's drives. Prints each entry's name as the
-// installer's target field shows it, and any message box text.
+// mira-archive extract ARCHIVE DIR [NAME|GLOB...]: the installer's own extraction, run on libos2
+// into a host directory reached through the emulated machine's drives. Prints each entry's name
+// as the installer's target field shows it (with the host's slashes), any message box text, and
+// a summary; a selection reaches the driver through its per-entry hook.
 #include <unistd.h>
 
 #include <algorithm>

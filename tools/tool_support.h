@@ -54,7 +54,8 @@ std::string DisplayName(const char* cp850Name);
 
 // The NAME|GLOB arguments of list, test and extract. An entry is selected when an argument
 // matches its whole name or a folder it lies in; `*` and `?` stay within one name component,
-// and case is ignored, as OS/2 ignores it. With no argument every entry is selected.
+// and the case of ASCII letters is ignored, as OS/2 ignores it. With no argument every entry is
+// selected.
 class EntrySelection {
 public:
     explicit EntrySelection(const std::vector<std::string>& patterns);
@@ -70,9 +71,10 @@ private:
     std::vector<bool> matched_;
 };
 constexpr const char* SELECTION_HELP =
-    "NAME|GLOB selects entries by name or by a folder they lie in (`*` and `?` do not cross '/'; case\n"
-    "is ignored, as OS/2 ignores it; '/' or '\\' separate folders); an argument that matches no entry\n"
-    "is an error. Unselected entries are still decoded through the solid stream, as the installer must.";
+    "NAME|GLOB selects entries by name or by a folder they lie in (`*` and `?` do not cross '/'; the\n"
+    "case of ASCII letters is ignored, as OS/2 ignores it; '/' or '\\' separate folders); an argument\n"
+    "that matches no entry is an error. Unselected entries are still decoded through the solid stream,\n"
+    "as the installer must.";
 
 // A JSON string literal of UTF-8 text.
 std::string JsonString(const std::string& text);

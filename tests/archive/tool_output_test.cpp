@@ -2,8 +2,6 @@
 // written, and says why; a command that failed on its own keeps its own status.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <string>
 
@@ -21,8 +19,8 @@ TEST(ToolOutput, AWriteErrorOnStandardOutputEndsEveryCommandWithItsStatus)
     const std::string archive = WriteTempFile(BuildArchive({StoredEntry("A.TXT", "alpha"), StoredEntry("B.TXT", "b")}));
     const std::filesystem::path source(archive);
     const std::string written = WriteTempFile({0}, ".out.rar");   // replaced by create, removed at exit
-    std::string folder = (std::filesystem::temp_directory_path() / "mira-output-XXXXXX").string();
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const ScratchFolder scratch;
+    const std::string folder = scratch.Root();
     TestEntry broken = StoredEntry("BROKEN.TXT", "data");
     broken.breakCrc = true;
 
@@ -57,7 +55,6 @@ TEST(ToolOutput, AWriteErrorOnStandardOutputEndsEveryCommandWithItsStatus)
     }
     // The extraction itself went through.
     EXPECT_EQ(ReadFileBytes(folder + "/out/B.TXT"), Bytes{'b'});
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

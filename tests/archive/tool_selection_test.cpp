@@ -106,9 +106,8 @@ TEST(ToolSelection, ExtractWritesOnlyTheSelectionWholeAndDated)
     const std::map<std::string, std::string> expected = {{"SUB/SECOND.TXT", archive.second}};
     EXPECT_EQ(FilesUnder(out), expected);
     // The name as the host writes it, and the summary of what was extracted.
-    EXPECT_EQ(run.out.rfind("SUB/SECOND.TXT\nExtracted 1 files, " + std::to_string(archive.second.size()) + " bytes in ", 0),
-              0u)
-        << run.out;
+    const std::string summary = "Extracted 1 files, " + std::to_string(archive.second.size()) + " bytes in ";
+    EXPECT_EQ(run.out.rfind("SUB/SECOND.TXT\n" + summary, 0), 0u) << run.out;
     // The archive's date, to the two seconds DOS dates keep.
     struct stat written = {}, source = {};
     ASSERT_EQ(stat((out + "/SUB/SECOND.TXT").c_str(), &written), 0);
