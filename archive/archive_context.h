@@ -94,6 +94,9 @@ struct ArchiveContext {
     char* targetDir;               // target directory, ending in a backslash
     char* archivePath;             // path of the installer file
     uint8_t* windowMemory;         // the 1 MB window, allocated once per extraction
+    // Set only by a tool that extracts a selection: false for an entry that is decoded for the
+    // solid stream but not written. The installer leaves it null and writes every entry.
+    bool (*entrySelected)(const ArchiveContext* context);
 
     char fileName[NAME_BUFFER_SIZE];  // current entry's name, NUL-terminated, backslashes
     FILE* archiveStream;           // the installer file, opened "rb"

@@ -222,3 +222,14 @@ uint32_t UpdateChecksum(const ArchiveContext* context, uint32_t value, const voi
         return Sum16Update(static_cast<uint16_t>(value & 0xFFFF), data, count);
     return Crc32Update(context, value, data, count);
 }
+
+uint32_t InitialDataChecksum(const ArchiveContext* context)
+{
+    return context->archiveFormat == 1 ? 0 : CRC32_START;
+}
+
+bool DataChecksumHolds(const ArchiveContext* context)
+{
+    const uint32_t expected = context->fileHeader.dataCrc;
+    return context->archiveFormat == 1 ? context->fileCrc == expected : context->fileCrc == ~expected;
+}

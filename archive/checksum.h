@@ -24,3 +24,9 @@ bool Crc32HasFolding();
 uint16_t Sum16Update(uint16_t sum, const void* data, uint32_t count);
 uint32_t UpdateChecksum(const ArchiveContext* context, uint32_t value, const void* data, uint32_t count,
                         int kind);
+
+// An entry's data checksum: where the running value starts for the archive's format, and
+// whether the value the decoder reached matches the header's (an old-format archive keeps the
+// sum as it is, the current format the CRC-32's complement).
+uint32_t InitialDataChecksum(const ArchiveContext* context);
+bool DataChecksumHolds(const ArchiveContext* context);

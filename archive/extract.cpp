@@ -191,12 +191,6 @@ void Announce(bool& announced)
     announced = true;
 }
 
-bool ChecksumFails(const ArchiveContext* context)
-{
-    const uint32_t expected = context->fileHeader.dataCrc;
-    return context->archiveFormat == 1 ? context->fileCrc != expected : context->fileCrc != ~expected;
-}
-
 // False when the installer's own file cannot be positioned.
 bool Seek(ArchiveContext* context, int64_t position)
 {
@@ -266,7 +260,7 @@ int32_t WalkArchive(ArchiveContext* context, bool& announced)
         bool write = joinable;
         if (settings && TestPath(fullPath) == PATH_OK)
             write = false;
-        if (h.unpVer < UNPACK_VERSION_MIN || h.unpVer > UNPACK_VERSION_MAX) {
+        if (!UnpackVersionKnown(h.unpVer)) {
             write = false;
             code = EXTRACT_BAD_VERSION;
         }
@@ -276,6 +270,10 @@ int32_t WalkArchive(ArchiveContext* context, bool& announced)
                 code = EXTRACT_DAMAGED;
             continue;
         }
+        // Left out of a tool's selection: decoded for the solid stream, nothing written or dated.
+        const bool selected = context->entrySelected == nullptr || context->entrySelected(context);
+        if (!selected)
+            write = false;
         if (settings)
             BuildTempPath(fullPath, nameStart, tempPath);
         const char* outputPath = settings ? tempPath : fullPath;
@@ -283,7 +281,7 @@ int32_t WalkArchive(ArchiveContext* context, bool& announced)
         write = output != nullptr;
 
         context->testOnly = write ? 0 : 1;
-        context->fileCrc = context->archiveFormat == 1 ? 0 : CRC32_START;
+        context->fileCrc = InitialDataChecksum(context);
         context->packedLeft = h.packSize;
         context->unpackedLeft = h.unpSize;
         context->packedStream = context->archiveStream;
@@ -299,7 +297,7 @@ int32_t WalkArchive(ArchiveContext* context, bool& announced)
         // The output stream buffers what it is given: a full disk may show only when the last
         // bytes are written out at the close, and such a file is as broken as a wrong checksum.
         const bool closeFailed = output != nullptr && std::fclose(output) != 0;
-        const bool broken = write && (ChecksumFails(context) || closeFailed);
+        const bool broken = write && (!DataChecksumHolds(context) || closeFailed);
         context->outputStream = nullptr;
         if (broken) {
             code = EXTRACT_BROKEN;
@@ -314,6 +312,8 @@ int32_t WalkArchive(ArchiveContext* context, bool& announced)
             code = EXTRACT_DAMAGED;
             break;
         }
+        if (!selected && code == EXTRACT_OK)
+            continue;
         if (!joinable) {
             // Decoded for the solid stream; the rest of the archive is still extracted.
             unsafeNameMet = true;

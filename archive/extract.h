@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "os2.h"
+#include "unpack/unpack_version.h"
 
 struct ArchiveContext;
 
@@ -28,10 +29,6 @@ constexpr int32_t EXTRACT_NO_MEMORY = 9;      // the context or the window canno
 constexpr int32_t EXTRACT_DAMAGED = 13;       // the block chain ends on damage before the end of the
                                               // file, or the file cannot be read or positioned on
                                               // the way (ERROR_INVALID_DATA)
-
-// Unpack versions the decoder handles.
-constexpr uint8_t UNPACK_VERSION_MIN = 13;
-constexpr uint8_t UNPACK_VERSION_MAX = 20;
 
 // `targetDir` is a 260-byte buffer; a backslash is appended to it in place. Every failure it
 // returns has been shown to the user, in one message box.

@@ -1,6 +1,7 @@
 // mira-archive create [options] -o OUT PATH...: makes a RAR 2.0 archive (solid by default) of the
 // given files and directories, or with --sfx an installer: the stub's bytes, then the archive.
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +84,14 @@ int RunCreate(const CreateArguments& args)
 CLI::App* SetupCreate(CLI::App& app)
 {
     static CreateArguments args;
+    static constexpr const char* LEVEL_TEXTS[] = {
+        "fastest: short match searches, the first match taken",
+        "lazy matching: a better match one byte on is waited for",
+        "deeper searches and longer lazy matching (the default)",
+        "near-optimal parse of each stretch",
+        "smallest: near-optimal parse over the deepest searches",
+    };
+    static_assert(std::size(LEVEL_TEXTS) == writer::MAX_LEVEL - writer::MIN_LEVEL + 1, "one text a level");
     CLI::App* create = app.add_subcommand("create", "Create an archive, or an installer from a stub.");
     create->footer(
         "Archives every PATH (relative to the root, -C) under its own name; a directory brings its whole\n"
@@ -102,19 +111,17 @@ CLI::App* SetupCreate(CLI::App& app)
         "  1   bad arguments, or refused (nothing written)\n"
         "  3   writing failed\n"
         "  74  standard output cannot be written");
-    create->add_option("-o,--output", args.output, "archive or installer to write")->required();
-    create->add_option("PATH", args.paths, "files and directories to archive")->required();
-    create->add_option("-C,--root", args.root, "directory the paths are relative to (default: the current one)");
-    create->add_option("--sfx", args.stub, "write this stub first, making an installer");
+    create->add_option("-o,--output", args.output, "archive or installer to write")->required()->type_name("OUT");
+    create->add_option("PATH", args.paths, "files and directories to archive")->required()->type_name("");
+    create->add_option("-C,--root", args.root, "directory the paths are relative to (default: the current one)")
+        ->type_name("ROOT");
+    create->add_option("--sfx", args.stub, "write this stub first, making an installer")->type_name("STUB");
     create->add_flag("--no-solid", args.noSolid, "start every file afresh; store files that would not shrink");
     create->add_flag("-q,--quiet", args.quiet, "no progress and no summary");
     create->add_flag("--counts", args.counts, "print how often each kind of symbol was used");
     for (int level = writer::MIN_LEVEL; level <= writer::MAX_LEVEL; level++) {
         const std::string name = "-" + std::to_string(level);
-        create->add_flag_callback(name, [level] { args.level = level; },
-                                  level == writer::MIN_LEVEL   ? "fastest"
-                                  : level == writer::MAX_LEVEL ? "smallest"
-                                                               : "compression level");
+        create->add_flag_callback(name, [level] { args.level = level; }, LEVEL_TEXTS[level - writer::MIN_LEVEL]);
     }
     create->callback([] { g_exitStatus = RunCreate(args); });
     return create;

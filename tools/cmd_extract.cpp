@@ -1,9 +1,11 @@
-// mira-archive extract FILE DIR: the installer's own extraction, run on libos2 into a host
-// directory reached through the emulated machine's drives. Prints each entry's name as the
-// installer's target field shows it, and any message box text.
+// mira-archive extract ARCHIVE DIR [NAME|GLOB...]: the installer's own extraction, run on libos2
+// into a host directory reached through the emulated machine's drives. Prints each entry's name
+// as the installer's target field shows it (with the host's slashes), any message box text, and
+// a summary; a selection reaches the driver through its per-entry hook.
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +40,7 @@ constexpr size_t DRIVE_PREFIX = 2;   // "Z:"
 // that each status has one meaning.
 constexpr int EXTRACT_STATUS_DATE_STEP = 10;      // an OS/2 error of the date step
 constexpr int EXTRACT_STATUS_NO_DIRECTORY = 11;   // DIR cannot be made, or is a file
+constexpr int EXTRACT_STATUS_NO_MATCH = 12;       // a NAME|GLOB matched no entry
 constexpr int EXTRACT_STATUS_USAGE = 64;          // bad arguments, or a path the machine cannot take
 constexpr int EXTRACT_STATUS_NO_DISPLAY = 69;     // the headless display cannot be started
 constexpr int EXTRACT_STATUS_UNKNOWN_CODE = 70;   // a driver code this tool does not know
@@ -249,6 +252,27 @@ int MakeTarget(const char* targetDir, const std::string& directory)
     return 0;
 }
 
+// What the tool asks of the driver for each entry it reaches (its hook entrySelected, which the
+// installer never sets): whether it is selected, counted for the summary, its name shown.
+struct ExtractSelection {
+    EntrySelection* selection = nullptr;
+    bool quiet = false;
+    uint64_t files = 0;
+    uint64_t bytes = 0;
+};
+ExtractSelection g_selection;
+
+bool SelectEntry(const ArchiveContext* context)
+{
+    const bool selected = g_selection.selection->Selects(DisplayName(context->fileName));
+    if (selected) {
+        g_selection.files++;
+        g_selection.bytes += context->fileHeader.unpSize;
+    }
+    ShowHeadlessNames(selected && !g_selection.quiet);
+    return selected;
+}
+
 // How the driver's walk ended.
 struct DriverEnd {
     int32_t code = EXTRACT_OK;
@@ -271,11 +295,12 @@ DriverEnd RunDriver(char* archivePath, char* targetDir)
     }
     context->archivePath = archivePath;
     context->targetDir = targetDir;
+    context->entrySelected = SelectEntry;
     AppendBackslash(targetDir);
     InitCrcTable(context);
     end.code = ExtractEntries(context);
     end.inDateStep = end.code != EXTRACT_OK && end.code == context->dateStepCode;
-    end.entry = Utf8FromCp850(context->fileName);
+    end.entry = DisplayName(context->fileName);
     end.unpVer = context->fileHeader.unpVer;
     end.headerBroken = context->fileHeaderBroken != 0;
     end.continuesVolume = (context->fileHeader.flags & LHD_SPLIT_BEFORE) != 0;
@@ -328,8 +353,23 @@ int ReportEnd(const DriverEnd& end, const std::string& file, const std::string& 
     return end.code;
 }
 
-int ExtractOnMachine(const RunPrefix& prefix, const std::string& file, const std::string& directory)
+struct ExtractArguments {
+    std::string file;
+    std::string directory;
+    std::vector<std::string> names;
+    bool quiet = false;
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
 {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int ExtractOnMachine(const RunPrefix& prefix, const ExtractArguments& args)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const std::string& file = args.file;
+    const std::string& directory = args.directory;
     if (!prefix.Ready() || Os2InitializeLayer() != 0) {
         std::fprintf(stderr, "mira-archive: the emulated machine's prefix cannot be made\n");
         return OS2_EXIT_NO_PREFIX;
@@ -348,36 +388,48 @@ int ExtractOnMachine(const RunPrefix& prefix, const std::string& file, const std
         std::fprintf(stderr, "mira-archive: the headless display cannot be started\n");
         return EXTRACT_STATUS_NO_DISPLAY;
     }
+    UseHostSlashes(true);
+    EntrySelection selection(args.names);
+    g_selection = ExtractSelection{&selection, args.quiet, 0, 0};
     const DriverEnd end = RunDriver(archivePath, targetDir);
     CloseHeadlessFront();
-    return ReportEnd(end, file, directory);
+    const int status = ReportEnd(end, file, directory);
+    if (status != 0)
+        return status;
+    if (selection.ReportUnmatched())
+        return EXTRACT_STATUS_NO_MATCH;
+    if (!args.quiet)
+        std::printf("Extracted %llu files, %llu bytes in %.2f s\n", static_cast<unsigned long long>(g_selection.files),
+                    static_cast<unsigned long long>(g_selection.bytes), SecondsSince(start));
+    return 0;
 }
 
-int RunExtract(const std::string& file, const std::string& directory)
+int RunExtract(const ExtractArguments& args)
 {
     const RunPrefix prefix;
-    return ExtractOnMachine(prefix, file, directory);
+    return ExtractOnMachine(prefix, args);
 }
 
 CLI::App* SetupExtract(CLI::App& app)
 {
-    static std::string file;
-    static std::string directory;
+    static ExtractArguments args;
     CLI::App* extract = app.add_subcommand("extract", "Extract an archive or installer as the installer does.");
-    extract->footer(
+    extract->footer(std::string(
         "Runs the installer's own extraction on the emulated OS/2 machine (libos2), into a host\n"
         "directory that it reaches through drive Z: (where the machine has none, through the drive\n"
-        "that holds it). Once FILE is known to hold an archive, the directory and missing parents are\n"
+        "that holds it). Once ARCHIVE is known to hold an archive, the directory and missing parents are\n"
         "made; an existing DADIDED.SET (found in any case, as OS/2 finds names) is kept, every checksum\n"
         "is verified and every file gets the date recorded in the archive. Prints each entry's name as\n"
         "the installer shows it; message box texts go to standard error as \"message: TEXT\", and every\n"
-        "failure is explained there, OS/2 errors by name and meaning.\n"
+        "failure is explained there, OS/2 errors by name and meaning. A summary line (files, bytes, time)\n"
+        "ends a run that succeeded; -q prints neither names nor summary. Names are shown with '/'.\n"
         "The machine is $OS2PREFIX when it is set, else a temporary one made for the run and removed\n"
-        "after it, also when it is interrupted; OS2FAULT works as for any program on the machine.\n"
+        "after it, also when it is interrupted; OS2FAULT works as for any program on the machine.\n") +
+        SELECTION_HELP + " Unselected entries are neither written nor dated.\n"
         "Exit status, one meaning each (1, 2, 3, 4, 9 and 13 are the extraction's own codes):\n"
         "  0   every entry extracted\n"
         "  1   an entry needs an unpack version outside 13-20\n"
-        "  2   FILE cannot be read or holds no archive, its main header refused included (DIR is not\n"
+        "  2   ARCHIVE cannot be read or holds no archive, its main header refused included (DIR is not\n"
         "      made), or its first entry continues a previous volume\n"
         "  3   an entry's checksum (or its header's) failed, or the disk filled up; that file is removed\n"
         "  4   an entry's name cannot be written under DIR: decoded without writing\n"
@@ -385,15 +437,18 @@ CLI::App* SetupExtract(CLI::App& app)
         "  10  a file's date cannot be set: an OS/2 error of the date step (DosOpen, DosQueryFileInfo,\n"
         "      DosSetFileInfo)\n"
         "  11  DIR cannot be made (an OS/2 error), or is a file\n"
+        "  12  a NAME|GLOB matches no entry (the entries that matched are extracted)\n"
         "  13  the archive is damaged before its end\n"
         "  64  bad arguments, or a path the emulated machine cannot reach or the installer's paths cannot hold\n"
         "  69  the headless display cannot be started\n"
         "  70  the extraction ended with a code this tool does not know\n"
         "  71  the emulated machine's prefix cannot be made\n"
         "  74  standard output cannot be written");
-    extract->add_option("FILE", file, "archive or installer to extract")->required();
-    extract->add_option("DIR", directory, "directory to extract into")->required();
-    extract->callback([] { g_exitStatus = RunExtract(file, directory); });
+    extract->add_option("ARCHIVE", args.file, "archive or installer to extract")->required()->type_name("");
+    extract->add_option("DIR", args.directory, "directory to extract into")->required()->type_name("");
+    extract->add_option("NAME|GLOB", args.names, "entries to extract (default: all)")->type_name("");
+    extract->add_flag("-q,--quiet", args.quiet, "print no names and no summary");
+    extract->callback([] { g_exitStatus = RunExtract(args); });
     return extract;
 }
 

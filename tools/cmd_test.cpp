@@ -1,10 +1,11 @@
-// mira-archive test FILE: decodes every entry in archive order through the solid stream, into no
+// mira-archive test ARCHIVE [NAME|GLOB...]: decodes every entry in archive order through the solid stream, into no
 // file, and checks each entry's checksum; one line per entry, a summary, and how the walk ended.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -12,61 +13,40 @@
 #include "archive/archive_headers.h"
 #include "archive/checksum.h"
 #include "tools/tool_support.h"
+#include "tools/entry_walk/entry_walk.h"
 #include "unpack/lz_decoder.h"
-#include "unpack/stored_copy.h"
+#include "unpack/unpack_version.h"
 
 namespace {
 
-constexpr uint8_t OLDEST_UNPACK_VERSION = 13;
-constexpr uint8_t NEWEST_UNPACK_VERSION = 20;
 constexpr const char* DISCARD_PATH = "/dev/null";
 constexpr const char* HEADER_DAMAGED = "header damaged";
 constexpr const char* MAIN_HEADER_ROW = "(main header)";
+constexpr const char* SOUND = "OK";
 
 struct TestTotals {
     uint64_t entries = 0;
     uint64_t sound = 0;
     uint64_t bytes = 0;
     bool stoppedEarly = false;
+    bool unselectedDamage = false;   // a header the installer stops at, outside the selection
 };
 
-bool ChecksumHolds(const ArchiveContext* context)
+void PrintEntry(const char* result, const ArchiveContext& context)
 {
-    if (context->archiveFormat == 1)
-        return context->fileCrc == context->fileHeader.dataCrc;
-    return context->fileCrc == ~context->fileHeader.dataCrc;
+    std::printf("%-30s %10u  %s\n", result, context.fileHeader.unpSize, DisplayName(context.fileName).c_str());
 }
 
-void PrintEntry(const char* result, const ArchiveContext* context)
+// How a decoded entry came out: SOUND, or what is wrong with it.
+std::string Verdict(const ArchiveContext& context, const EntryOutcome& outcome)
 {
-    std::printf("%-30s %10u  %s\n", result, context->fileHeader.unpSize, context->fileName);
-}
-
-// Decodes the current entry (its header just read, the stream at its packed data) into the
-// discarding output and says how it went: "OK" when it is sound.
-std::string TestEntry(ArchiveContext* context, uint8_t* window, FILE* discard)
-{
-    const FileHeader& h = context->fileHeader;
-    const bool versionKnown = h.unpVer >= OLDEST_UNPACK_VERSION && h.unpVer <= NEWEST_UNPACK_VERSION;
-    // An entry of an unknown version is still decoded, unchecked, so the solid stream goes on.
-    context->testOnly = versionKnown ? 0 : 1;
-    context->outputStream = discard;
-    context->fileCrc = context->archiveFormat == 1 ? 0 : CRC32_START;
-    context->packedLeft = h.packSize;
-    context->unpackedLeft = h.unpSize;
-    context->packedStream = context->archiveStream;
-    if (h.method == METHOD_STORED)
-        UnpackStored(context);
-    else
-        UnpackFile(context, window, h.flags & LHD_SOLID);
-
-    if (!versionKnown)
-        return "unsupported unpack version " + std::to_string(h.unpVer);
-    if (context->fileHeaderBroken)
+    if (!UnpackVersionKnown(context.fileHeader.unpVer))
+        return "unsupported unpack version " + std::to_string(context.fileHeader.unpVer);
+    if (context.fileHeaderBroken)
         return HEADER_DAMAGED;
-    if (ChecksumHolds(context))
-        return "OK";
-    return context->audioTablesRead ? "unsupported multimedia data" : "checksum mismatch";
+    if (outcome.checksumHolds)
+        return SOUND;
+    return outcome.multimedia ? "unsupported multimedia data" : "checksum mismatch";
 }
 
 long FileSize(FILE* stream)
@@ -78,53 +58,58 @@ long FileSize(FILE* stream)
     return size < 0 ? 0 : size;
 }
 
-void WalkEntries(ArchiveContext* context, uint8_t* window, FILE* discard, TestTotals& totals)
+void TestEntries(ArchiveContext* context, uint8_t* window, FILE* discard, EntrySelection& selection,
+                 TestTotals& totals)
 {
     Progress progress(static_cast<uint64_t>(FileSize(context->archiveStream)), true);
     bool firstFile = true;
-    while (ReadNextHeader(context, REQUEST_FILES_AND_SUBBLOCKS) > 0) {
-        if (context->lastBlock.headType == BLOCK_SUB) {
-            std::fseek(context->archiveStream, context->nextBlockPos, SEEK_SET);
-            continue;
-        }
-        MapFileAttributes(context);
-        const FileHeader& h = context->fileHeader;
+    bool selected = false;
+    EntryWalk walk;
+    walk.onHeader = [&](ArchiveContext& entry) {
+        MapFileAttributes(&entry);
+        const FileHeader& h = entry.fileHeader;
+        selected = selection.Selects(DisplayName(entry.fileName));
         if (firstFile && (h.flags & LHD_SPLIT_BEFORE)) {
-            PrintEntry("continued from another volume", context);
+            PrintEntry("continued from another volume", entry);
             totals.entries++;
             totals.stoppedEarly = true;
-            break;
+            return EntryAction::STOP;
         }
         firstFile = false;
+        if (entry.fileHeaderBroken && !selected)
+            totals.unselectedDamage = true;
         // A directory or label that carries data is passed over by its block's end, so the data
         // cannot hide the blocks behind it. Its header is still checked: the installer stops at
         // any header whose checksum fails, before it looks at what the entry is.
-        if (h.fileAttr & (ATTR_VOLUME_LABEL | ATTR_DIRECTORY)) {
-            if (context->fileHeaderBroken) {
-                PrintEntry(HEADER_DAMAGED, context);
+        if (IsPassedOver(entry)) {
+            if (entry.fileHeaderBroken && selected) {
+                PrintEntry(HEADER_DAMAGED, entry);
                 totals.entries++;
             }
-            std::fseek(context->archiveStream, context->nextBlockPos, SEEK_SET);
-            continue;
+            return EntryAction::PASS_OVER;
         }
-        // In 64 bits: nextBlockPos is signed 32 and packSize unsigned 32.
-        const int64_t dataStart = static_cast<int64_t>(context->nextBlockPos) - h.packSize;
-        std::fseek(context->archiveStream, static_cast<long>(dataStart), SEEK_SET);
-
-        const std::string result = TestEntry(context, window, discard);
-        std::fseek(context->archiveStream, context->nextBlockPos, SEEK_SET);
+        // An entry of an unknown version, or one not selected, is still decoded, unchecked, so
+        // the solid stream goes on.
+        entry.outputStream = selected && UnpackVersionKnown(h.unpVer) ? discard : nullptr;
+        return EntryAction::DECODE;
+    };
+    walk.onDecoded = [&](ArchiveContext& entry, const EntryOutcome& outcome) {
+        progress.Update(static_cast<uint64_t>(entry.nextBlockPos), totals.entries);
+        if (!selected)
+            return;
+        const std::string result = Verdict(entry, outcome);
         progress.Finish();
-        PrintEntry(result.c_str(), context);
+        PrintEntry(result.c_str(), entry);
         totals.entries++;
-        totals.bytes += h.unpSize;
-        if (result == "OK")
+        totals.bytes += entry.fileHeader.unpSize;
+        if (result == SOUND)
             totals.sound++;
-        progress.Update(static_cast<uint64_t>(context->nextBlockPos), totals.entries);
-    }
+    };
+    WalkEntries(context, window, walk);
     progress.Finish();
 }
 
-int RunTest(const std::string& path)
+int RunTest(const std::string& path, const std::vector<std::string>& names)
 {
     ArchiveContext* context = NewContext();
     uint8_t* window = static_cast<uint8_t*>(std::calloc(WINDOW_SIZE, 1));
@@ -158,13 +143,16 @@ int RunTest(const std::string& path)
     if (mainDamage != nullptr)
         std::printf("%-30s %10s  %s\n", HEADER_DAMAGED, "", MAIN_HEADER_ROW);
     TestTotals totals;
-    WalkEntries(context, window, discard, totals);
+    EntrySelection selection(names);
+    TestEntries(context, window, discard, selection, totals);
 
     const uint64_t failed = totals.entries - totals.sound;
     std::printf("%llu entries, %llu bytes: %llu OK, %llu failed\n", static_cast<unsigned long long>(totals.entries),
                 static_cast<unsigned long long>(totals.bytes), static_cast<unsigned long long>(totals.sound),
                 static_cast<unsigned long long>(failed));
-    bool damaged = failed != 0 || totals.stoppedEarly || mainDamage != nullptr;
+    bool damaged = failed != 0 || totals.stoppedEarly || mainDamage != nullptr || totals.unselectedDamage;
+    if (totals.unselectedDamage)
+        std::printf("DAMAGED: a header outside the selection fails its checksum: the installer stops there.\n");
     if (mainDamage != nullptr)
         std::printf("DAMAGED: the main header is refused (%s): the installer finds no archive here.\n", mainDamage);
     if (!totals.stoppedEarly && context->walkStop != WALK_END_OF_FILE) {
@@ -175,33 +163,38 @@ int RunTest(const std::string& path)
     if (totals.stoppedEarly)
         std::printf("Stopped: the first entry continues a previous volume.\n");
 
+    const bool unmatched = !totals.stoppedEarly && selection.ReportUnmatched();
     CloseArchiveFile(context);
     std::fclose(discard);
     std::free(window);
     FreeContext(context);
-    return damaged ? TOOL_DAMAGED : TOOL_OK;
+    if (damaged)
+        return TOOL_DAMAGED;
+    return unmatched ? TOOL_USAGE_ERROR : TOOL_OK;
 }
 
 CLI::App* SetupTest(CLI::App& app)
 {
     static std::string path;
+    static std::vector<std::string> names;
     CLI::App* test = app.add_subcommand("test", "Decode every entry of an archive or installer and check it.");
-    test->footer(
+    test->footer(std::string(
         "Decodes every entry in archive order through the solid stream, writing nothing, and checks each\n"
         "entry's data checksum. One line per entry: OK, \"checksum mismatch\", \"unsupported multimedia data\",\n"
         "\"unsupported unpack version N\" or \"header damaged\"; then a summary, and a DAMAGED line when the\n"
         "main header is refused or the block chain ends before the end of the file. Directories and volume\n"
-        "labels are passed over, their headers checked.\n"
+        "labels are passed over, their headers checked.\n") + SELECTION_HELP + "\n"
         "Exit status, the installer's verdict:\n"
         "  0   every entry sound, every header accepted, and the walk reached the end of the file\n"
-        "  1   FILE cannot be read, or bad arguments\n"
-        "  2   no archive in FILE\n"
+        "  1   ARCHIVE cannot be read, bad arguments, or a NAME|GLOB that matches no entry\n"
+        "  2   no archive in ARCHIVE\n"
         "  3   an entry failed, a header is damaged (the main header's checksum fails or its size is\n"
         "      below 13, or a file or directory header's checksum fails), the first entry continues a\n"
         "      previous volume, or the block chain ends before the end of the file\n"
         "  74  standard output cannot be written");
-    test->add_option("FILE", path, "archive or installer to test")->required();
-    test->callback([] { g_exitStatus = RunTest(path); });
+    test->add_option("ARCHIVE", path, "archive or installer to test")->required()->type_name("");
+    test->add_option("NAME|GLOB", names, "entries to check (default: all)")->type_name("");
+    test->callback([] { g_exitStatus = RunTest(path, names); });
     return test;
 }
 

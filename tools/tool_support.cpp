@@ -1,5 +1,6 @@
 #include "tools/tool_support.h"
 
+#include <fnmatch.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,8 @@
 #include "archive/archive_context.h"
 #include "archive/archive_headers.h"
 #include "archive/checksum.h"
+#include "platform/codepage/cp850.h"
+#include "tools/entry_walk/entry_walk.h"
 
 int g_exitStatus = TOOL_OK;
 
@@ -44,7 +47,7 @@ int OpenArchiveFile(ArchiveContext* context, const std::string& path, std::strin
         error = path + ": cannot be read: " + std::strerror(errno);
         return TOOL_USAGE_ERROR;
     }
-    if (OpenArchive(context) == 0) {
+    if (OpenArchiveAtFirstBlock(context) == 0) {
         // A read that failed (a folder, an I/O error) is not the same as a file without an archive.
         const int readError = std::ferror(context->archiveStream) ? errno : 0;
         CloseArchiveFile(context);
@@ -55,9 +58,6 @@ int OpenArchiveFile(ArchiveContext* context, const std::string& path, std::strin
         error = path + ": no archive found in this file";
         return TOOL_NO_ARCHIVE;
     }
-    // A header shorter than what was read is refused by the driver; the walk goes on from there.
-    if (context->mainHeader.headSize > context->mainHeaderRead)
-        std::fseek(context->archiveStream, context->mainHeader.headSize - context->mainHeaderRead, SEEK_CUR);
     return TOOL_OK;
 }
 
@@ -183,3 +183,82 @@ void Progress::Finish()
         std::fprintf(stderr, "\r\033[K");
     shown_ = false;
 }
+
+std::string DisplayName(const char* cp850Name)
+{
+    std::string name = Utf8FromCp850(cp850Name);
+    for (char& c : name) {
+        if (c == '\\')
+            c = '/';
+    }
+    return name;
+}
+
+EntrySelection::EntrySelection(const std::vector<std::string>& patterns) : matched_(patterns.size(), false)
+{
+    for (std::string pattern : patterns) {
+        for (char& c : pattern) {
+            if (c == '\\')
+                c = '/';
+        }
+        while (pattern.size() > 1 && pattern.back() == '/')
+            pattern.pop_back();   // "DATA/" names the folder DATA
+        patterns_.push_back(pattern);
+    }
+}
+
+bool EntrySelection::Selects(const std::string& displayName)
+{
+    if (patterns_.empty())
+        return true;
+    bool selected = false;
+    for (size_t i = 0; i < patterns_.size(); i++) {
+        if (fnmatch(patterns_[i].c_str(), displayName.c_str(), FNM_PATHNAME | FNM_LEADING_DIR | FNM_CASEFOLD) == 0) {
+            matched_[i] = true;
+            selected = true;
+        }
+    }
+    return selected;
+}
+
+std::vector<std::string> EntrySelection::Unmatched() const
+{
+    std::vector<std::string> unmatched;
+    for (size_t i = 0; i < patterns_.size(); i++) {
+        if (!matched_[i])
+            unmatched.push_back(patterns_[i]);
+    }
+    return unmatched;
+}
+
+bool EntrySelection::ReportUnmatched() const
+{
+    const std::vector<std::string> unmatched = Unmatched();
+    for (const std::string& pattern : unmatched)
+        std::fprintf(stderr, "mira-archive: %s: no entry of the archive matches it\n", pattern.c_str());
+    return !unmatched.empty();
+}
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04X", c);
+                out += escape;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string ToolVersionText(const char* tool) { return std::string(tool) + " " + MIRA_VERSION; }

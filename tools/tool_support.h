@@ -49,6 +49,39 @@ void CloseArchiveFile(ArchiveContext* context);
 // or nullptr when it accepts it. Such a file holds no archive for the installer.
 const char* MainHeaderDamage(const ArchiveContext* context);
 
+// An entry's name as the host writes it: UTF-8, with the host's slashes.
+std::string DisplayName(const char* cp850Name);
+
+// The NAME|GLOB arguments of list, test and extract. An entry is selected when an argument
+// matches its whole name or a folder it lies in; `*` and `?` stay within one name component,
+// and the case of ASCII letters is ignored, as OS/2 ignores it. With no argument every entry is
+// selected.
+class EntrySelection {
+public:
+    explicit EntrySelection(const std::vector<std::string>& patterns);
+    bool Selects(const std::string& displayName);   // and notes which arguments matched
+    bool SelectsAll() const { return patterns_.empty(); }
+    // Arguments that matched no entry so far.
+    std::vector<std::string> Unmatched() const;
+    // Says each unmatched argument on standard error; true when there was one.
+    bool ReportUnmatched() const;
+
+private:
+    std::vector<std::string> patterns_;   // with '/' separators
+    std::vector<bool> matched_;
+};
+constexpr const char* SELECTION_HELP =
+    "NAME|GLOB selects entries by name or by a folder they lie in (`*` and `?` do not cross '/'; the\n"
+    "case of ASCII letters is ignored, as OS/2 ignores it; '/' or '\\' separate folders); an argument\n"
+    "that matches no entry is an error. Unselected entries are still decoded through the solid stream,\n"
+    "as the installer must.";
+
+// A JSON string literal of UTF-8 text.
+std::string JsonString(const std::string& text);
+
+// "mira-archive VERSION": the tools' --version text.
+std::string ToolVersionText(const char* tool);
+
 std::string FormatDosTime(uint32_t fileTime);     // "YYYY-MM-DD HH:MM:SS"
 std::string AttributeLetters(uint32_t fileAttr);  // "RHSDA", '-' where clear
 std::string HostName(uint8_t hostOs);

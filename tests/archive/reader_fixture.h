@@ -10,6 +10,7 @@
 #include "archive/archive_headers.h"
 #include "archive/checksum.h"
 #include "tests/support/archive_builder.h"
+#include "tools/entry_walk/entry_walk.h"
 
 struct ReaderFixture : ::testing::Test {
     std::unique_ptr<ArchiveContext> context = std::make_unique<ArchiveContext>();
@@ -39,10 +40,7 @@ struct ReaderFixture : ::testing::Test {
     int32_t OpenAndLocate(const Bytes& bytes)
     {
         Open(bytes);
-        const int32_t kind = OpenArchive(context.get());
-        if (kind != 0)
-            std::fseek(context->archiveStream, context->mainHeader.headSize - context->mainHeaderRead, SEEK_CUR);
-        return kind;
+        return OpenArchiveAtFirstBlock(context.get());
     }
 
     long Position() const { return std::ftell(context->archiveStream); }

@@ -2,8 +2,6 @@
 // written, and says why; a command that failed on its own keeps its own status.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <string>
 
@@ -21,8 +19,8 @@ TEST(ToolOutput, AWriteErrorOnStandardOutputEndsEveryCommandWithItsStatus)
     const std::string archive = WriteTempFile(BuildArchive({StoredEntry("A.TXT", "alpha"), StoredEntry("B.TXT", "b")}));
     const std::filesystem::path source(archive);
     const std::string written = WriteTempFile({0}, ".out.rar");   // replaced by create, removed at exit
-    std::string folder = (std::filesystem::temp_directory_path() / "mira-output-XXXXXX").string();
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const ScratchFolder scratch;
+    const std::string folder = scratch.Root();
     TestEntry broken = StoredEntry("BROKEN.TXT", "data");
     broken.breakCrc = true;
 
@@ -39,10 +37,9 @@ TEST(ToolOutput, AWriteErrorOnStandardOutputEndsEveryCommandWithItsStatus)
         {"create", "create -o " + Quoted(written) + " -C " + Quoted(source.parent_path()) + " " +
                        Quoted(source.filename()),
          ">/dev/full", OUTPUT_ERROR, "No space left on device"},
-        // Each name is flushed as it is shown: the host's reason stays with the write that failed,
-        // and only the failure is known at the end.
+        // Each name is flushed as it is shown and fails; the summary's flush at the end gives the reason.
         {"extract", "extract " + Quoted(archive) + " " + Quoted(folder + "/out"), ">/dev/full", OUTPUT_ERROR,
-         "a write to it failed"},
+         "No space left on device"},
         {"help", "--help", ">/dev/full", OUTPUT_ERROR, "No space left on device"},
         {"a damaged archive keeps its status", "list " + Quoted(WriteTempFile(BuildArchive({broken}))), ">/dev/full",
          3, "No space left on device"},
@@ -58,7 +55,6 @@ TEST(ToolOutput, AWriteErrorOnStandardOutputEndsEveryCommandWithItsStatus)
     }
     // The extraction itself went through.
     EXPECT_EQ(ReadFileBytes(folder + "/out/B.TXT"), Bytes{'b'});
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(ExtractTool, ReproducesTheSamplePayloadWithItsDates)
         EXPECT_EQ(FilesUnder(tree / "out/new"), FilesUnder(tree / "payload"));
         for (const auto& [name, when] : dates)
             EXPECT_EQ(ModificationTime(tree / "out/new/" + name), when) << name;
-        EXPECT_NE(run.out.find("DATA\\DICT.DAT\n"), std::string::npos);
+        EXPECT_NE(run.out.find("DATA/DICT.DAT\n"), std::string::npos);
         EXPECT_NE(run.out.find("MIRA.EXE\n"), std::string::npos);
     }
 }
@@ -149,7 +149,7 @@ TEST(ExtractTool, EachEndHasItsOwnStatusAndReason)
         // The entry's folder cannot be made, so its file is not written and the date step cannot
         // find it: ERROR_PATH_NOT_FOUND, 3, the number of a checksum failure.
         {"the date step fails with 3", plain, "DosCreateDir", "dir", 10,
-         "the date of SUB\\B.TXT cannot be set: OS/2 error 3 (ERROR_PATH_NOT_FOUND", true, 1},
+         "the date of SUB/B.TXT cannot be set: OS/2 error 3 (ERROR_PATH_NOT_FOUND", true, 1},
         {"DIR cannot be made", plain, "DosCreateDir", "", 11,
          "out cannot be made: OS/2 error 5 (ERROR_ACCESS_DENIED: access denied)", false, 0},
         {"DIR is a file", plain, "", "file", 11, "out is a file, not a directory", false, 0},

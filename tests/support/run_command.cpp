@@ -1,8 +1,14 @@
 #include "tests/support/run_command.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 CommandRun RunCommand(const std::string& commandLine)
 {
@@ -19,18 +25,52 @@ CommandRun RunCommand(const std::string& commandLine)
     return run;
 }
 
-Bytes ReadFileBytes(const std::string& path)
+ProcessResult RunProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                         const std::string& scratchDir, int timeoutSeconds)
 {
-    Bytes b;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return b;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        b.insert(b.end(), chunk, chunk + n);
-    std::fclose(f);
-    return b;
+    const std::string outPath = scratchDir + "/stdout.txt";
+    const std::string errPath = scratchDir + "/stderr.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const auto& [name, value] : env) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ProcessResult result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            result.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!result.timedOut && WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    return result;
 }
 
 Bytes ReadFixture(const std::string& name) { return ReadFileBytes(std::string(MIRA_FIXTURES) + "/" + name); }

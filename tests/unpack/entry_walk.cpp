@@ -3,9 +3,7 @@
 #include <cstdio>
 
 #include "archive/archive_headers.h"
-#include "archive/checksum.h"
-#include "unpack/lz_decoder.h"
-#include "unpack/stored_copy.h"
+#include "tools/entry_walk/entry_walk.h"
 
 namespace {
 struct CountingOutput {
@@ -28,10 +26,9 @@ ssize_t CountWrite(void* cookie, const char*, size_t size)
 WalkResult DecodeEveryEntry(ArchiveContext* context, uint8_t* window, uint64_t outputRoom, bool testOnly)
 {
     WalkResult result;
-    result.archiveKind = OpenArchive(context);
+    result.archiveKind = OpenArchiveAtFirstBlock(context);
     if (result.archiveKind == 0)
         return result;
-    std::fseek(context->archiveStream, context->mainHeader.headSize - context->mainHeaderRead, SEEK_CUR);
 
     CountingOutput counter{0, outputRoom};
     cookie_io_functions_t io{};
@@ -39,42 +36,25 @@ WalkResult DecodeEveryEntry(ArchiveContext* context, uint8_t* window, uint64_t o
     FILE* output = fopencookie(&counter, "wb", io);
     setvbuf(output, nullptr, _IONBF, 0);
 
-    while (ReadNextHeader(context, REQUEST_FILES_AND_SUBBLOCKS) > 0) {
-        if (context->lastBlock.headType == BLOCK_SUB) {
-            std::fseek(context->archiveStream, context->nextBlockPos, SEEK_SET);
-            continue;
-        }
-        MapFileAttributes(context);
-        const FileHeader& h = context->fileHeader;
-        if (h.fileAttr & (ATTR_VOLUME_LABEL | ATTR_DIRECTORY)) {
-            std::fseek(context->archiveStream, context->nextBlockPos, SEEK_SET);
-            continue;
-        }
-        std::fseek(context->archiveStream, static_cast<long>(static_cast<int64_t>(context->nextBlockPos) - h.packSize),
-                   SEEK_SET);
-        context->testOnly = testOnly ? 1 : 0;
-        context->outputStream = output;
-        context->fileCrc = context->archiveFormat == 1 ? 0 : CRC32_START;
-        context->packedLeft = h.packSize;
-        context->unpackedLeft = h.unpSize;
-        context->packedStream = context->archiveStream;
+    EntryWalk walk;
+    walk.onHeader = [&](ArchiveContext& entry) {
+        MapFileAttributes(&entry);
+        if (IsPassedOver(entry))
+            return EntryAction::PASS_OVER;
+        entry.outputStream = testOnly ? nullptr : output;
         counter.written = 0;
-        if (h.method == METHOD_STORED)
-            UnpackStored(context);
-        else
-            UnpackFile(context, window, h.flags & LHD_SOLID);
-        std::fseek(context->archiveStream, context->nextBlockPos, SEEK_SET);
-
-        WalkedEntry entry;
-        entry.name = context->fileName;
-        entry.unpSize = h.unpSize;
-        entry.written = counter.written;
-        entry.sound = !testOnly && context->archiveFormat == 1 ? context->fileCrc == h.dataCrc : context->fileCrc == ~h.dataCrc;
-        entry.multimedia = context->audioTablesRead != 0;
-        result.entries.push_back(entry);
-    }
-    result.walkStop = context->walkStop;
+        return EntryAction::DECODE;
+    };
+    walk.onDecoded = [&](ArchiveContext& entry, const EntryOutcome& outcome) {
+        WalkedEntry walked;
+        walked.name = entry.fileName;
+        walked.unpSize = entry.fileHeader.unpSize;
+        walked.written = counter.written;
+        walked.sound = outcome.checksumHolds;
+        walked.multimedia = outcome.multimedia;
+        result.entries.push_back(walked);
+    };
+    result.walkStop = WalkEntries(context, window, walk);
     std::fclose(output);
-    context->outputStream = nullptr;
     return result;
 }

@@ -77,7 +77,7 @@ TEST(TestTool, BuiltAndDamagedArchives)
 
     ExpectRuns({
         {"stored entries", BuildArchive({first, second}), 0,
-         {"OK", "FIRST.TXT", "SUB\\SECOND.TXT", "2 entries, 34 bytes: 2 OK, 0 failed"}},
+         {"OK", "FIRST.TXT", "SUB/SECOND.TXT", "2 entries, 34 bytes: 2 OK, 0 failed"}},
         {"a subblock is passed over", withSubblock, 0, {"2 entries, 34 bytes: 2 OK, 0 failed"}},
         {"a directory with data is passed over", BuildArchive({directory, first}), 0,
          {"1 entries, 15 bytes: 1 OK, 0 failed"}},
@@ -118,7 +118,7 @@ TEST(TestTool, GivesTheInstallersVerdictOnHeaders)
          {"(main header)", "DAMAGED: the main header is refused (its size is below the 13 bytes read)"}},
         {"directory header checksum fails", BuildArchive({directory, first}), 3,
          {"header damaged", "DIR\n", "2 entries, 15 bytes: 1 OK, 1 failed"}},
-        {"old format, whole", oldFormat, 0, {"OK", "SUB\\TWO.TXT", "2 entries, 23 bytes: 2 OK, 0 failed"}},
+        {"old format, whole", oldFormat, 0, {"OK", "SUB/TWO.TXT", "2 entries, 23 bytes: 2 OK, 0 failed"}},
         {"old format, a sum that fails", BuildOldFormatInstaller({oldWrongSum}), 3,
          {"checksum mismatch", "BAD.TXT", "0 OK, 1 failed"}},
     });

@@ -5,6 +5,7 @@
 
 #include "archive/archive_headers.h"
 #include "archive/checksum.h"
+#include "tools/entry_walk/entry_walk.h"
 #include "unpack/lz_decoder.h"
 #include "unpack/stored_copy.h"
 
@@ -30,40 +31,35 @@ DecodedArchive DecodeArchive(const std::string& path)
     auto* window = static_cast<uint8_t*>(std::calloc(1, WINDOW_SIZE));
     InitCrcTable(context);
     context->archiveStream = std::fopen(path.c_str(), "rb");
-    if (context->archiveStream != nullptr && (result.archiveKind = OpenArchive(context)) != 0) {
+    if (context->archiveStream != nullptr && (result.archiveKind = OpenArchiveAtFirstBlock(context)) != 0) {
         result.archiveOffset = context->archiveOffset;
         result.mainHeader = context->mainHeader;
         result.mainHeaderBroken = context->mainHeaderBroken != 0;
-        std::fseek(context->archiveStream, context->mainHeader.headSize - context->mainHeaderRead, SEEK_CUR);
-        while (ReadNextHeader(context, REQUEST_FILES_AND_SUBBLOCKS) > 0) {
-            DecodedEntry entry;
-            entry.name = context->fileName;
-            entry.header = context->fileHeader;
-            entry.headerBroken = context->fileHeaderBroken != 0;
-            if ((context->fileHeader.flags & LHD_WINDOW_MASK) != LHD_DIRECTORY) {
-                FILE* output = std::tmpfile();
-                context->outputStream = output;
-                context->testOnly = 0;
-                context->fileCrc = CRC32_START;
-                context->packedLeft = context->fileHeader.packSize;
-                context->unpackedLeft = context->fileHeader.unpSize;
-                context->packedStream = context->archiveStream;
-                if (context->fileHeader.method == METHOD_STORED) {
-                    UnpackStored(context);
-                } else {
-                    UnpackFile(context, window, context->fileHeader.flags & LHD_SOLID);
-                    const uint32_t consumed = context->inputPos * 8 + context->bitPos;
-                    entry.unreadBits = context->validEnd * 8 > consumed ? context->validEnd * 8 - consumed : 0;
-                }
-                entry.crcHolds = context->fileCrc == ~context->fileHeader.dataCrc;
-                entry.bytes = ReadBack(output);
-                std::fclose(output);
-                context->outputStream = nullptr;
+        FILE* output = nullptr;
+        EntryWalk walk;
+        walk.onHeader = [&](ArchiveContext& entry) {
+            DecodedEntry decoded;
+            decoded.name = entry.fileName;
+            decoded.header = entry.fileHeader;
+            decoded.headerBroken = entry.fileHeaderBroken != 0;
+            result.entries.push_back(std::move(decoded));
+            if ((entry.fileHeader.flags & LHD_WINDOW_MASK) == LHD_DIRECTORY)
+                return EntryAction::PASS_OVER;
+            output = std::tmpfile();
+            entry.outputStream = output;
+            return EntryAction::DECODE;
+        };
+        walk.onDecoded = [&](ArchiveContext& entry, const EntryOutcome& outcome) {
+            DecodedEntry& decoded = result.entries.back();
+            if (entry.fileHeader.method != METHOD_STORED) {
+                const uint32_t consumed = entry.inputPos * 8 + entry.bitPos;
+                decoded.unreadBits = entry.validEnd * 8 > consumed ? entry.validEnd * 8 - consumed : 0;
             }
-            result.entries.push_back(std::move(entry));
-            std::fseek(context->archiveStream, context->nextBlockPos, SEEK_SET);
-        }
-        result.walkStop = context->walkStop;
+            decoded.crcHolds = outcome.checksumHolds;
+            decoded.bytes = ReadBack(output);
+            std::fclose(output);
+        };
+        result.walkStop = WalkEntries(context, window, walk);
     }
     if (context->archiveStream != nullptr)
         std::fclose(context->archiveStream);

@@ -16,6 +16,7 @@
 #include "tools/archive_writer/archive_names.h"
 #include "tools/archive_writer/directory_walk.h"
 #include "tools/archive_writer/temporary_file.h"
+#include "tools/entry_walk/entry_walk.h"
 
 namespace writer {
 
@@ -118,7 +119,7 @@ bool VerifyHeaders(const std::string& path, uint64_t stubBytes, uint64_t expecte
         error = path + ": cannot be read back";
         return false;
     }
-    bool ok = OpenArchive(context.get()) != 0;
+    bool ok = OpenArchiveAtFirstBlock(context.get()) != 0;
     if (!ok) {
         error = "the archive written cannot be found by the reader";
     } else if (static_cast<uint64_t>(context->archiveOffset) != stubBytes) {
@@ -131,16 +132,18 @@ bool VerifyHeaders(const std::string& path, uint64_t stubBytes, uint64_t expecte
     }
     uint64_t entries = 0;
     if (ok) {
-        std::fseek(context->archiveStream, context->mainHeader.headSize - context->mainHeaderRead, SEEK_CUR);
-        while (ReadNextHeader(context.get(), REQUEST_FILES_AND_SUBBLOCKS) != 0) {
-            if (context->fileHeaderBroken) {
-                error = std::string("the header of ") + context->fileName + " fails its checksum";
+        // Headers only: every entry is passed over, none decoded.
+        EntryWalk walk;
+        walk.onHeader = [&](ArchiveContext& entry) {
+            if (entry.fileHeaderBroken) {
+                error = std::string("the header of ") + entry.fileName + " fails its checksum";
                 ok = false;
-                break;
+                return EntryAction::STOP;
             }
             entries++;
-            std::fseek(context->archiveStream, context->nextBlockPos, SEEK_SET);
-        }
+            return EntryAction::PASS_OVER;
+        };
+        WalkEntries(context.get(), nullptr, walk);
         if (ok && entries != expectedEntries) {
             error = "the reader finds " + std::to_string(entries) + " entries of " + std::to_string(expectedEntries);
             ok = false;

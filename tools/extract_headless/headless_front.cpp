@@ -4,7 +4,9 @@
 // error.
 #include "tools/extract_headless/headless_front.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "frontend/app.h"
 #include "os2emu_display.h"
@@ -20,13 +22,20 @@ constexpr USHORT NAME_TEXT_LIMIT = PATH_SIZE - 1;
 constexpr ULONG MESSAGE_TEXT_SIZE = 60;   // as the installer's message box loads it
 
 AppGlobals headlessGlobals = {};
+bool namesShown = true;
+bool hostSlashes = false;
 
 MRESULT EXPENTRY NamePrinterProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     if (msg == WM_CONTROL && SHORT1FROMMP(mp1) == ID_TARGET_ENTRY && SHORT2FROMMP(mp1) == EN_CHANGE) {
+        if (!namesShown)
+            return nullptr;
         char text[PATH_SIZE];
         WinQueryWindowText(HWNDFROMMP(mp2), sizeof text, text);
-        std::printf("%s\n", Utf8FromCp850(text).c_str());
+        std::string name = Utf8FromCp850(text);
+        if (hostSlashes)
+            std::replace(name.begin(), name.end(), '\\', '/');
+        std::printf("%s\n", name.c_str());
         std::fflush(stdout);
         return nullptr;
     }
@@ -41,6 +50,7 @@ bool OpenHeadlessFront()
 {
     AppGlobals& app = headlessGlobals;
     app = {};
+    namesShown = true;
     // Never the terminal, and no script: the tool takes no input.
     Os2EmuSelectDisplay(OS2EMU_DISPLAY_HEADLESS);
     Os2EmuSetScript("");
@@ -80,5 +90,9 @@ ULONG ShowMessage(ULONG stringId, ULONG /*style*/)
     std::fprintf(stderr, "message: %s\n", Utf8FromCp850(text).c_str());
     return MBID_OK;
 }
+
+void ShowHeadlessNames(bool shown) { namesShown = shown; }
+
+void UseHostSlashes(bool slashes) { hostSlashes = slashes; }
 
 HWND TargetEntryWindow() { return headlessGlobals.hwndTargetEntry; }

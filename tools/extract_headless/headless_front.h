@@ -4,8 +4,13 @@
 #pragma once
 
 // Starts PM on the headless display and creates the target field (appGlobals->hwndTargetEntry):
-// each text the driver puts there, an entry's name, is printed on standard output as a line.
+// each text the driver puts there, an entry's name, is printed on standard output as a line,
+// as the installer shows it (backslashes) or with the host's slashes.
 // False when PM cannot be started; nothing is left open then.
 bool OpenHeadlessFront();
+// Whether the next names put in the field are printed (at first they are): a tool that extracts
+// quietly, or a selection, turns it off for the entries it does not show.
+void ShowHeadlessNames(bool shown);
+void UseHostSlashes(bool hostSlashes);
 // Destroys the field and ends PM.
 void CloseHeadlessFront();

@@ -145,6 +145,7 @@ int Run(int argc, char** argv)
     app.add_option("--prefix", prefix, "The prefix to use instead of $OS2PREFIX");
     app.require_subcommand(1);
     app.footer(EXIT_STATUSES);
+    app.set_version_flag("--version", std::string("os2ctl ") + MIRA_VERSION, "print the version and exit");
 
     std::string profileApp, profileKey;
     CLI::App* profile = app.add_subcommand("profile", "Print the user profile's entries, of one application, or one value");

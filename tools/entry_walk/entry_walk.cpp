@@ -1,0 +1,78 @@
+#include "tools/entry_walk/entry_walk.h"
+
+#include <cstdio>
+
+#include "archive/archive_headers.h"
+#include "archive/checksum.h"
+#include "unpack/lz_decoder.h"
+#include "unpack/stored_copy.h"
+
+int32_t OpenArchiveAtFirstBlock(ArchiveContext* context)
+{
+    const int32_t kind = OpenArchive(context);
+    // A main header shorter than what was read is refused by the driver; a walk goes on from there.
+    if (kind != 0 && context->mainHeader.headSize > context->mainHeaderRead)
+        std::fseek(context->archiveStream, context->mainHeader.headSize - context->mainHeaderRead, SEEK_CUR);
+    return kind;
+}
+
+namespace {
+
+void SeekTo(ArchiveContext* context, int64_t position)
+{
+    std::fseek(context->archiveStream, static_cast<long>(position), SEEK_SET);
+}
+
+EntryOutcome Decode(ArchiveContext* context, uint8_t* window)
+{
+    const FileHeader& h = context->fileHeader;
+    // In 64 bits: nextBlockPos is signed 32 and packSize unsigned 32.
+    SeekTo(context, static_cast<int64_t>(context->nextBlockPos) - h.packSize);
+    EntryOutcome outcome;
+    outcome.written = context->outputStream != nullptr;
+    context->testOnly = outcome.written ? 0 : 1;
+    context->fileCrc = InitialDataChecksum(context);
+    context->packedLeft = h.packSize;
+    context->unpackedLeft = h.unpSize;
+    context->packedStream = context->archiveStream;
+    if (h.method == METHOD_STORED)
+        UnpackStored(context);
+    else
+        UnpackFile(context, window, h.flags & LHD_SOLID);
+    if (outcome.written)
+        std::fflush(context->outputStream);
+    outcome.checksumHolds = outcome.written && DataChecksumHolds(context);
+    outcome.multimedia = context->audioTablesRead != 0;
+    return outcome;
+}
+
+}  // namespace
+
+int32_t WalkEntries(ArchiveContext* context, uint8_t* window, const EntryWalk& walk)
+{
+    while (ReadNextHeader(context, REQUEST_FILES_AND_SUBBLOCKS) > 0) {
+        if (context->lastBlock.headType == BLOCK_SUB) {
+            SeekTo(context, context->nextBlockPos);
+            continue;
+        }
+        context->outputStream = nullptr;
+        const EntryAction action = walk.onHeader ? walk.onHeader(*context) : EntryAction::DECODE;
+        if (action == EntryAction::STOP) {
+            context->outputStream = nullptr;
+            return WALK_RUNNING;
+        }
+        if (action == EntryAction::DECODE) {
+            const EntryOutcome outcome = Decode(context, window);
+            if (walk.onDecoded)
+                walk.onDecoded(*context, outcome);
+        }
+        context->outputStream = nullptr;
+        SeekTo(context, context->nextBlockPos);
+    }
+    return context->walkStop;
+}
+
+bool IsPassedOver(const ArchiveContext& context)
+{
+    return (context.fileHeader.fileAttr & (ATTR_VOLUME_LABEL | ATTR_DIRECTORY)) != 0;
+}
