@@ -3,6 +3,7 @@
 // text limit of EM_SETTEXTLIMIT, ES_MARGIN, and EN_* notifications to the owner.
 #include <algorithm>
 
+#include "platform/pm/gpi.h"
 #include "platform/pm/window_system.h"
 
 namespace pm {
@@ -184,6 +185,43 @@ void DrawEntryField(CellBuffer& screen, Window& w, const CellRect& rect, const C
             screen.cursorRow = row;
         }
     }
+}
+
+namespace {
+
+constexpr LONG MARGIN_PIXELS = 4;   // ES_MARGIN's room between the edge and the text
+constexpr LONG CURSOR_CX = 1;
+constexpr LONG OVERWRITE_CURSOR_CX = 2;
+
+}  // namespace
+
+// The text from the first shown character, as the cell drawing scrolled it, and the cursor as a
+// bar between two characters.
+void PaintEntryField(PresentationSpace& ps, const Window& w, const RECTL& r)
+{
+    const bool enabled = IsEnabledForInput(w.handle);
+    const LONG bg = BackgroundOf(w, CLR_WHITE);
+    const LONG fg = enabled ? ForegroundOf(w, CLR_BLACK) : static_cast<LONG>(CLR_DARKGRAY);
+    GpiFillRect(ps, r, bg);
+    RECTL text = r;
+    if ((w.style & ES_MARGIN) != 0) {
+        GpiBevel(ps, r, false, 1);
+        text.xLeft += MARGIN_PIXELS;
+        text.xRight -= MARGIN_PIXELS;
+    }
+    const size_t first = std::min(w.firstVisible, w.text.size());
+    const std::string shown = w.text.substr(first);
+    const GpiFont font = FontOf(w);
+    GpiText(ps, text, shown, font, fg, DT_LEFT | DT_VCENTER, false);
+    if (Pm().focus != w.handle)
+        return;
+    const size_t cursor = std::min(w.cursor, w.text.size());
+    const LONG x = text.xLeft + GpiTextWidth(ps, w.text.substr(first, cursor > first ? cursor - first : 0), font, false);
+    const LONG height = GpiLineHeight(ps, font);
+    const LONG mid = (r.yBottom + r.yTop) / 2;
+    const LONG cx = w.overwrite ? OVERWRITE_CURSOR_CX : CURSOR_CX;
+    if (x + cx <= text.xRight)
+        GpiFillRect(ps, {x, mid - height / 2, x + cx, mid + height / 2}, fg);
 }
 
 }  // namespace pm

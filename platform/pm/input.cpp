@@ -152,12 +152,22 @@ void Mouse(int col, int row, bool down)
 
 }  // namespace
 
-void ProcessInput()
+void PresentScreen(const DisplayBackend& display)
 {
-    const DisplayBackend& display = CurrentDisplay();
     CellBuffer screen;
     RenderScreen(screen);
     display.present(screen);
+    if (display.presentPixels != nullptr) {
+        PixelImage pixels;
+        RenderPixels(pixels);
+        display.presentPixels(pixels);
+    }
+}
+
+void ProcessInput()
+{
+    const DisplayBackend& display = CurrentDisplay();
+    PresentScreen(display);
     InputEvent event;
     if (!display.nextInput(event))
         InputEnded();

@@ -5,6 +5,7 @@
 
 #include "platform/display/transcript.h"
 #include "platform/faults/faults.h"
+#include "platform/pm/gpi.h"
 #include "platform/pm/window_system.h"
 
 namespace pm {
@@ -145,6 +146,45 @@ std::string MessageBoxStyleName(ULONG style)
         name += hex;
     }
     return name;
+}
+
+namespace {
+
+struct IconLook {
+    const char* mark;   // the static's text that stands for the icon
+    LONG face;
+    LONG glyphColour;
+    const char* glyph;
+};
+
+constexpr IconLook ICON_LOOKS[] = {
+    {"(?)", CLR_DARKGREEN, CLR_WHITE, "?"},
+    {"(!)", CLR_YELLOW, CLR_BLACK, "!"},
+    {"(i)", CLR_BLUE, CLR_WHITE, "i"},
+    {"(X)", CLR_RED, CLR_WHITE, "X"},
+};
+constexpr int ICON_GLYPH_POINTS = 10;
+
+}  // namespace
+
+bool PaintMessageBoxIcon(PresentationSpace& ps, const Window& w, const RECTL& r)
+{
+    const Window* box = Find(w.parent);
+    if (box == nullptr || !box->isMessageBox || w.id != UNNAMED_ID)
+        return false;
+    for (const IconLook& look : ICON_LOOKS) {
+        if (w.text != look.mark)
+            continue;
+        const LONG radius = std::min(r.xRight - r.xLeft, r.yTop - r.yBottom) / 2;
+        const LONG x = r.xLeft + radius;
+        const LONG y = (r.yBottom + r.yTop) / 2;
+        GpiFillCircle(ps, x, y, radius, CLR_BLACK);
+        GpiFillCircle(ps, x, y, radius - 1, look.face);
+        GpiText(ps, {x - radius, y - radius, x + radius, y + radius}, look.glyph, GpiFont{ICON_GLYPH_POINTS, true},
+                look.glyphColour, DT_CENTER | DT_VCENTER, false);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace pm

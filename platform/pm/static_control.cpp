@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/pm/gpi.h"
 #include "platform/pm/window_system.h"
 
 namespace pm {
@@ -89,6 +90,70 @@ void DrawStatic(CellBuffer& screen, const Window& w, const CellRect& rect, const
         else if ((w.style & DT_RIGHT) != 0)
             col = std::max(rect.col0, rect.col1 - cells);
         DrawText(screen, Intersect(clip, rect), col, row++, line, fg, bg, attribute, false);
+    }
+}
+
+namespace {
+
+// Lines that fit `width` pixels, broken between words where it can be.
+std::vector<std::string> WrapPixels(PresentationSpace& ps, const std::string& text, const GpiFont& font, LONG width)
+{
+    std::vector<std::string> lines;
+    for (const std::string& paragraph : WrapText(text, NO_WRAP)) {
+        std::string line;
+        size_t at = 0;
+        while (at <= paragraph.size()) {
+            size_t end = paragraph.find(' ', at);
+            if (end == std::string::npos)
+                end = paragraph.size();
+            const std::string word = paragraph.substr(at, end - at);
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && GpiTextWidth(ps, longer, font, false) > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = longer;
+            }
+            at = end + 1;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace
+
+void PaintStatic(PresentationSpace& ps, const Window& w, const RECTL& r)
+{
+    const int8_t bg = BackgroundOf(w, CLR_PALEGRAY);
+    const int8_t fg = ForegroundOf(w, CLR_BLACK);
+    GpiFillRect(ps, r, bg);
+    if ((w.style & STATIC_TYPE_MASK) == SS_ICON) {
+        if (const PointerImage* picture = PointerPicture(w.icon))
+            GpiPointer(ps, *picture, r.xLeft, r.yTop);
+        else
+            GpiText(ps, r, "[?]", FontOf(w), fg, DT_LEFT | DT_TOP, false);
+        return;
+    }
+    if ((w.style & STATIC_TYPE_MASK) != SS_TEXT)
+        return;
+    if (PaintMessageBoxIcon(ps, w, r))
+        return;
+    const GpiFont font = FontOf(w);
+    const std::vector<std::string> lines =
+        (w.style & DT_WORDBREAK) != 0 ? WrapPixels(ps, w.text, font, r.xRight - r.xLeft) : WrapText(w.text, NO_WRAP);
+    const LONG lineCy = GpiLineHeight(ps, font);
+    const LONG blockCy = lineCy * static_cast<LONG>(lines.size());
+    LONG top = r.yTop;
+    if ((w.style & DT_VCENTER) != 0)
+        top = (r.yTop + r.yBottom + blockCy) / 2;
+    else if ((w.style & DT_BOTTOM) != 0)
+        top = r.yBottom + blockCy;
+    top = std::min(top, r.yTop);
+    const ULONG horizontal = w.style & (DT_CENTER | DT_RIGHT);
+    for (const std::string& line : lines) {
+        GpiText(ps, {r.xLeft, top - lineCy, r.xRight, top}, line, font, fg, horizontal | DT_TOP, false);
+        top -= lineCy;
     }
 }
 

@@ -16,8 +16,15 @@
 #include "os2.h"
 #include "os2emu_display.h"
 #include "platform/display/cell_buffer.h"
+#include "platform/display/pixel_image.h"
+#include "platform/pm/pointer_file.h"
+
+struct DisplayBackend;
 
 namespace pm {
+
+struct PresentationSpace;
+struct GpiFont;
 
 // Built-in classes draw themselves; user classes draw what their WM_PAINT filled.
 enum class WindowKind { Desktop, Object, User, Frame, Static, EntryField, Button, Menu, TitleBar };
@@ -188,6 +195,8 @@ std::vector<HWND> TabStops(HWND root);
 // Draws the screen, waits for one display event and turns it into messages on the queue. Ends
 // the process when the display has no more input.
 void ProcessInput();
+// Draws the screen on the display's devices (cells, and pixels for a display that shows them).
+void PresentScreen(const DisplayBackend& display);
 
 // --- frame.cpp ------------------------------------------------------------------------------
 MRESULT EXPENTRY FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
@@ -250,6 +259,8 @@ void ForgetLoadedPointers();
 bool IsWaitPointer(HPOINTER pointer);
 // Draws the pointer's picture, reduced to the cells from (col, row); false when it cannot.
 bool DrawPointer(CellBuffer& screen, const CellRect& clip, HPOINTER pointer, int col, int row, int8_t background);
+// The pointer's picture: a loaded resource's, or the wait pointer's; null for none.
+const PointerImage* PointerPicture(HPOINTER pointer);
 
 // --- presentation_params.cpp ----------------------------------------------------------------
 int8_t ForegroundOf(const Window& w, LONG standard);
@@ -277,5 +288,18 @@ void DrawButton(CellBuffer& screen, const Window& w, const CellRect& rect, const
 void DrawMenuBar(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip);
 void DrawMenuPopup(CellBuffer& screen);
 CellRect MenuPopupRect();
+
+// --- render_pixels.cpp and each control's file: the pixel device ------------------------------
+void RenderPixels(PixelImage& image);
+RECTL DesktopRectOf(const Window& w);
+RECTL PixelsOfCells(const CellRect& cells);
+GpiFont FontOf(const Window& w);
+void PaintStatic(PresentationSpace& ps, const Window& w, const RECTL& r);
+void PaintEntryField(PresentationSpace& ps, const Window& w, const RECTL& r);
+void PaintButton(PresentationSpace& ps, const Window& w, const RECTL& r);
+void PaintMenuBar(PresentationSpace& ps, const Window& w, const RECTL& r);
+void PaintMenuPopup(PresentationSpace& ps);
+// A message box's icon (the static that holds its mark); false for any other static.
+bool PaintMessageBoxIcon(PresentationSpace& ps, const Window& w, const RECTL& r);
 
 }  // namespace pm
