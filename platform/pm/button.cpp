@@ -1,8 +1,9 @@
 // Push buttons: a click of the mouse or Space posts WM_COMMAND with CMDSRC_PUSHBUTTON to the owner.
 #include <algorithm>
 
+#include "platform/pm/button.h"
+
 #include "platform/pm/gpi.h"
-#include "platform/pm/window_system.h"
 
 namespace pm {
 
@@ -38,13 +39,13 @@ MRESULT EXPENTRY ButtonWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         WinSetFocus(HWND_DESKTOP, hwnd);
         if ((w = Find(hwnd)) == nullptr)
             return nullptr;
-        w->pressed = true;
+        ButtonOf(*w).pressed = true;
         Pm().capture = hwnd;
         return MRFROMSHORT(TRUE);
     case WM_BUTTON1UP: {
-        if (!w->pressed)
+        if (!ButtonOf(*w).pressed)
             return MRFROMSHORT(FALSE);
-        w->pressed = false;
+        ButtonOf(*w).pressed = false;
         Pm().capture = 0;
         const SHORT x = static_cast<SHORT>(SHORT1FROMMP(mp1));
         const SHORT y = static_cast<SHORT>(SHORT2FROMMP(mp1));
@@ -71,7 +72,7 @@ void DrawButton(CellBuffer& screen, const Window& w, const CellRect& rect, const
     int8_t fg = ForegroundOf(w, focused ? CLR_WHITE : CLR_BLACK);
     if (!enabled)
         fg = CLR_DARKGRAY;
-    if (w.pressed)
+    if (ButtonOf(w).pressed)
         std::swap(fg, bg);
     FillCells(screen, clip, rect, bg);
     const int row = CentreRowOf(w, rect);
@@ -98,9 +99,9 @@ void PaintButton(PresentationSpace& ps, const Window& w, const RECTL& r)
     GpiBorder(ps, r, CLR_BLACK, outline);
     const RECTL face = {r.xLeft + outline, r.yBottom + outline, r.xRight - outline, r.yTop - outline};
     const int bevel = r.yTop - r.yBottom < TALL_BUTTON_CY ? 1 : BEVEL;   // a low button keeps room for its text
-    GpiBevel(ps, face, !w.pressed, bevel);
+    GpiBevel(ps, face, !ButtonOf(w).pressed, bevel);
     RECTL text = face;
-    if (w.pressed) {   // the face moves down and to the right as it goes in
+    if (ButtonOf(w).pressed) {   // the face moves down and to the right as it goes in
         text.xLeft++;
         text.xRight++;
         text.yBottom--;
@@ -121,6 +122,30 @@ void PaintButton(PresentationSpace& ps, const Window& w, const RECTL& r)
         mark.yTop = std::min(mark.yTop, face.yTop - bevel);
         GpiDottedBorder(ps, mark, CLR_BLACK);
     }
+}
+
+namespace {
+
+std::unique_ptr<ControlState> NewButton() { return std::make_unique<ButtonState>(); }
+
+CellRect ButtonCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
+{
+    DrawButton(screen, w, rect, clip);
+    return clip;
+}
+
+RECTL ButtonPixels(PresentationSpace& ps, const Window& w, const RECTL& rect, const RECTL& clip)
+{
+    PaintButton(ps, w, rect);
+    return clip;
+}
+
+}  // namespace
+
+const ControlClass& ButtonControl()
+{
+    static const ControlClass control = {NewButton, ButtonCells, ButtonPixels};
+    return control;
 }
 
 }  // namespace pm

@@ -3,8 +3,9 @@
 // text limit of EM_SETTEXTLIMIT, ES_MARGIN, and EN_* notifications to the owner.
 #include <algorithm>
 
+#include "platform/pm/entry_field.h"
+
 #include "platform/pm/gpi.h"
-#include "platform/pm/window_system.h"
 
 namespace pm {
 
@@ -24,7 +25,7 @@ void Notify(const Window& w, USHORT code)
 void Changed(HWND hwnd)
 {
     if (Window* w = Find(hwnd)) {
-        w->changed = true;
+        EntryOf(*w).changed = true;
         Notify(*w, EN_CHANGE);
     }
 }
@@ -36,30 +37,30 @@ bool EditKey(Window& w, USHORT flags, USHORT ch, USHORT vk)
     if ((flags & KC_VIRTUALKEY) != 0 && (flags & (KC_CTRL | KC_ALT)) == 0) {
         switch (vk) {
         case VK_LEFT:
-            w.cursor = w.cursor > 0 ? w.cursor - 1 : 0;
+            EntryOf(w).cursor = EntryOf(w).cursor > 0 ? EntryOf(w).cursor - 1 : 0;
             return true;
         case VK_RIGHT:
-            w.cursor = std::min(w.cursor + 1, w.text.size());
+            EntryOf(w).cursor = std::min(EntryOf(w).cursor + 1, w.text.size());
             return true;
         case VK_HOME:
-            w.cursor = 0;
+            EntryOf(w).cursor = 0;
             return true;
         case VK_END:
-            w.cursor = w.text.size();
+            EntryOf(w).cursor = w.text.size();
             return true;
         case VK_BACKSPACE:
-            if (w.cursor > 0) {
-                w.text.erase(w.cursor - 1, 1);
-                w.cursor--;
+            if (EntryOf(w).cursor > 0) {
+                w.text.erase(EntryOf(w).cursor - 1, 1);
+                EntryOf(w).cursor--;
                 Changed(hwnd);
             }
             return true;
         case VK_INSERT:
-            w.overwrite = !w.overwrite;
+            EntryOf(w).overwrite = !EntryOf(w).overwrite;
             return true;
         case VK_DELETE:
-            if (w.cursor < w.text.size()) {
-                w.text.erase(w.cursor, 1);
+            if (EntryOf(w).cursor < w.text.size()) {
+                w.text.erase(EntryOf(w).cursor, 1);
                 Changed(hwnd);
             }
             return true;
@@ -69,16 +70,16 @@ bool EditKey(Window& w, USHORT flags, USHORT ch, USHORT vk)
     }
     const bool printable = ch >= FIRST_PRINTABLE && ch <= LAST_CHARACTER && ch != DELETE_CHARACTER;
     if ((flags & KC_CHAR) != 0 && (flags & (KC_CTRL | KC_ALT)) == 0 && printable) {
-        if (w.overwrite && w.cursor < w.text.size()) {
-            w.text[w.cursor++] = static_cast<char>(ch);
+        if (EntryOf(w).overwrite && EntryOf(w).cursor < w.text.size()) {
+            w.text[EntryOf(w).cursor++] = static_cast<char>(ch);
             Changed(hwnd);
             return true;
         }
         // A character beyond the limit is refused; the field keeps the key.
-        if (w.text.size() >= w.textLimit)
+        if (w.text.size() >= EntryOf(w).textLimit)
             return true;
-        w.text.insert(w.cursor, 1, static_cast<char>(ch));
-        w.cursor++;
+        w.text.insert(EntryOf(w).cursor, 1, static_cast<char>(ch));
+        EntryOf(w).cursor++;
         Changed(hwnd);
         return true;
     }
@@ -100,17 +101,17 @@ void CursorToClick(Window& w, LONG x)
     const LONG desktopX = originX + x;
     const int col = static_cast<int>(desktopX >= 0 ? desktopX / OS2EMU_CELL_CX : -1);
     const int offset = std::max(0, col - TextCol0(w, CellsOfWindow(w)));
-    w.cursor = std::min(w.firstVisible + static_cast<size_t>(offset), w.text.size());
+    EntryOf(w).cursor = std::min(EntryOf(w).firstVisible + static_cast<size_t>(offset), w.text.size());
 }
 
 }  // namespace
 
 void EntryFieldTextSet(Window& w, bool notify)
 {
-    if (w.text.size() > w.textLimit)
-        w.text.resize(w.textLimit);
-    w.cursor = w.text.size();
-    w.firstVisible = 0;
+    if (w.text.size() > EntryOf(w).textLimit)
+        w.text.resize(EntryOf(w).textLimit);
+    EntryOf(w).cursor = w.text.size();
+    EntryOf(w).firstVisible = 0;
     if (notify)
         Changed(w.handle);
 }
@@ -139,13 +140,13 @@ MRESULT EXPENTRY EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM m
         Notify(*w, SHORT1FROMMP(mp2) ? EN_SETFOCUS : EN_KILLFOCUS);
         return nullptr;
     case EM_SETTEXTLIMIT:
-        w->textLimit = SHORT1FROMMP(mp1);
+        EntryOf(*w).textLimit = SHORT1FROMMP(mp1);
         return MRFROMSHORT(TRUE);
     case EM_QUERYTEXTLIMIT:
-        return MRFROMSHORT(w->textLimit);
+        return MRFROMSHORT(EntryOf(*w).textLimit);
     case EM_QUERYCHANGED: {
-        const bool changed = w->changed;
-        w->changed = false;
+        const bool changed = EntryOf(*w).changed;
+        EntryOf(*w).changed = false;
         return MRFROMSHORT(changed ? TRUE : FALSE);
     }
     default:
@@ -169,15 +170,15 @@ void DrawEntryField(CellBuffer& screen, Window& w, const CellRect& rect, const C
     }
     // Keep the cursor in view, with room for it behind the last character.
     const size_t width = static_cast<size_t>(std::max(text.col1 - text.col0, 1));
-    w.cursor = std::min(w.cursor, w.text.size());
-    if (w.cursor < w.firstVisible)
-        w.firstVisible = w.cursor;
-    if (w.cursor >= w.firstVisible + width)
-        w.firstVisible = w.cursor - width + 1;
-    const std::string shown = w.text.substr(std::min(w.firstVisible, w.text.size()), width);
+    EntryOf(w).cursor = std::min(EntryOf(w).cursor, w.text.size());
+    if (EntryOf(w).cursor < EntryOf(w).firstVisible)
+        EntryOf(w).firstVisible = EntryOf(w).cursor;
+    if (EntryOf(w).cursor >= EntryOf(w).firstVisible + width)
+        EntryOf(w).firstVisible = EntryOf(w).cursor - width + 1;
+    const std::string shown = w.text.substr(std::min(EntryOf(w).firstVisible, w.text.size()), width);
     DrawText(screen, Intersect(clip, text), text.col0, row, shown, fg, bg, CELL_PLAIN, false);
     if (Pm().focus == w.handle) {
-        const int col = text.col0 + static_cast<int>(w.cursor - w.firstVisible);
+        const int col = text.col0 + static_cast<int>(EntryOf(w).cursor - EntryOf(w).firstVisible);
         const CellRect visible = Intersect(clip, text);
         if (col >= visible.col0 && col < visible.col1 && row >= visible.row0 && row < visible.row1) {
             screen.cursorVisible = true;
@@ -209,19 +210,43 @@ void PaintEntryField(PresentationSpace& ps, const Window& w, const RECTL& r)
         text.xLeft += MARGIN_PIXELS;
         text.xRight -= MARGIN_PIXELS;
     }
-    const size_t first = std::min(w.firstVisible, w.text.size());
+    const size_t first = std::min(EntryOf(w).firstVisible, w.text.size());
     const std::string shown = w.text.substr(first);
     const GpiFont font = FontOf(w);
     GpiText(ps, text, shown, font, fg, DT_LEFT | DT_VCENTER, false);
     if (Pm().focus != w.handle)
         return;
-    const size_t cursor = std::min(w.cursor, w.text.size());
+    const size_t cursor = std::min(EntryOf(w).cursor, w.text.size());
     const LONG x = text.xLeft + GpiTextWidth(ps, w.text.substr(first, cursor > first ? cursor - first : 0), font, false);
     const LONG height = GpiLineHeight(ps, font);
     const LONG mid = (r.yBottom + r.yTop) / 2;
-    const LONG cx = w.overwrite ? OVERWRITE_CURSOR_CX : CURSOR_CX;
+    const LONG cx = EntryOf(w).overwrite ? OVERWRITE_CURSOR_CX : CURSOR_CX;
     if (x + cx <= text.xRight)
         GpiFillRect(ps, {x, mid - height / 2, x + cx, mid + height / 2}, fg);
+}
+
+namespace {
+
+std::unique_ptr<ControlState> NewEntryField() { return std::make_unique<EntryFieldState>(); }
+
+CellRect EntryFieldCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
+{
+    DrawEntryField(screen, w, rect, clip);
+    return clip;
+}
+
+RECTL EntryFieldPixels(PresentationSpace& ps, const Window& w, const RECTL& rect, const RECTL& clip)
+{
+    PaintEntryField(ps, w, rect);
+    return clip;
+}
+
+}  // namespace
+
+const ControlClass& EntryFieldControl()
+{
+    static const ControlClass control = {NewEntryField, EntryFieldCells, EntryFieldPixels};
+    return control;
 }
 
 }  // namespace pm

@@ -7,6 +7,8 @@
 
 #include "platform/display/display.h"
 #include "platform/display/transcript.h"
+#include "platform/pm/frame.h"
+#include "platform/pm/menu.h"
 #include "platform/pm/window_system.h"
 
 namespace pm {
@@ -39,7 +41,7 @@ void Key(USHORT flags, USHORT ch, USHORT vk)
     const HWND frame = state.active;
     if (frame != 0 && !IsEnabledForInput(frame))
         return;   // the owner of a modal dialog takes no keys
-    if (Window* f = Find(frame)) {
+    if (FrameState* f = FrameOf(Find(frame))) {
         const long command = MatchAccelerator(f->accelerators, flags, ch, vk);
         if (command >= 0) {
             WinPostMsg(frame, WM_COMMAND, MPFROMSHORT(command), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
@@ -103,10 +105,10 @@ void ScriptMenu(ULONG id)
     const std::string what = "script: menu " + std::to_string(id) + ": ";
     for (ULONG menuId : {FID_MENU, FID_SYSMENU}) {
         const HWND menu = WinWindowFromID(frame, menuId);
-        Window* w = Find(menu);
-        if (w == nullptr)
+        std::vector<MenuItem>* items = MenuItemsOf(Find(menu));
+        if (items == nullptr)
             continue;
-        if (MenuItem* item = FindMenuItem(w->items, static_cast<USHORT>(id), true); item != nullptr && id <= 0xFFFF) {
+        if (MenuItem* item = FindMenuItem(*items, static_cast<USHORT>(id), true); item != nullptr && id <= 0xFFFF) {
             if (!ChooseMenuItem(menu, *item, true))
                 Note(what + "the item is disabled");
             return;
@@ -187,7 +189,7 @@ void ProcessInput()
     case InputKind::Resize:
         UpdateDesktopSize();
         for (HWND frame : Find(HWND_DESKTOP)->children)
-            if (Window* w = Find(frame); w != nullptr && w->shellPlaced)
+            if (Window* w = Find(frame); FrameOf(w) != nullptr && FrameOf(w)->shellPlaced)
                 PlaceByShell(*w);
         MarkForPaint(HWND_DESKTOP);
         break;

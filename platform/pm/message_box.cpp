@@ -5,8 +5,8 @@
 
 #include "platform/display/transcript.h"
 #include "platform/faults/faults.h"
+#include "platform/pm/frame.h"
 #include "platform/pm/gpi.h"
-#include "platform/pm/window_system.h"
 
 namespace pm {
 
@@ -103,7 +103,7 @@ MRESULT EXPENTRY MessageBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             WinDismissDlg(hwnd, id);
         } else if (id == DID_CANCEL) {
             // Esc or Close without a Cancel button: a box with one button closes with it.
-            const ButtonSet& set = SetOf(w->boxStyle);
+            const ButtonSet& set = SetOf(FrameOf(w)->boxStyle);
             if (set.buttons.size() == 1)
                 WinDismissDlg(hwnd, set.buttons.front().id);
         }
@@ -170,7 +170,7 @@ constexpr int ICON_GLYPH_POINTS = 10;
 bool PaintMessageBoxIcon(PresentationSpace& ps, const Window& w, const RECTL& r)
 {
     const Window* box = Find(w.parent);
-    if (box == nullptr || !box->isMessageBox || w.id != UNNAMED_ID)
+    if (FrameOf(box) == nullptr || !FrameOf(box)->isMessageBox || w.id != UNNAMED_ID)
         return false;
     for (const IconLook& look : ICON_LOOKS) {
         if (w.text != look.mark)
@@ -233,9 +233,9 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG wind
     Window* w = Find(box);
     if (w == nullptr)
         return MBID_ERROR;
-    w->isDialog = true;
-    w->isMessageBox = true;
-    w->boxStyle = style;
+    FrameOf(w)->isDialog = true;
+    FrameOf(w)->isMessageBox = true;
+    FrameOf(w)->boxStyle = style;
     w->proc = MessageBoxProc;
     // A child's place from its cells inside the box (column, row from the top, width, height).
     auto child = [&](PCSZ cls, const char* childText, ULONG childStyle, int col, int row, int cols, int rows,
@@ -269,8 +269,8 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG wind
     ActivateFrame(box);
 
     RunModalLoop(box);
-    w = Find(box);
-    const ULONG result = w != nullptr && w->dismissed ? w->result : MBID_ERROR;
+    const FrameState* f = FrameOf(Find(box));
+    const ULONG result = f != nullptr && f->dismissed ? f->result : MBID_ERROR;
     if (disabled != 0)
         WinEnableWindow(disabled, TRUE);
     WinDestroyWindow(box);

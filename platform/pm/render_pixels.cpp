@@ -1,51 +1,17 @@
-// Drawing the window tree on the pixel device: the desktop, frames with their dialog border and
-// title bar, what user windows painted, each control by its class (its paint code lives with the
-// control), the open menu on top, and the wait pointer.
+// Drawing the window tree on the pixel device: the desktop, each window by its class's paint
+// code (in the class's own file), the open menu on top, and the wait pointer.
 #include <algorithm>
 
+#include "platform/pm/frame.h"
 #include "platform/pm/gpi.h"
-#include "platform/pm/window_system.h"
 
 namespace pm {
 
 namespace {
 
 constexpr LONG DESKTOP_COLOUR = CLR_DARKCYAN;
-constexpr int FRAME_BEVEL = 2;
-constexpr LONG FRAME_EDGE = 1 + FRAME_BEVEL;   // the outline and the raised band's edge
 
-void PaintFrame(PresentationSpace& ps, const Window& w, const RECTL& r)
-{
-    GpiFillRect(ps, r, CLR_PALEGRAY);
-    LONG bx = 0;
-    LONG by = 0;
-    FrameBorder(w, bx, by);
-    if (bx == 0)
-        return;
-    // PM's dialog border: a dark outline, a raised band, and a sunken edge around the inside.
-    GpiBorder(ps, r, IsFrameActive(w.handle) ? CLR_BLACK : CLR_DARKGRAY, 1);
-    GpiBevel(ps, {r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, true, FRAME_BEVEL);
-    // Around what the frame controls fill; a dialog's items stand over the band itself.
-    if (w.frameFlags != 0)
-        GpiBevel(ps, {r.xLeft + bx - 1, r.yBottom + by - 1, r.xRight - bx + 1, r.yTop - by + 1}, false, 1);
-}
-
-void PaintTitleBar(PresentationSpace& ps, const Window& w, const RECTL& r)
-{
-    const bool active = IsFrameActive(w.parent);
-    GpiFillRect(ps, r, active ? CLR_DARKBLUE : CLR_DARKGRAY);
-    GpiText(ps, r, w.text, GpiFont{}, active ? CLR_WHITE : CLR_PALEGRAY, DT_CENTER | DT_VCENTER, false);
-}
-
-void PaintUserWindow(PresentationSpace& ps, const Window& w, const RECTL& r)
-{
-    GpiFillRect(ps, r, CLR_WHITE);
-    for (const PaintFill& fill : w.fills)
-        GpiFillRect(ps, {r.xLeft + fill.rect.xLeft, r.yBottom + fill.rect.yBottom, r.xLeft + fill.rect.xRight,
-                         r.yBottom + fill.rect.yTop},
-                    fill.colour);
-}
-
+// Each window paints itself through its class, and says where its children may draw.
 void PaintTree(PresentationSpace& ps, HWND hwnd, const RECTL& parentClip)
 {
     Window* w = Find(hwnd);
@@ -57,42 +23,7 @@ void PaintTree(PresentationSpace& ps, HWND hwnd, const RECTL& parentClip)
     const RECTL clip = GpiClip(ps);
     if (clip.xLeft >= clip.xRight || clip.yBottom >= clip.yTop)
         return;
-    RECTL childClip = clip;
-    switch (w->kind) {
-    case WindowKind::Frame: {
-        PaintFrame(ps, *w, r);
-        // The frame controls sit inside the border; a dialog's items may reach over its band up
-        // to the drawn edge, as in PM.
-        LONG bx = 0;
-        LONG by = 0;
-        FrameBorder(*w, bx, by);
-        const LONG edge = bx != 0 ? FRAME_EDGE : 0;
-        childClip = {std::max(clip.xLeft, r.xLeft + edge), std::max(clip.yBottom, r.yBottom + edge),
-                     std::min(clip.xRight, r.xRight - edge), std::min(clip.yTop, r.yTop - edge)};
-        break;
-    }
-    case WindowKind::TitleBar:
-        PaintTitleBar(ps, *w, r);
-        break;
-    case WindowKind::Menu:
-        PaintMenuBar(ps, *w, r);
-        break;
-    case WindowKind::Static:
-        PaintStatic(ps, *w, r);
-        break;
-    case WindowKind::EntryField:
-        PaintEntryField(ps, *w, r);
-        break;
-    case WindowKind::Button:
-        PaintButton(ps, *w, r);
-        break;
-    case WindowKind::User:
-        PaintUserWindow(ps, *w, r);
-        break;
-    case WindowKind::Desktop:
-    case WindowKind::Object:
-        break;
-    }
+    const RECTL childClip = w->control != nullptr ? w->control->paintPixels(ps, *w, r, clip) : clip;
     const std::vector<HWND> children = w->children;
     for (HWND child : children)
         PaintTree(ps, child, childClip);
@@ -104,7 +35,7 @@ void PaintWaitPointer(PresentationSpace& ps)
 {
     if (!IsWaitPointer(WinQueryPointer(HWND_DESKTOP)))
         return;
-    if (const Window* frame = Find(Pm().active); frame != nullptr && (frame->isDialog || frame->isMessageBox))
+    if (const FrameState* frame = FrameOf(Find(Pm().active)); frame != nullptr && (frame->isDialog || frame->isMessageBox))
         return;
     const PointerImage* picture = PointerPicture(WinQueryPointer(HWND_DESKTOP));
     if (picture == nullptr)

@@ -2,8 +2,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/pm/static_control.h"
+
 #include "platform/pm/gpi.h"
-#include "platform/pm/window_system.h"
 
 namespace pm {
 
@@ -31,7 +32,7 @@ ULONG IconId(const std::string& text)
 void InitStatic(Window& w)
 {
     if ((w.style & STATIC_TYPE_MASK) == SS_ICON)
-        w.icon = LoadPointerResource(IconId(w.text));
+        StaticOf(w).icon = LoadPointerResource(IconId(w.text));
 }
 
 std::vector<std::string> WrapText(const std::string& text, int width)
@@ -66,7 +67,7 @@ void DrawStatic(CellBuffer& screen, const Window& w, const CellRect& rect, const
     const int8_t fg = ForegroundOf(w, CLR_BLACK);
     FillCells(screen, clip, rect, bg);
     if ((w.style & STATIC_TYPE_MASK) == SS_ICON) {
-        if (!DrawPointer(screen, clip, w.icon, rect.col0, rect.row0, bg))
+        if (!DrawPointer(screen, clip, StaticOf(w).icon, rect.col0, rect.row0, bg))
             DrawText(screen, clip, rect.col0, rect.row0, "[?]", fg, bg, CELL_PLAIN, false);
         return;
     }
@@ -129,7 +130,7 @@ void PaintStatic(PresentationSpace& ps, const Window& w, const RECTL& r)
     const int8_t fg = ForegroundOf(w, CLR_BLACK);
     GpiFillRect(ps, r, bg);
     if ((w.style & STATIC_TYPE_MASK) == SS_ICON) {
-        if (const PointerImage* picture = PointerPicture(w.icon))
+        if (const PointerImage* picture = PointerPicture(StaticOf(w).icon))
             GpiPointer(ps, *picture, r.xLeft, r.yTop);
         else
             GpiText(ps, r, "[?]", FontOf(w), fg, DT_LEFT | DT_TOP, false);
@@ -160,6 +161,30 @@ void PaintStatic(PresentationSpace& ps, const Window& w, const RECTL& r)
 MRESULT EXPENTRY StaticWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+namespace {
+
+std::unique_ptr<ControlState> NewStatic() { return std::make_unique<StaticState>(); }
+
+CellRect StaticCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
+{
+    DrawStatic(screen, w, rect, clip);
+    return clip;
+}
+
+RECTL StaticPixels(PresentationSpace& ps, const Window& w, const RECTL& rect, const RECTL& clip)
+{
+    PaintStatic(ps, w, rect);
+    return clip;
+}
+
+}  // namespace
+
+const ControlClass& StaticControl()
+{
+    static const ControlClass control = {NewStatic, StaticCells, StaticPixels};
+    return control;
 }
 
 }  // namespace pm
