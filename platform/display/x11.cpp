@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -79,10 +80,18 @@ void SetTitle(const std::string& cp850)
     XStoreName(x.display, x.window, utf8.c_str());
 }
 
+// A server that goes away takes the window with it: the program cannot go on, and says why.
+int ConnectionLost(Display*)
+{
+    std::fprintf(stderr, "os2: the X display closed the connection: exit %d\n", OS2EMU_EXIT_NO_DISPLAY);
+    std::_Exit(OS2EMU_EXIT_NO_DISPLAY);
+}
+
 DisplayOpened Open(int& cols, int& rows, std::string& reason)
 {
     X11& x = State();
     StartTranscript();
+    XSetIOErrorHandler(ConnectionLost);
     const char* name = std::getenv("DISPLAY");
     x.display = XOpenDisplay(nullptr);
     if (x.display == nullptr) {

@@ -296,4 +296,37 @@ TEST_F(X11Display, EscLeavesWithoutInstalling)
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/escaped/drive_c/MIRA"));
 }
 
+TEST_F(X11Display, NoServerAndALostServerEndTheProgramSayingWhy)
+{
+    std::ofstream(dir_ + "/input.txt") << "";
+    const CommandRun none = RunCommand("cd '" + dir_ + "' && DISPLAY=:none OS2PREFIX='" + dir_ +
+                                       "/none' OS2DISPLAY=x11 ./INSTALL.EXE 2>&1");
+    EXPECT_EQ(none.status, 87) << none.output;
+    EXPECT_NE(none.output.find("the X display \":none\" (DISPLAY) cannot be opened"), std::string::npos) << none.output;
+
+    const std::string err = dir_ + "/lost.err";
+    installer_ = fork();
+    ASSERT_GE(installer_, 0);
+    if (installer_ == 0) {
+        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, STDERR_FILENO);
+        setenv("DISPLAY", displayName_.c_str(), 1);
+        setenv("OS2DISPLAY", "x11", 1);
+        setenv("OS2PREFIX", (dir_ + "/lost").c_str(), 1);
+        execl((dir_ + "/INSTALL.EXE").c_str(), "INSTALL.EXE", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_NE(WaitForWindow("Install"), 0u);
+    XCloseDisplay(display_);   // the test's own connection goes first
+    display_ = nullptr;
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+    server_ = -1;
+    EXPECT_EQ(WaitFor(installer_), 87);
+    installer_ = -1;
+    std::ifstream in(err);
+    const std::string said((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(said.find("the X display closed the connection"), std::string::npos) << said;
+}
+
 }  // namespace
