@@ -27,6 +27,11 @@ struct InputEvent {
     int col = 0;
     int row = 0;
     bool buttonDown = false;
+    // A mouse event from a display that shows pixels: the point in desktop pixels (origin at the
+    // lower left), which the window system takes instead of the cell.
+    bool inPixels = false;
+    int x = 0;
+    int y = 0;
 };
 
 enum class DisplayOpened {

@@ -239,6 +239,9 @@ bool NextInput(InputEvent& event)
             event.col = e.xbutton.x / OS2EMU_CELL_CX;
             event.row = e.xbutton.y / OS2EMU_CELL_CY;
             event.buttonDown = e.type == ButtonPress;
+            event.inPixels = true;
+            event.x = e.xbutton.x;
+            event.y = x.shown.cy - 1 - e.xbutton.y;
             return true;
         case KeyPress:
             if (KeyEvent(e.xkey, event))

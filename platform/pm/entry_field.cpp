@@ -5,6 +5,8 @@
 
 #include "platform/pm/entry_field.h"
 
+#include "platform/display/display.h"
+
 #include "platform/pm/gpi.h"
 
 namespace pm {
@@ -92,9 +94,39 @@ int TextCol0(const Window& w, const CellRect& rect)
     return (w.style & ES_MARGIN) != 0 && rect.col1 - rect.col0 >= MARGIN_MIN_CELLS ? rect.col0 + 1 : rect.col0;
 }
 
+constexpr LONG MARGIN_PIXELS = 4;   // ES_MARGIN's room between the edge and the text
+
+// On a display that shows pixels: the cursor goes to the gap between characters, as drawn
+// there, nearest to the click.
+size_t PixelCursorAt(const Window& w, LONG x)
+{
+    PixelImage scratch;
+    ResizePixels(scratch, 1, 1);
+    PresentationSpace ps;
+    GpiOpen(ps, scratch);
+    const size_t first = std::min(EntryOf(w).firstVisible, w.text.size());
+    const LONG left = (w.style & ES_MARGIN) != 0 ? MARGIN_PIXELS : 0;
+    size_t at = w.text.size();
+    LONG before = 0;
+    for (size_t i = first; i < w.text.size(); i++) {
+        const LONG after = GpiTextWidth(ps, w.text.substr(first, i + 1 - first), FontOf(w), false);
+        if (x < left + (before + after) / 2) {
+            at = i;
+            break;
+        }
+        before = after;
+    }
+    GpiClose(ps);
+    return at;
+}
+
 // A click puts the cursor before the character in the clicked cell, or behind the last one.
 void CursorToClick(Window& w, LONG x)
 {
+    if (DisplayIsOpen() && CurrentDisplay().presentPixels != nullptr) {
+        EntryOf(w).cursor = PixelCursorAt(w, x);
+        return;
+    }
     LONG originX = 0;
     LONG originY = 0;
     DesktopOrigin(w, originX, originY);
@@ -190,7 +222,6 @@ void DrawEntryField(CellBuffer& screen, Window& w, const CellRect& rect, const C
 
 namespace {
 
-constexpr LONG MARGIN_PIXELS = 4;   // ES_MARGIN's room between the edge and the text
 constexpr LONG CURSOR_CX = 1;
 constexpr LONG OVERWRITE_CURSOR_CX = 2;
 

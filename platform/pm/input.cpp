@@ -117,14 +117,20 @@ void ScriptMenu(ULONG id)
     Note(what + "no such item in the menus of the active window");
 }
 
-void Mouse(int col, int row, bool down)
+// A pixel display gives the point itself; a cell display the cell, taken at its middle. Menus
+// are worked by their cells on either.
+void Mouse(const InputEvent& event)
 {
     PmState& state = Pm();
+    const int col = event.col;
+    const int row = event.row;
+    const bool down = event.buttonDown;
     if (MenuModeMouse(col, row, down))
         return;
-    LONG px = 0;
-    LONG py = 0;
-    PixelOfCell(col, row, px, py);
+    LONG px = event.x;
+    LONG py = event.y;
+    if (!event.inPixels)
+        PixelOfCell(col, row, px, py);
     if (!down) {
         const HWND capture = state.capture;
         state.capture = 0;
@@ -136,7 +142,7 @@ void Mouse(int col, int row, bool down)
         }
         return;
     }
-    const HWND hwnd = WindowAtCell(col, row);
+    const HWND hwnd = event.inPixels ? WindowAtPixel(px, py) : WindowAtCell(col, row);
     Window* w = Find(hwnd);
     if (w == nullptr || w->kind == WindowKind::Desktop || !IsEnabledForInput(hwnd))
         return;
@@ -184,7 +190,7 @@ void ProcessInput()
         ScriptMenu(event.id);
         break;
     case InputKind::Mouse:
-        Mouse(event.col, event.row, event.buttonDown);
+        Mouse(event);
         break;
     case InputKind::Resize:
         UpdateDesktopSize();

@@ -46,7 +46,25 @@ void PaintWaitPointer(PresentationSpace& ps)
     GpiPointer(ps, *picture, (r.xLeft + r.xRight) / 2 - picture->hotX, (r.yBottom + r.yTop) / 2 + picture->hotY);
 }
 
+HWND DeepestAtPixel(HWND hwnd, LONG x, LONG y)
+{
+    Window* w = Find(hwnd);
+    if (w == nullptr || (w->style & WS_VISIBLE) == 0)
+        return 0;
+    if (w->kind != WindowKind::Desktop) {
+        const RECTL r = DesktopRectOf(*w);
+        if (x < r.xLeft || x >= r.xRight || y < r.yBottom || y >= r.yTop)
+            return 0;
+    }
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+        if (HWND inner = DeepestAtPixel(*it, x, y))
+            return inner;
+    return hwnd;
+}
+
 }  // namespace
+
+HWND WindowAtPixel(LONG x, LONG y) { return DeepestAtPixel(HWND_DESKTOP, x, y); }
 
 RECTL DesktopRectOf(const Window& w)
 {

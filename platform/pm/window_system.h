@@ -298,6 +298,8 @@ const ControlClass& UserWindowControl();
 // --- render_pixels.cpp and each control's file: the pixel device ------------------------------
 void RenderPixels(PixelImage& image);
 RECTL DesktopRectOf(const Window& w);
+// The deepest visible window under a desktop pixel.
+HWND WindowAtPixel(LONG x, LONG y);
 RECTL PixelsOfCells(const CellRect& cells);
 GpiFont FontOf(const Window& w);
 void PaintMenuPopup(PresentationSpace& ps);

@@ -22,6 +22,7 @@
 #include <X11/keysym.h>
 
 #include "platform/display/pixel_image.h"
+#include "platform/pm/gpi.h"
 #include "tests/support/run_command.h"
 
 namespace {
@@ -33,8 +34,14 @@ constexpr uint32_t RGB_MASK = 0x00FFFFFF;
 constexpr auto WAIT_STEP = std::chrono::milliseconds(50);
 constexpr int WAIT_STEPS = 400;   // 20 seconds
 // Where the Install button is in the client (lower left origin), and the main frame's border.
-constexpr int INSTALL_X = 10 + 50;
+constexpr int INSTALL_LEFT = 10;
+constexpr int INSTALL_X = INSTALL_LEFT + 50;
 constexpr int INSTALL_Y = 10 + 15;
+constexpr int ENTRY_X = 140;
+constexpr int ENTRY_Y = 70;
+constexpr int ENTRY_CX = 250;
+constexpr int ENTRY_CY = 18;
+constexpr int ENTRY_MARGIN = 4;
 constexpr int BORDER_CX = 8;
 constexpr int BORDER_CY = 16;
 
@@ -277,6 +284,11 @@ TEST_F(X11Display, WindowShowsTheHeadlessPictureAndAClickOnInstallInstalls)
 
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     FrameBox(reference, x0, y0, x1, y1);
+    // A pixel left of the button is the client's, though it lies in the button's cell: the click
+    // is taken where it falls.
+    Click(window, x0 + BORDER_CX + INSTALL_LEFT - 1, y1 - BORDER_CY - INSTALL_Y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(waitpid(installer_, nullptr, WNOHANG), 0) << "a click beside the button installed";
     Click(window, x0 + BORDER_CX + INSTALL_X, y1 - BORDER_CY - INSTALL_Y);
     EXPECT_EQ(WaitFor(installer_), 0);
     installer_ = -1;
@@ -327,6 +339,36 @@ TEST_F(X11Display, NoServerAndALostServerEndTheProgramSayingWhy)
     std::ifstream in(err);
     const std::string said((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(said.find("the X display closed the connection"), std::string::npos) << said;
+}
+
+TEST_F(X11Display, AClickInTheEntryFieldPutsTheCursorBetweenTheCharactersAsDrawn)
+{
+    const PixelImage reference = Reference();
+    StartInX("typed");
+    const Window window = WaitForWindow("Install");
+    ASSERT_NE(window, 0u) << "no window titled Install";
+    ASSERT_EQ(DifferenceFrom(window, reference), 0u);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    FrameBox(reference, x0, y0, x1, y1);
+    // The entry field (140, 70, 250 x 18) holds C:\MIRA in the system font from its margin on:
+    // click where the M begins. Cells of 8 pixels would put the cursor after the C.
+    const int left = x0 + BORDER_CX + ENTRY_X;
+    const int bottom = y1 - BORDER_CY - ENTRY_Y;
+    PixelImage scratch;
+    ResizePixels(scratch, 1, 1);
+    pm::PresentationSpace ps;
+    pm::GpiOpen(ps, scratch);
+    const LONG before = pm::GpiTextWidth(ps, "C:\\", pm::GpiFont{}, false);
+    pm::GpiClose(ps);
+    Click(window, left + ENTRY_MARGIN + static_cast<int>(before), bottom - ENTRY_CY / 2);
+    Press(window, XK_z);
+    Press(window, XK_Return);
+    EXPECT_EQ(WaitFor(installer_), 0);
+    installer_ = -1;
+    // The z went in before the M: C:\zMIRA.
+    const CommandRun diff = RunCommand("diff -r '" + std::string(MIRA_SOURCE_DIR) + "/sample' '" + dir_ +
+                                       "/typed/drive_c/zMIRA' 2>&1; ls '" + dir_ + "/typed/drive_c'");
+    EXPECT_EQ(diff.output, "zMIRA\n");
 }
 
 }  // namespace
