@@ -6,7 +6,6 @@
 #include "platform/pm/entry_field.h"
 
 #include "platform/display/display.h"
-
 #include "platform/pm/gpi.h"
 
 namespace pm {
@@ -35,34 +34,35 @@ void Changed(HWND hwnd)
 // True when the key was the field's own.
 bool EditKey(Window& w, USHORT flags, USHORT ch, USHORT vk)
 {
+    EntryFieldState& e = EntryOf(w);
     const HWND hwnd = w.handle;
     if ((flags & KC_VIRTUALKEY) != 0 && (flags & (KC_CTRL | KC_ALT)) == 0) {
         switch (vk) {
         case VK_LEFT:
-            EntryOf(w).cursor = EntryOf(w).cursor > 0 ? EntryOf(w).cursor - 1 : 0;
+            e.cursor = e.cursor > 0 ? e.cursor - 1 : 0;
             return true;
         case VK_RIGHT:
-            EntryOf(w).cursor = std::min(EntryOf(w).cursor + 1, w.text.size());
+            e.cursor = std::min(e.cursor + 1, w.text.size());
             return true;
         case VK_HOME:
-            EntryOf(w).cursor = 0;
+            e.cursor = 0;
             return true;
         case VK_END:
-            EntryOf(w).cursor = w.text.size();
+            e.cursor = w.text.size();
             return true;
         case VK_BACKSPACE:
-            if (EntryOf(w).cursor > 0) {
-                w.text.erase(EntryOf(w).cursor - 1, 1);
-                EntryOf(w).cursor--;
+            if (e.cursor > 0) {
+                w.text.erase(e.cursor - 1, 1);
+                e.cursor--;
                 Changed(hwnd);
             }
             return true;
         case VK_INSERT:
-            EntryOf(w).overwrite = !EntryOf(w).overwrite;
+            e.overwrite = !e.overwrite;
             return true;
         case VK_DELETE:
-            if (EntryOf(w).cursor < w.text.size()) {
-                w.text.erase(EntryOf(w).cursor, 1);
+            if (e.cursor < w.text.size()) {
+                w.text.erase(e.cursor, 1);
                 Changed(hwnd);
             }
             return true;
@@ -72,16 +72,16 @@ bool EditKey(Window& w, USHORT flags, USHORT ch, USHORT vk)
     }
     const bool printable = ch >= FIRST_PRINTABLE && ch <= LAST_CHARACTER && ch != DELETE_CHARACTER;
     if ((flags & KC_CHAR) != 0 && (flags & (KC_CTRL | KC_ALT)) == 0 && printable) {
-        if (EntryOf(w).overwrite && EntryOf(w).cursor < w.text.size()) {
-            w.text[EntryOf(w).cursor++] = static_cast<char>(ch);
+        if (e.overwrite && e.cursor < w.text.size()) {
+            w.text[e.cursor++] = static_cast<char>(ch);
             Changed(hwnd);
             return true;
         }
         // A character beyond the limit is refused; the field keeps the key.
-        if (w.text.size() >= EntryOf(w).textLimit)
+        if (w.text.size() >= e.textLimit)
             return true;
-        w.text.insert(EntryOf(w).cursor, 1, static_cast<char>(ch));
-        EntryOf(w).cursor++;
+        w.text.insert(e.cursor, 1, static_cast<char>(ch));
+        e.cursor++;
         Changed(hwnd);
         return true;
     }
@@ -100,11 +100,12 @@ constexpr LONG MARGIN_PIXELS = 4;   // ES_MARGIN's room between the edge and the
 // there, nearest to the click.
 size_t PixelCursorAt(const Window& w, LONG x)
 {
+    const EntryFieldState& e = EntryOf(w);
     PixelImage scratch;
     ResizePixels(scratch, 1, 1);
     PresentationSpace ps;
     GpiOpen(ps, scratch);
-    const size_t first = std::min(EntryOf(w).firstVisible, w.text.size());
+    const size_t first = std::min(e.firstVisible, w.text.size());
     const LONG left = (w.style & ES_MARGIN) != 0 ? MARGIN_PIXELS : 0;
     size_t at = w.text.size();
     LONG before = 0;
@@ -123,8 +124,9 @@ size_t PixelCursorAt(const Window& w, LONG x)
 // A click puts the cursor before the character in the clicked cell, or behind the last one.
 void CursorToClick(Window& w, LONG x)
 {
+    EntryFieldState& e = EntryOf(w);
     if (DisplayIsOpen() && CurrentDisplay().presentPixels != nullptr) {
-        EntryOf(w).cursor = PixelCursorAt(w, x);
+        e.cursor = PixelCursorAt(w, x);
         return;
     }
     LONG originX = 0;
@@ -133,17 +135,18 @@ void CursorToClick(Window& w, LONG x)
     const LONG desktopX = originX + x;
     const int col = static_cast<int>(desktopX >= 0 ? desktopX / OS2EMU_CELL_CX : -1);
     const int offset = std::max(0, col - TextCol0(w, CellsOfWindow(w)));
-    EntryOf(w).cursor = std::min(EntryOf(w).firstVisible + static_cast<size_t>(offset), w.text.size());
+    e.cursor = std::min(e.firstVisible + static_cast<size_t>(offset), w.text.size());
 }
 
 }  // namespace
 
 void EntryFieldTextSet(Window& w, bool notify)
 {
-    if (w.text.size() > EntryOf(w).textLimit)
-        w.text.resize(EntryOf(w).textLimit);
-    EntryOf(w).cursor = w.text.size();
-    EntryOf(w).firstVisible = 0;
+    EntryFieldState& e = EntryOf(w);
+    if (w.text.size() > e.textLimit)
+        w.text.resize(e.textLimit);
+    e.cursor = w.text.size();
+    e.firstVisible = 0;
     if (notify)
         Changed(w.handle);
 }
@@ -188,6 +191,7 @@ MRESULT EXPENTRY EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM m
 
 void DrawEntryField(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
 {
+    EntryFieldState& e = EntryOf(w);
     const bool enabled = IsEnabledForInput(w.handle);
     const int8_t bg = BackgroundOf(w, CLR_WHITE);
     const int8_t fg = enabled ? ForegroundOf(w, CLR_BLACK) : static_cast<int8_t>(CLR_DARKGRAY);
@@ -202,15 +206,15 @@ void DrawEntryField(CellBuffer& screen, Window& w, const CellRect& rect, const C
     }
     // Keep the cursor in view, with room for it behind the last character.
     const size_t width = static_cast<size_t>(std::max(text.col1 - text.col0, 1));
-    EntryOf(w).cursor = std::min(EntryOf(w).cursor, w.text.size());
-    if (EntryOf(w).cursor < EntryOf(w).firstVisible)
-        EntryOf(w).firstVisible = EntryOf(w).cursor;
-    if (EntryOf(w).cursor >= EntryOf(w).firstVisible + width)
-        EntryOf(w).firstVisible = EntryOf(w).cursor - width + 1;
-    const std::string shown = w.text.substr(std::min(EntryOf(w).firstVisible, w.text.size()), width);
+    e.cursor = std::min(e.cursor, w.text.size());
+    if (e.cursor < e.firstVisible)
+        e.firstVisible = e.cursor;
+    if (e.cursor >= e.firstVisible + width)
+        e.firstVisible = e.cursor - width + 1;
+    const std::string shown = w.text.substr(std::min(e.firstVisible, w.text.size()), width);
     DrawText(screen, Intersect(clip, text), text.col0, row, shown, fg, bg, CELL_PLAIN, false);
     if (Pm().focus == w.handle) {
-        const int col = text.col0 + static_cast<int>(EntryOf(w).cursor - EntryOf(w).firstVisible);
+        const int col = text.col0 + static_cast<int>(e.cursor - e.firstVisible);
         const CellRect visible = Intersect(clip, text);
         if (col >= visible.col0 && col < visible.col1 && row >= visible.row0 && row < visible.row1) {
             screen.cursorVisible = true;
@@ -231,6 +235,7 @@ constexpr LONG OVERWRITE_CURSOR_CX = 2;
 // bar between two characters.
 void PaintEntryField(PresentationSpace& ps, const Window& w, const RECTL& r)
 {
+    const EntryFieldState& e = EntryOf(w);
     const bool enabled = IsEnabledForInput(w.handle);
     const LONG bg = BackgroundOf(w, CLR_WHITE);
     const LONG fg = enabled ? ForegroundOf(w, CLR_BLACK) : static_cast<LONG>(CLR_DARKGRAY);
@@ -241,17 +246,17 @@ void PaintEntryField(PresentationSpace& ps, const Window& w, const RECTL& r)
         text.xLeft += MARGIN_PIXELS;
         text.xRight -= MARGIN_PIXELS;
     }
-    const size_t first = std::min(EntryOf(w).firstVisible, w.text.size());
+    const size_t first = std::min(e.firstVisible, w.text.size());
     const std::string shown = w.text.substr(first);
     const GpiFont font = FontOf(w);
     GpiText(ps, text, shown, font, fg, DT_LEFT | DT_VCENTER, false);
     if (Pm().focus != w.handle)
         return;
-    const size_t cursor = std::min(EntryOf(w).cursor, w.text.size());
+    const size_t cursor = std::min(e.cursor, w.text.size());
     const LONG x = text.xLeft + GpiTextWidth(ps, w.text.substr(first, cursor > first ? cursor - first : 0), font, false);
     const LONG height = GpiLineHeight(ps, font);
     const LONG mid = (r.yBottom + r.yTop) / 2;
-    const LONG cx = EntryOf(w).overwrite ? OVERWRITE_CURSOR_CX : CURSOR_CX;
+    const LONG cx = e.overwrite ? OVERWRITE_CURSOR_CX : CURSOR_CX;
     if (x + cx <= text.xRight)
         GpiFillRect(ps, {x, mid - height / 2, x + cx, mid + height / 2}, fg);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <numbers>
 
 #include "platform/display/cell_buffer.h"
 
@@ -191,7 +192,7 @@ void GpiLine(PresentationSpace& ps, LONG x0, LONG y0, LONG x1, LONG y1, LONG col
 void GpiFillCircle(PresentationSpace& ps, LONG x, LONG y, LONG radius, LONG colour)
 {
     SetColour(ps.cr, colour);
-    cairo_arc(ps.cr, x, DeviceHeight(ps) - y, radius, 0, 2 * 3.14159265358979);
+    cairo_arc(ps.cr, x, DeviceHeight(ps) - y, radius, 0, 2 * std::numbers::pi);
     cairo_fill(ps.cr);
 }
 
