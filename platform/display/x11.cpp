@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,8 @@ void Draw()
                                  x.shown.cx * static_cast<int>(sizeof(uint32_t)));
     if (image == nullptr)
         return;
+    // The pixels are 32-bit words in this machine's order; Xlib turns them into the server's.
+    image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
     XPutImage(x.display, x.window, x.gc, image, 0, 0, 0, 0, static_cast<unsigned>(x.shown.cx),
               static_cast<unsigned>(x.shown.cy));
     image->data = nullptr;   // the pixels are ours, not Xlib's to free
