@@ -8,6 +8,7 @@
 #include "os2.h"
 #include "os2emu_display.h"
 #include "platform/display/cell_buffer.h"
+#include "platform/display/pixel_image.h"
 
 enum class InputKind {
     Key,      // a key press: WM_CHAR flags, character and virtual key
@@ -26,6 +27,11 @@ struct InputEvent {
     int col = 0;
     int row = 0;
     bool buttonDown = false;
+    // A mouse event from a display that shows pixels: the point in desktop pixels (origin at the
+    // lower left), which the window system takes instead of the cell.
+    bool inPixels = false;
+    int x = 0;
+    int y = 0;
 };
 
 enum class DisplayOpened {
@@ -46,6 +52,9 @@ struct DisplayBackend {
     // Waits for the next event. False when no more input will come (the script is used up).
     bool (*nextInput)(InputEvent& event);
     void (*bell)();
+    // A display that shows pixels gets them too, drawn from the same window tree; null for one
+    // that shows cells only.
+    void (*presentPixels)(const PixelImage& screen);
 };
 
 // How to give the headless display its input, for the lines that tell a user.
@@ -53,6 +62,8 @@ inline constexpr char SCRIPT_HINT[] = "OS2INPUT=SCRIPT (a file with one action a
 
 const DisplayBackend& HeadlessBackend();
 const DisplayBackend& TerminalBackend();
+const DisplayBackend& HeadlessPixelBackend();   // the headless display on the pixel device
+const DisplayBackend& X11Backend();
 
 // The open display, opened on first use as chosen (Os2EmuSelectDisplay, OS2DISPLAY, a terminal
 // on stdin and stdout).
@@ -64,3 +75,5 @@ bool DisplayIsOpen();
 
 // The headless display's script (display/headless.cpp).
 void ResetHeadlessScript();
+// The size of a pixel display's desktop in cells, from OS2SCREEN in pixels (display/headless.cpp).
+void PixelScreenSize(int& cols, int& rows);

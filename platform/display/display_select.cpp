@@ -1,5 +1,6 @@
 // Chooses and opens the display: the terminal when stdin and stdout are one, otherwise the
-// headless display; OS2DISPLAY or a test may choose either. A display that cannot serve the
+// headless display; OS2DISPLAY or a test may choose it, or the headless pixel display, or a
+// window on X11. A display that cannot serve the
 // program (a terminal without cursor addressing, a script that cannot be read) ends it with
 // OS2EMU_EXIT_NO_DISPLAY and one line that says why.
 #include <unistd.h>
@@ -31,12 +32,22 @@ const DisplayBackend& Choose(Os2EmuDisplayKind kind)
         return TerminalBackend();
     if (kind == OS2EMU_DISPLAY_HEADLESS)
         return HeadlessBackend();
+    if (kind == OS2EMU_DISPLAY_PIXELS)
+        return HeadlessPixelBackend();
+    if (kind == OS2EMU_DISPLAY_X11)
+        return X11Backend();
     if (const char* name = std::getenv("OS2DISPLAY"); name != nullptr && name[0] != '\0') {
         if (std::strcmp(name, "headless") == 0)
             return HeadlessBackend();
         if (std::strcmp(name, "terminal") == 0)
             return TerminalBackend();
-        std::fprintf(stderr, "os2: OS2DISPLAY=%s is neither \"terminal\" nor \"headless\"; using headless\n", name);
+        if (std::strcmp(name, "pixels") == 0)
+            return HeadlessPixelBackend();
+        if (std::strcmp(name, "x11") == 0)
+            return X11Backend();
+        std::fprintf(stderr,
+                     "os2: OS2DISPLAY=%s is not \"terminal\", \"headless\", \"pixels\" or \"x11\"; using headless\n",
+                     name);
         return HeadlessBackend();
     }
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? TerminalBackend() : HeadlessBackend();

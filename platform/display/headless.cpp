@@ -15,6 +15,10 @@
 namespace {
 
 constexpr size_t SCRIPT_READ_BUFFER = 4096;
+constexpr int MIN_PIXEL_CX = 20 * OS2EMU_CELL_CX;
+constexpr int MIN_PIXEL_CY = 10 * OS2EMU_CELL_CY;
+constexpr int MAX_PIXEL_CX = 500 * OS2EMU_CELL_CX;
+constexpr int MAX_PIXEL_CY = 200 * OS2EMU_CELL_CY;
 
 struct Headless {
     bool scriptLoaded = false;
@@ -23,6 +27,8 @@ struct Headless {
     int lineNumber = 0;
     std::deque<InputEvent> pending;
     CellBuffer screen;
+    bool pixelDevice = false;   // opened as the pixel display
+    PixelImage pixels;
 };
 
 Headless& State()
@@ -89,6 +95,21 @@ void ScreenSize(int& cols, int& rows)
     }
 }
 
+void WriteScreenPng(const std::string& path)
+{
+    Headless& h = State();
+    if (!h.pixelDevice) {
+        TranscriptLine("screen png: the headless display draws cells; OS2DISPLAY=pixels draws pixels");
+        return;
+    }
+    std::string error;
+    if (!WritePng(h.pixels, path, error)) {
+        TranscriptLine("screen png " + path + ": cannot be written: " + error);
+        return;
+    }
+    TranscriptLine("screen png " + path + " " + std::to_string(h.pixels.cx) + "x" + std::to_string(h.pixels.cy));
+}
+
 void DumpScreen()
 {
     const CellBuffer& screen = State().screen;
@@ -119,6 +140,9 @@ bool Expand(const std::string& line)
     switch (action.kind) {
     case ScriptActionKind::Screen:
         DumpScreen();
+        return false;
+    case ScriptActionKind::ScreenPng:
+        WriteScreenPng(action.text);
         return false;
     case ScriptActionKind::Type:
         for (unsigned char c : action.text) {
@@ -157,7 +181,19 @@ DisplayOpened Open(int& cols, int& rows, std::string& reason)
     if (!LoadScript(reason))
         return DisplayOpened::CannotShow;
     SetTranscriptToStderr(true);
+    State().pixelDevice = false;
     ScreenSize(cols, rows);
+    return DisplayOpened::Yes;
+}
+
+DisplayOpened OpenPixels(int& cols, int& rows, std::string& reason)
+{
+    StartTranscript();
+    if (!LoadScript(reason))
+        return DisplayOpened::CannotShow;
+    SetTranscriptToStderr(true);
+    State().pixelDevice = true;
+    PixelScreenSize(cols, rows);
     return DisplayOpened::Yes;
 }
 
@@ -172,6 +208,8 @@ std::string InputEnded()
 void Close() { SetTranscriptToStderr(false); }
 
 void Present(const CellBuffer& screen) { State().screen = screen; }
+
+void PresentPixels(const PixelImage& screen) { State().pixels = screen; }
 
 bool NextInput(InputEvent& event)
 {
@@ -197,8 +235,36 @@ void Bell() {}
 
 const DisplayBackend& HeadlessBackend()
 {
-    static const DisplayBackend backend = {"headless", false, Open, InputEnded, Close, Present, NextInput, Bell};
+    static const DisplayBackend backend = {"headless", false, Open, InputEnded, Close, Present, NextInput, Bell,
+                                           nullptr};
     return backend;
+}
+
+const DisplayBackend& HeadlessPixelBackend()
+{
+    static const DisplayBackend backend = {"pixels",  false,     OpenPixels, InputEnded,   Close,
+                                           Present,   NextInput, Bell,       PresentPixels};
+    return backend;
+}
+
+void PixelScreenSize(int& cols, int& rows)
+{
+    cols = OS2EMU_PIXEL_CX / OS2EMU_CELL_CX;
+    rows = OS2EMU_PIXEL_CY / OS2EMU_CELL_CY;
+    const char* size = std::getenv("OS2SCREEN");
+    if (size == nullptr)
+        return;
+    int cx = 0;
+    int cy = 0;
+    // The desktop is a whole number of cells, for the text screens drawn beside the pixels.
+    if (std::sscanf(size, "%dx%d", &cx, &cy) == 2 && cx >= MIN_PIXEL_CX && cx <= MAX_PIXEL_CX &&
+        cy >= MIN_PIXEL_CY && cy <= MAX_PIXEL_CY && cx % OS2EMU_CELL_CX == 0 && cy % OS2EMU_CELL_CY == 0) {
+        cols = cx / OS2EMU_CELL_CX;
+        rows = cy / OS2EMU_CELL_CY;
+        return;
+    }
+    std::fprintf(stderr, "os2: OS2SCREEN=%s is not WIDTHxHEIGHT in pixels (%dx%d to %dx%d, multiples of %dx%d)\n", size,
+                 MIN_PIXEL_CX, MIN_PIXEL_CY, MAX_PIXEL_CX, MAX_PIXEL_CY, OS2EMU_CELL_CX, OS2EMU_CELL_CY);
 }
 
 void ResetHeadlessScript()

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int MAX_REPEAT = 10000;
+constexpr size_t PNG_WORD_LENGTH = 3;   // "png" after "screen"
 
 struct NamedKey {
     const char* name;
@@ -163,6 +164,16 @@ bool ParseScriptLine(const std::string& rawLine, ScriptAction& action, std::stri
     }
     if (verb == "screen" && argument.empty()) {
         action.kind = ScriptActionKind::Screen;
+        return true;
+    }
+    if (verb == "screen" && argument.compare(0, PNG_WORD_LENGTH, "png") == 0 &&
+        (argument.size() == PNG_WORD_LENGTH || argument[PNG_WORD_LENGTH] == ' ' || argument[PNG_WORD_LENGTH] == '\t')) {
+        action.text = Trim(argument.substr(PNG_WORD_LENGTH));
+        if (action.text.empty()) {
+            error = "screen png: needs the name of the file to write";
+            return false;
+        }
+        action.kind = ScriptActionKind::ScreenPng;
         return true;
     }
     error = "unknown action \"" + verb + "\"";

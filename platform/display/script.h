@@ -6,6 +6,7 @@
 //   click ID           clicks the control with window id ID in the active window
 //   menu ID            chooses the menu item ID of the active frame (32772 is the system menu's Close)
 //   screen             writes the screen into the transcript
+//   screen png FILE    writes the screen as a PNG file (the pixel display, OS2DISPLAY=pixels)
 //   # ...              a comment; blank lines are skipped
 #pragma once
 
@@ -13,11 +14,11 @@
 
 #include "os2.h"
 
-enum class ScriptActionKind { Nothing, Type, Key, Click, Menu, Screen };
+enum class ScriptActionKind { Nothing, Type, Key, Click, Menu, Screen, ScreenPng };
 
 struct ScriptAction {
     ScriptActionKind kind = ScriptActionKind::Nothing;
-    std::string text;   // Type: code page 850
+    std::string text;   // Type: code page 850; ScreenPng: the file
     USHORT flags = 0;   // Key: KC_* of WM_CHAR
     USHORT ch = 0;
     USHORT vk = 0;

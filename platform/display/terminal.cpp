@@ -435,6 +435,6 @@ std::string InputEnded() { return "terminal input ended while waiting for input"
 
 const DisplayBackend& TerminalBackend()
 {
-    static const DisplayBackend backend = {"terminal", true, Open, InputEnded, Close, Present, NextInput, Bell};
+    static const DisplayBackend backend = {"terminal", true, Open, InputEnded, Close, Present, NextInput, Bell, nullptr};
     return backend;
 }

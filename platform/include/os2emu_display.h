@@ -24,11 +24,16 @@
 // The headless desktop in cells, unless OS2SCREEN ("COLSxROWS") says otherwise.
 #define OS2EMU_HEADLESS_COLS 100
 #define OS2EMU_HEADLESS_ROWS 30
+// The pixel displays' desktop in pixels, unless OS2SCREEN ("WIDTHxHEIGHT") says otherwise.
+#define OS2EMU_PIXEL_CX (OS2EMU_HEADLESS_COLS * OS2EMU_CELL_CX)
+#define OS2EMU_PIXEL_CY (OS2EMU_HEADLESS_ROWS * OS2EMU_CELL_CY)
 
 enum Os2EmuDisplayKind {
     OS2EMU_DISPLAY_DEFAULT,    // OS2DISPLAY, else the terminal when stdin and stdout are one
     OS2EMU_DISPLAY_TERMINAL,
     OS2EMU_DISPLAY_HEADLESS,
+    OS2EMU_DISPLAY_PIXELS,     // headless on the pixel device: `screen png FILE` writes PNGs
+    OS2EMU_DISPLAY_X11,        // a window on the X server that DISPLAY names
 };
 
 // Chooses the display for the next time one is opened (closing any open display first).

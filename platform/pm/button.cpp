@@ -1,11 +1,17 @@
 // Push buttons: a click of the mouse or Space posts WM_COMMAND with CMDSRC_PUSHBUTTON to the owner.
 #include <algorithm>
 
-#include "platform/pm/window_system.h"
+#include "platform/pm/button.h"
+
+#include "platform/pm/gpi.h"
 
 namespace pm {
 
 namespace {
+
+constexpr int BEVEL = 2;
+constexpr LONG FOCUS_INSET = 5;
+constexpr LONG TALL_BUTTON_CY = 24;
 
 void Click(const Window& w, bool byMouse)
 {
@@ -33,13 +39,13 @@ MRESULT EXPENTRY ButtonWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         WinSetFocus(HWND_DESKTOP, hwnd);
         if ((w = Find(hwnd)) == nullptr)
             return nullptr;
-        w->pressed = true;
+        ButtonOf(*w).pressed = true;
         Pm().capture = hwnd;
         return MRFROMSHORT(TRUE);
     case WM_BUTTON1UP: {
-        if (!w->pressed)
+        if (!ButtonOf(*w).pressed)
             return MRFROMSHORT(FALSE);
-        w->pressed = false;
+        ButtonOf(*w).pressed = false;
         Pm().capture = 0;
         const SHORT x = static_cast<SHORT>(SHORT1FROMMP(mp1));
         const SHORT y = static_cast<SHORT>(SHORT2FROMMP(mp1));
@@ -66,7 +72,7 @@ void DrawButton(CellBuffer& screen, const Window& w, const CellRect& rect, const
     int8_t fg = ForegroundOf(w, focused ? CLR_WHITE : CLR_BLACK);
     if (!enabled)
         fg = CLR_DARKGRAY;
-    if (w.pressed)
+    if (ButtonOf(w).pressed)
         std::swap(fg, bg);
     FillCells(screen, clip, rect, bg);
     const int row = CentreRowOf(w, rect);
@@ -79,6 +85,67 @@ void DrawButton(CellBuffer& screen, const Window& w, const CellRect& rect, const
     inner.col0++;
     inner.col1--;
     DrawText(screen, Intersect(clip, inner), col, row, w.text, fg, bg, CELL_PLAIN, true);
+}
+
+
+void PaintButton(PresentationSpace& ps, const Window& w, const RECTL& r)
+{
+    const bool focused = Pm().focus == w.handle;
+    const bool enabled = IsEnabledForInput(w.handle);
+    const bool isDefault = (w.style & BS_DEFAULT) != 0;
+    GpiFillRect(ps, r, BackgroundOf(w, CLR_PALEGRAY));
+    // The default button has a second, heavier outline.
+    const int outline = isDefault ? 2 : 1;
+    GpiBorder(ps, r, CLR_BLACK, outline);
+    const RECTL face = {r.xLeft + outline, r.yBottom + outline, r.xRight - outline, r.yTop - outline};
+    const int bevel = r.yTop - r.yBottom < TALL_BUTTON_CY ? 1 : BEVEL;   // a low button keeps room for its text
+    GpiBevel(ps, face, !ButtonOf(w).pressed, bevel);
+    RECTL text = face;
+    if (ButtonOf(w).pressed) {   // the face moves down and to the right as it goes in
+        text.xLeft++;
+        text.xRight++;
+        text.yBottom--;
+        text.yTop--;
+    }
+    const LONG fg = enabled ? ForegroundOf(w, CLR_BLACK) : static_cast<LONG>(CLR_DARKGRAY);
+    GpiText(ps, text, w.text, FontOf(w), fg, DT_CENTER | DT_VCENTER, true);
+    if (focused) {
+        const LONG width = GpiTextWidth(ps, w.text, FontOf(w), true);
+        const LONG height = GpiLineHeight(ps, FontOf(w));
+        const LONG midX = (text.xLeft + text.xRight) / 2;
+        const LONG midY = (text.yBottom + text.yTop) / 2;
+        RECTL mark = {midX - width / 2 - FOCUS_INSET, midY - height / 2 - 1, midX + width / 2 + FOCUS_INSET,
+                      midY + height / 2 + 1};
+        mark.xLeft = std::max(mark.xLeft, face.xLeft + bevel);
+        mark.xRight = std::min(mark.xRight, face.xRight - bevel);
+        mark.yBottom = std::max(mark.yBottom, face.yBottom + bevel);
+        mark.yTop = std::min(mark.yTop, face.yTop - bevel);
+        GpiDottedBorder(ps, mark, CLR_BLACK);
+    }
+}
+
+namespace {
+
+std::unique_ptr<ControlState> NewButton() { return std::make_unique<ButtonState>(); }
+
+CellRect ButtonCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
+{
+    DrawButton(screen, w, rect, clip);
+    return clip;
+}
+
+RECTL ButtonPixels(PresentationSpace& ps, const Window& w, const RECTL& rect, const RECTL& clip)
+{
+    PaintButton(ps, w, rect);
+    return clip;
+}
+
+}  // namespace
+
+const ControlClass& ButtonControl()
+{
+    static const ControlClass control = {NewButton, ButtonCells, ButtonPixels};
+    return control;
 }
 
 }  // namespace pm

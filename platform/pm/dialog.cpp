@@ -6,6 +6,7 @@
 
 #include "platform/display/transcript.h"
 #include "platform/faults/faults.h"
+#include "platform/pm/frame.h"
 #include "platform/pm/window_system.h"
 
 namespace pm {
@@ -55,7 +56,7 @@ HWND CreateDialog(HWND parent, HWND owner, PFNWP dialogProc, const DLGITEMDEF* i
     Window* w = Find(dialog);
     if (w == nullptr)
         return 0;
-    w->isDialog = true;
+    FrameOf(w)->isDialog = true;
     for (ULONG i = 1; i < count; i++) {
         const DLGITEMDEF& item = items[i];
         if (CreateWindowRecord(dialog, item.className, item.text, item.style, Pixels(item.x), Pixels(item.y),
@@ -72,7 +73,7 @@ HWND CreateDialog(HWND parent, HWND owner, PFNWP dialogProc, const DLGITEMDEF* i
     const MRESULT focusTaken = CallWindowProc(dialog, WM_INITDLG, MPFROMHWND(first), params);
     if ((w = Find(dialog)) == nullptr)
         return 0;
-    if ((f.style & WS_VISIBLE) != 0 && !w->dismissed) {
+    if ((f.style & WS_VISIBLE) != 0 && !FrameOf(w)->dismissed) {
         w->style |= WS_VISIBLE;
         MarkForPaint(dialog);
     }
@@ -101,7 +102,7 @@ void RunModalLoop(HWND dialog)
 {
     const HAB hab = Pm().hab;
     QMSG msg = {};
-    for (Window* w = Find(dialog); w != nullptr && !w->dismissed; w = Find(dialog)) {
+    for (FrameState* w = FrameOf(Find(dialog)); w != nullptr && !w->dismissed; w = FrameOf(Find(dialog))) {
         if (!WinGetMsg(hab, &msg, 0, 0, 0)) {
             // WM_QUIT ends the dialog; the program's own loop still has to see it.
             if (Pm().hmq != 0)
@@ -176,7 +177,7 @@ ULONG WinDlgBox(HWND parent, HWND owner, PFNWP dialogProc, HMODULE module, ULONG
     }
     TranscriptLine("dialog " + std::to_string(dialogId) + " opened");
     RunModalLoop(dialog);
-    Window* w = Find(dialog);
+    const FrameState* w = FrameOf(Find(dialog));
     const ULONG result = w != nullptr && w->dismissed ? w->result : DID_ERROR;
     if (disabled != 0)
         WinEnableWindow(disabled, TRUE);
@@ -190,8 +191,10 @@ BOOL WinDismissDlg(HWND dialog, ULONG result)
     Window* w = Find(dialog);
     if (w == nullptr)
         return FALSE;
-    w->dismissed = true;
-    w->result = result;
+    if (FrameState* f = FrameOf(w)) {
+        f->dismissed = true;
+        f->result = result;
+    }
     WinShowWindow(dialog, FALSE);
     return TRUE;
 }

@@ -1,6 +1,7 @@
 // The focus window, the active frame, and Tab moving between tab stops.
 #include <algorithm>
 
+#include "platform/pm/frame.h"
 #include "platform/pm/window_system.h"
 
 namespace pm {
@@ -29,10 +30,9 @@ bool CanTakeFocus(HWND hwnd) { return Find(hwnd) != nullptr && IsVisibleOnScreen
 
 HWND FocusTarget(HWND frame)
 {
-    Window* f = Find(frame);
-    if (f == nullptr)
+    if (Find(frame) == nullptr)
         return 0;
-    if (f->focusSave != 0 && IsInside(f->focusSave, frame) && CanTakeFocus(f->focusSave))
+    if (const FrameState* f = FrameOf(Find(frame)); f != nullptr && f->focusSave != 0 && IsInside(f->focusSave, frame) && CanTakeFocus(f->focusSave))
         return f->focusSave;
     if (HWND client = WinWindowFromID(frame, FID_CLIENT))
         return client;
@@ -134,7 +134,7 @@ BOOL WinSetFocus(HWND, HWND focus)
         CallWindowProc(old, WM_SETFOCUS, MPFROMHWND(focus), MPFROMSHORT(FALSE));
     if (frame != 0 && frame != state.active)
         SetActive(frame);
-    if (Window* f = Find(frame))
+    if (FrameState* f = FrameOf(Find(frame)))
         f->focusSave = focus;
     if (state.focus == focus && focus != 0 && Find(focus) != nullptr)
         CallWindowProc(focus, WM_SETFOCUS, MPFROMHWND(old), MPFROMSHORT(TRUE));

@@ -3,8 +3,11 @@
 // position the shell chooses and keeps, the task list, and the frame's handling of Close and Tab.
 #include <algorithm>
 
+#include "platform/pm/frame.h"
+
 #include "platform/faults/faults.h"
-#include "platform/pm/window_system.h"
+#include "platform/pm/gpi.h"
+#include "platform/pm/menu.h"
 
 namespace pm {
 
@@ -15,6 +18,12 @@ namespace {
 // the desktop changes its size). A frame taller than the desktop keeps its top row at the top,
 // where its title bar and menu are, and loses its bottom; a wider one loses its right side.
 constexpr int SHELL_CASCADE_STEPS = 4;
+
+ULONG FlagsOf(const Window& w)
+{
+    const FrameState* f = FrameOf(&w);
+    return f != nullptr ? f->frameFlags : 0;
+}
 
 LONG SnapToCell(LONG value, LONG cell) { return value / cell * cell; }
 
@@ -33,9 +42,9 @@ RECTL ClientRect(const Window& frame)
     LONG by = 0;
     FrameBorder(frame, bx, by);
     RECTL r = {bx, by, frame.cx - bx, frame.cy - by};
-    if ((frame.frameFlags & (FCF_TITLEBAR | FCF_SYSMENU)) != 0)
+    if ((FlagsOf(frame) & (FCF_TITLEBAR | FCF_SYSMENU)) != 0)
         r.yTop -= TITLEBAR_CY;
-    if ((frame.frameFlags & FCF_MENU) != 0)
+    if ((FlagsOf(frame) & FCF_MENU) != 0)
         r.yTop -= MENU_CY;
     r.xRight = std::max(r.xRight, r.xLeft);
     r.yTop = std::max(r.yTop, r.yBottom);
@@ -52,7 +61,7 @@ void Place(HWND frame, ULONG id, LONG x, LONG y, LONG cx, LONG cy)
 
 void FrameBorder(const Window& frame, LONG& cx, LONG& cy)
 {
-    const bool border = (frame.frameFlags & FCF_DLGBORDER) != 0 || (frame.style & (FS_DLGBORDER | FS_BORDER)) != 0;
+    const bool border = (FlagsOf(frame) & FCF_DLGBORDER) != 0 || (frame.style & (FS_DLGBORDER | FS_BORDER)) != 0;
     cx = border ? BORDER_CX : 0;
     cy = border ? BORDER_CY : 0;
 }
@@ -64,7 +73,7 @@ void PlaceByShell(Window& frame)
     // The room left beside and above the frame; none when the frame is larger.
     const LONG freeX = std::max<LONG>(0, desktop.cx - frame.cx);
     const LONG freeY = std::max<LONG>(0, desktop.cy - frame.cy);
-    const LONG step = frame.shellStep;
+    const LONG step = FrameOf(&frame) != nullptr ? FrameOf(&frame)->shellStep : 0;
     frame.x = std::min(SnapToCell(freeX / 2, OS2EMU_CELL_CX) + step * OS2EMU_CELL_CX, freeX);
     const LONG top = std::min(SnapToCell(freeY / 2, OS2EMU_CELL_CY) + step * OS2EMU_CELL_CY, freeY);
     frame.y = desktop.cy - top - frame.cy;
@@ -83,7 +92,7 @@ void LayoutFrame(HWND hwnd)
     const LONG left = bx;
     const LONG width = frame->cx - 2 * bx;
     LONG top = frame->cy - by;
-    const ULONG flags = frame->frameFlags;
+    const ULONG flags = FlagsOf(*frame);
     if ((flags & (FCF_TITLEBAR | FCF_SYSMENU)) != 0) {
         top -= TITLEBAR_CY;
         const LONG sysmenu = (flags & FCF_SYSMENU) != 0 ? SYSMENU_CX : 0;
@@ -123,18 +132,18 @@ HWND CreateFrame(HWND parent, ULONG style, ULONG frameFlags, const char* title, 
     Window* w = Find(frame);
     if (w == nullptr)
         return 0;
-    w->frameFlags = frameFlags;
-    w->accelerators = std::move(accelerators);
+    FrameOf(w)->frameFlags = frameFlags;
+    FrameOf(w)->accelerators = std::move(accelerators);
     if ((frameFlags & FCF_SYSMENU) != 0)
         if (Window* m = Find(CreateWindowRecord(frame, WC_MENU, "", WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP,
                                                 FID_SYSMENU, nullptr)))
-            m->items = SystemMenuItems();
+            *MenuItemsOf(m) = SystemMenuItems();
     if ((frameFlags & FCF_TITLEBAR) != 0)
         CreateWindowRecord(frame, WC_TITLEBAR, title, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_TITLEBAR, nullptr);
     if ((frameFlags & FCF_MENU) != 0)
         if (Window* m =
                 Find(CreateWindowRecord(frame, WC_MENU, "", WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_MENU, nullptr)))
-            m->items = std::move(menu);
+            *MenuItemsOf(m) = std::move(menu);
     LayoutFrame(frame);
     return Find(frame) != nullptr ? frame : 0;
 }
@@ -173,6 +182,88 @@ MRESULT EXPENTRY TitleBarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+namespace {
+
+constexpr int FRAME_BEVEL = 2;
+constexpr LONG FRAME_EDGE = 1 + FRAME_BEVEL;   // the outline and the raised band's edge
+
+std::unique_ptr<ControlState> NewFrame() { return std::make_unique<FrameState>(); }
+
+// The frame controls sit inside the border.
+CellRect FrameCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
+{
+    FillCells(screen, clip, rect, CLR_PALEGRAY);
+    LONG bx = 0;
+    LONG by = 0;
+    FrameBorder(w, bx, by);
+    if (bx != 0)
+        DrawBox(screen, clip, rect, IsFrameActive(w.handle) ? CLR_DARKBLUE : CLR_DARKGRAY, CLR_PALEGRAY);
+    LONG x = 0;
+    LONG y = 0;
+    DesktopOrigin(w, x, y);
+    return Intersect(clip, CellsOfDesktopRect(x + bx, y + by, x + w.cx - bx, y + w.cy - by));
+}
+
+// PM's dialog border: a dark outline, a raised band, and a sunken edge around what the frame
+// controls fill. A dialog's items may reach over the band, up to the drawn edge, as in PM.
+RECTL FramePixels(PresentationSpace& ps, const Window& w, const RECTL& r, const RECTL& clip)
+{
+    GpiFillRect(ps, r, CLR_PALEGRAY);
+    LONG bx = 0;
+    LONG by = 0;
+    FrameBorder(w, bx, by);
+    if (bx == 0)
+        return clip;
+    GpiBorder(ps, r, IsFrameActive(w.handle) ? CLR_BLACK : CLR_DARKGRAY, 1);
+    GpiBevel(ps, {r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, true, FRAME_BEVEL);
+    if (FlagsOf(w) != 0)
+        GpiBevel(ps, {r.xLeft + bx - 1, r.yBottom + by - 1, r.xRight - bx + 1, r.yTop - by + 1}, false, 1);
+    return {std::max(clip.xLeft, r.xLeft + FRAME_EDGE), std::max(clip.yBottom, r.yBottom + FRAME_EDGE),
+            std::min(clip.xRight, r.xRight - FRAME_EDGE), std::min(clip.yTop, r.yTop - FRAME_EDGE)};
+}
+
+// The busy mark is the program's, busy between inputs; a dialog or message box is up to wait
+// for the user, and shows none.
+CellRect TitleBarCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
+{
+    const bool active = IsFrameActive(w.parent);
+    const int8_t bg = active ? CLR_DARKBLUE : CLR_DARKGRAY;
+    const int8_t fg = active ? CLR_WHITE : CLR_PALEGRAY;
+    FillCells(screen, clip, rect, bg);
+    const int cells = TextCells(w.text, false);
+    const int col = rect.col0 + std::max(0, (rect.col1 - rect.col0 - cells) / 2);
+    DrawText(screen, Intersect(clip, rect), col, rect.row0, w.text, fg, bg, CELL_PLAIN, false);
+    const FrameState* frame = FrameOf(Find(w.parent));
+    const bool waitsForUser = frame != nullptr && frame->isDialog;
+    if (active && !waitsForUser && IsWaitPointer(WinQueryPointer(HWND_DESKTOP))) {
+        const int mark = static_cast<int>(sizeof BUSY_MARK) - 1;
+        DrawText(screen, clip, rect.col1 - mark - 1, rect.row0, BUSY_MARK, CLR_YELLOW, bg, CELL_PLAIN, false);
+    }
+    return clip;
+}
+
+RECTL TitleBarPixels(PresentationSpace& ps, const Window& w, const RECTL& r, const RECTL& clip)
+{
+    const bool active = IsFrameActive(w.parent);
+    GpiFillRect(ps, r, active ? CLR_DARKBLUE : CLR_DARKGRAY);
+    GpiText(ps, r, w.text, GpiFont{}, active ? CLR_WHITE : CLR_PALEGRAY, DT_CENTER | DT_VCENTER, false);
+    return clip;
+}
+
+}  // namespace
+
+const ControlClass& FrameControl()
+{
+    static const ControlClass control = {NewFrame, FrameCells, FramePixels};
+    return control;
+}
+
+const ControlClass& TitleBarControl()
+{
+    static const ControlClass control = {nullptr, TitleBarCells, TitleBarPixels};
+    return control;
+}
+
 }  // namespace pm
 
 using namespace pm;
@@ -195,8 +286,8 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG frameCreateFlags, 
         return 0;
     if (byShell) {
         Window* w = Find(frame);
-        w->shellPlaced = true;
-        w->shellStep = Pm().shellPlacements++ % SHELL_CASCADE_STEPS;
+        FrameOf(w)->shellPlaced = true;
+        FrameOf(w)->shellStep = Pm().shellPlacements++ % SHELL_CASCADE_STEPS;
         PlaceByShell(*w);
     }
     if (clientClass != nullptr && clientClass[0] != '\0') {

@@ -7,6 +7,8 @@
 
 #include "platform/display/display.h"
 #include "platform/display/transcript.h"
+#include "platform/pm/frame.h"
+#include "platform/pm/menu.h"
 #include "platform/pm/window_system.h"
 
 namespace pm {
@@ -39,7 +41,7 @@ void Key(USHORT flags, USHORT ch, USHORT vk)
     const HWND frame = state.active;
     if (frame != 0 && !IsEnabledForInput(frame))
         return;   // the owner of a modal dialog takes no keys
-    if (Window* f = Find(frame)) {
+    if (FrameState* f = FrameOf(Find(frame))) {
         const long command = MatchAccelerator(f->accelerators, flags, ch, vk);
         if (command >= 0) {
             WinPostMsg(frame, WM_COMMAND, MPFROMSHORT(command), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
@@ -103,10 +105,10 @@ void ScriptMenu(ULONG id)
     const std::string what = "script: menu " + std::to_string(id) + ": ";
     for (ULONG menuId : {FID_MENU, FID_SYSMENU}) {
         const HWND menu = WinWindowFromID(frame, menuId);
-        Window* w = Find(menu);
-        if (w == nullptr)
+        std::vector<MenuItem>* items = MenuItemsOf(Find(menu));
+        if (items == nullptr)
             continue;
-        if (MenuItem* item = FindMenuItem(w->items, static_cast<USHORT>(id), true); item != nullptr && id <= 0xFFFF) {
+        if (MenuItem* item = FindMenuItem(*items, static_cast<USHORT>(id), true); item != nullptr && id <= 0xFFFF) {
             if (!ChooseMenuItem(menu, *item, true))
                 Note(what + "the item is disabled");
             return;
@@ -115,14 +117,20 @@ void ScriptMenu(ULONG id)
     Note(what + "no such item in the menus of the active window");
 }
 
-void Mouse(int col, int row, bool down)
+// A pixel display gives the point itself; a cell display the cell, taken at its middle. Menus
+// are worked by their cells on either.
+void Mouse(const InputEvent& event)
 {
     PmState& state = Pm();
+    const int col = event.col;
+    const int row = event.row;
+    const bool down = event.buttonDown;
     if (MenuModeMouse(col, row, down))
         return;
-    LONG px = 0;
-    LONG py = 0;
-    PixelOfCell(col, row, px, py);
+    LONG px = event.x;
+    LONG py = event.y;
+    if (!event.inPixels)
+        PixelOfCell(col, row, px, py);
     if (!down) {
         const HWND capture = state.capture;
         state.capture = 0;
@@ -134,7 +142,7 @@ void Mouse(int col, int row, bool down)
         }
         return;
     }
-    const HWND hwnd = WindowAtCell(col, row);
+    const HWND hwnd = event.inPixels ? WindowAtPixel(px, py) : WindowAtCell(col, row);
     Window* w = Find(hwnd);
     if (w == nullptr || w->kind == WindowKind::Desktop || !IsEnabledForInput(hwnd))
         return;
@@ -152,12 +160,22 @@ void Mouse(int col, int row, bool down)
 
 }  // namespace
 
-void ProcessInput()
+void PresentScreen(const DisplayBackend& display)
 {
-    const DisplayBackend& display = CurrentDisplay();
     CellBuffer screen;
     RenderScreen(screen);
     display.present(screen);
+    if (display.presentPixels != nullptr) {
+        PixelImage pixels;
+        RenderPixels(pixels);
+        display.presentPixels(pixels);
+    }
+}
+
+void ProcessInput()
+{
+    const DisplayBackend& display = CurrentDisplay();
+    PresentScreen(display);
     InputEvent event;
     if (!display.nextInput(event))
         InputEnded();
@@ -172,12 +190,12 @@ void ProcessInput()
         ScriptMenu(event.id);
         break;
     case InputKind::Mouse:
-        Mouse(event.col, event.row, event.buttonDown);
+        Mouse(event);
         break;
     case InputKind::Resize:
         UpdateDesktopSize();
         for (HWND frame : Find(HWND_DESKTOP)->children)
-            if (Window* w = Find(frame); w != nullptr && w->shellPlaced)
+            if (Window* w = Find(frame); FrameOf(w) != nullptr && FrameOf(w)->shellPlaced)
                 PlaceByShell(*w);
         MarkForPaint(HWND_DESKTOP);
         break;

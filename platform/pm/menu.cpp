@@ -3,7 +3,9 @@
 // Enter and Esc, the mouse; drawing the bar and the open submenu.
 #include <algorithm>
 
-#include "platform/pm/window_system.h"
+#include "platform/pm/menu.h"
+
+#include "platform/pm/gpi.h"
 
 namespace pm {
 
@@ -14,6 +16,14 @@ constexpr char SYSTEM_MENU_TEXT[] = "[-]";
 constexpr int BAR_ITEM_PADDING = 2;    // a blank either side of an action bar item
 constexpr int CHECK_COLUMN = 2;        // the check mark and a blank before a submenu item
 constexpr int HINT_GAP = 3;            // between an item and its key hint
+
+// The menu's items; none for a window of another class that stands where a menu was asked for.
+std::vector<MenuItem>& ItemsOf(const Window& w)
+{
+    static std::vector<MenuItem> none;
+    std::vector<MenuItem>* items = MenuItemsOf(&w);
+    return items != nullptr ? *items : none;
+}
 
 bool Selectable(const MenuItem& item) { return (item.style & MIS_SEPARATOR) == 0; }
 
@@ -31,7 +41,7 @@ int StepSelectable(const std::vector<MenuItem>& items, int from, int step)
 std::vector<MenuItem>* OpenBarItems()
 {
     Window* w = Find(Pm().menu.menu);
-    return w != nullptr ? &w->items : nullptr;
+    return MenuItemsOf(w);
 }
 
 const MenuItem* OpenBarItem()
@@ -153,12 +163,12 @@ bool ChooseMenuItem(HWND menu, const MenuItem& item, bool byMouse)
 bool OpenMenuMode(HWND menu, int bar, bool dropped)
 {
     Window* w = Find(menu);
-    if (w == nullptr || w->items.empty() || !IsVisibleOnScreen(menu))
+    if (w == nullptr || ItemsOf(*w).empty() || !IsVisibleOnScreen(menu))
         return false;
     MenuMode& m = Pm().menu;
     m = MenuMode{};
     m.menu = menu;
-    m.bar = std::clamp(bar, 0, static_cast<int>(w->items.size()) - 1);
+    m.bar = std::clamp(bar, 0, static_cast<int>(ItemsOf(*w).size()) - 1);
     Drop(dropped);
     return true;
 }
@@ -171,7 +181,7 @@ bool OpenMenuByMnemonic(HWND frame, USHORT ch)
     Window* w = Find(menu);
     if (w == nullptr)
         return false;
-    const int at = FindByMnemonic(w->items, ch);
+    const int at = FindByMnemonic(ItemsOf(*w), ch);
     if (at < 0 || !OpenMenuMode(menu, at, false))
         return false;
     ChooseBarItem();
@@ -244,7 +254,7 @@ void MenuModeKey(USHORT flags, USHORT ch, USHORT vk)
 
 std::vector<BarSlot> MenuBarSlots(const Window& menu, const CellRect& rect)
 {
-    std::vector<BarSlot> slots(menu.items.size(), BarSlot{rect.col0, rect.col0});
+    std::vector<BarSlot> slots(ItemsOf(menu).size(), BarSlot{rect.col0, rect.col0});
     if (menu.id == FID_SYSMENU) {
         if (!slots.empty())
             slots[0] = {rect.col0, rect.col1};
@@ -252,15 +262,15 @@ std::vector<BarSlot> MenuBarSlots(const Window& menu, const CellRect& rect)
     }
     int col = rect.col0 + 1;
     size_t i = 0;
-    for (; i < menu.items.size() && (menu.items[i].style & MIS_BUTTONSEPARATOR) == 0; i++) {
-        const int width = TextCells(menu.items[i].text, true) + BAR_ITEM_PADDING;
+    for (; i < ItemsOf(menu).size() && (ItemsOf(menu)[i].style & MIS_BUTTONSEPARATOR) == 0; i++) {
+        const int width = TextCells(ItemsOf(menu)[i].text, true) + BAR_ITEM_PADDING;
         slots[i] = {col, col + width};
         col += width;
     }
     // Menu buttons stand at the right end, behind a separator.
     int right = rect.col1 - 1;
-    for (size_t j = menu.items.size(); j > i; j--) {
-        const int width = TextCells(menu.items[j - 1].text, true) + BAR_ITEM_PADDING;
+    for (size_t j = ItemsOf(menu).size(); j > i; j--) {
+        const int width = TextCells(ItemsOf(menu)[j - 1].text, true) + BAR_ITEM_PADDING;
         slots[j - 1] = {right - width, right};
         right -= width;
     }
@@ -298,7 +308,7 @@ MRESULT EXPENTRY MenuWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return nullptr;
     switch (msg) {
     case MM_SETITEMATTR: {
-        MenuItem* item = FindMenuItem(w->items, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1) != 0);
+        MenuItem* item = FindMenuItem(ItemsOf(*w), SHORT1FROMMP(mp1), SHORT2FROMMP(mp1) != 0);
         if (item == nullptr)
             return MRFROMSHORT(FALSE);
         const USHORT mask = SHORT1FROMMP(mp2);
@@ -307,7 +317,7 @@ MRESULT EXPENTRY MenuWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return MRFROMSHORT(TRUE);
     }
     case MM_QUERYITEMATTR: {
-        MenuItem* item = FindMenuItem(w->items, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1) != 0);
+        MenuItem* item = FindMenuItem(ItemsOf(*w), SHORT1FROMMP(mp1), SHORT2FROMMP(mp1) != 0);
         return MRFROMSHORT(item != nullptr ? item->attribute & SHORT1FROMMP(mp2) : 0);
     }
     case WM_BUTTON1DOWN: {
@@ -345,14 +355,14 @@ void DrawMenuBar(CellBuffer& screen, const Window& w, const CellRect& rect, cons
                  open ? CLR_DARKBLUE : bg, CELL_PLAIN, false);
         return;
     }
-    for (size_t i = 0; i < w.items.size(); i++) {
-        const MenuItem& item = w.items[i];
+    for (size_t i = 0; i < ItemsOf(w).size(); i++) {
+        const MenuItem& item = ItemsOf(w)[i];
         const bool highlighted = m.menu == w.handle && m.bar == static_cast<int>(i);
         const bool disabled = (item.attribute & MIA_DISABLED) != 0;
         const int8_t itemFg = highlighted ? CLR_WHITE : (disabled ? CLR_DARKGRAY : fg);
         const int8_t itemBg = highlighted ? CLR_DARKBLUE : bg;
         FillCells(screen, clip, {slots[i].col0, rect.row0, slots[i].col1, rect.row0 + 1}, itemBg);
-        if ((item.style & MIS_BUTTONSEPARATOR) != 0 && (i == 0 || (w.items[i - 1].style & MIS_BUTTONSEPARATOR) == 0))
+        if ((item.style & MIS_BUTTONSEPARATOR) != 0 && (i == 0 || (ItemsOf(w)[i - 1].style & MIS_BUTTONSEPARATOR) == 0))
             PutCell(screen, clip, slots[i].col0 - 1, rect.row0, U'│', fg, bg);
         DrawText(screen, clip, slots[i].col0 + 1, rect.row0, item.text, itemFg, itemBg, CELL_PLAIN, true);
     }
@@ -423,6 +433,122 @@ void DrawMenuPopup(CellBuffer& screen)
         if (!hint.empty())
             DrawText(screen, line, labelCol + labelWidth + HINT_GAP, row, hint, itemFg, itemBg, CELL_PLAIN, false);
     }
+}
+
+namespace {
+
+constexpr LONG SYSMENU_BAR_CY = 3;     // the bar across the system menu's button
+constexpr LONG SYSMENU_BAR_INSET = 5;
+constexpr LONG CHECK_INSET = 3;
+
+void PaintCheck(PresentationSpace& ps, const RECTL& r, LONG colour)
+{
+    const LONG x = r.xLeft + CHECK_INSET;
+    const LONG mid = (r.yBottom + r.yTop) / 2;
+    for (LONG i = 0; i < 2; i++) {
+        GpiLine(ps, x, mid + i, x + 3, mid - 3 + i, colour);
+        GpiLine(ps, x + 3, mid - 3 + i, x + 9, mid + 3 + i, colour);
+    }
+}
+
+}  // namespace
+
+void PaintMenuBar(PresentationSpace& ps, const Window& w, const RECTL& r)
+{
+    const MenuMode& m = Pm().menu;
+    GpiFillRect(ps, r, CLR_PALEGRAY);
+    if (w.id == FID_SYSMENU) {
+        const bool open = m.menu == w.handle;
+        GpiBevel(ps, r, !open, 1);
+        const LONG mid = (r.yBottom + r.yTop) / 2;
+        GpiFillRect(ps, {r.xLeft + SYSMENU_BAR_INSET, mid - 1, r.xRight - SYSMENU_BAR_INSET, mid - 1 + SYSMENU_BAR_CY},
+                    open ? CLR_DARKBLUE : CLR_BLACK);
+        return;
+    }
+    const std::vector<BarSlot> slots = MenuBarSlots(w, CellsOfWindow(w));
+    const CellRect cells = CellsOfWindow(w);
+    for (size_t i = 0; i < ItemsOf(w).size(); i++) {
+        const MenuItem& item = ItemsOf(w)[i];
+        const bool highlighted = m.menu == w.handle && m.bar == static_cast<int>(i);
+        const bool disabled = (item.attribute & MIA_DISABLED) != 0;
+        RECTL slot = PixelsOfCells({slots[i].col0, cells.row0, slots[i].col1, cells.row0 + 1});
+        slot.yBottom = r.yBottom;
+        slot.yTop = r.yTop;
+        if (highlighted)
+            GpiFillRect(ps, slot, CLR_DARKBLUE);
+        if ((item.style & MIS_BUTTONSEPARATOR) != 0 && (i == 0 || (ItemsOf(w)[i - 1].style & MIS_BUTTONSEPARATOR) == 0)) {
+            const LONG x = slot.xLeft - OS2EMU_CELL_CX / 2;
+            GpiLine(ps, x, r.yBottom + 1, x, r.yTop - 2, CLR_DARKGRAY);
+            GpiLine(ps, x + 1, r.yBottom + 1, x + 1, r.yTop - 2, CLR_WHITE);
+        }
+        const LONG fg = highlighted ? CLR_WHITE : (disabled ? CLR_DARKGRAY : CLR_BLACK);
+        GpiText(ps, slot, item.text, GpiFont{}, fg, DT_CENTER | DT_VCENTER, true);
+    }
+}
+
+void PaintMenuPopup(PresentationSpace& ps)
+{
+    const CellRect cells = MenuPopupRect();
+    const MenuItem* open = OpenBarItem();
+    if (IsEmpty(cells) || open == nullptr)
+        return;
+    const RECTL r = PixelsOfCells(cells);
+    GpiFillRect(ps, r, CLR_PALEGRAY);
+    GpiBorder(ps, r, CLR_BLACK, 1);
+    GpiBevel(ps, {r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, true, 1);
+    int labelWidth = 0;
+    for (const MenuItem& item : open->submenu)
+        labelWidth = std::max(labelWidth, TextCells(ItemLabel(item.text), true));
+    for (size_t i = 0; i < open->submenu.size(); i++) {
+        const MenuItem& item = open->submenu[i];
+        const int row = cells.row0 + 1 + static_cast<int>(i);
+        const RECTL line = PixelsOfCells({cells.col0 + 1, row, cells.col1 - 1, row + 1});
+        if (!Selectable(item)) {
+            const LONG mid = (line.yBottom + line.yTop) / 2;
+            GpiLine(ps, line.xLeft, mid, line.xRight - 1, mid, CLR_DARKGRAY);
+            GpiLine(ps, line.xLeft, mid - 1, line.xRight - 1, mid - 1, CLR_WHITE);
+            continue;
+        }
+        const bool highlighted = Pm().menu.item == static_cast<int>(i);
+        const bool disabled = (item.attribute & MIA_DISABLED) != 0;
+        const LONG fg = highlighted ? CLR_WHITE : (disabled ? CLR_DARKGRAY : CLR_BLACK);
+        if (highlighted)
+            GpiFillRect(ps, line, CLR_DARKBLUE);
+        if ((item.attribute & MIA_CHECKED) != 0)
+            PaintCheck(ps, line, fg);
+        RECTL label = line;
+        label.xLeft += CHECK_COLUMN * OS2EMU_CELL_CX;
+        GpiText(ps, label, ItemLabel(item.text), GpiFont{}, fg, DT_LEFT | DT_VCENTER, true);
+        const std::string hint = ItemHint(item.text);
+        if (!hint.empty()) {
+            label.xLeft += (labelWidth + HINT_GAP) * OS2EMU_CELL_CX;
+            GpiText(ps, label, hint, GpiFont{}, fg, DT_LEFT | DT_VCENTER, false);
+        }
+    }
+}
+
+namespace {
+
+std::unique_ptr<ControlState> NewMenu() { return std::make_unique<MenuState>(); }
+
+CellRect MenuCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
+{
+    DrawMenuBar(screen, w, rect, clip);
+    return clip;
+}
+
+RECTL MenuPixels(PresentationSpace& ps, const Window& w, const RECTL& rect, const RECTL& clip)
+{
+    PaintMenuBar(ps, w, rect);
+    return clip;
+}
+
+}  // namespace
+
+const ControlClass& MenuControl()
+{
+    static const ControlClass control = {NewMenu, MenuCells, MenuPixels};
+    return control;
 }
 
 }  // namespace pm

@@ -5,7 +5,8 @@
 
 #include "platform/display/transcript.h"
 #include "platform/faults/faults.h"
-#include "platform/pm/window_system.h"
+#include "platform/pm/frame.h"
+#include "platform/pm/gpi.h"
 
 namespace pm {
 
@@ -102,7 +103,7 @@ MRESULT EXPENTRY MessageBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             WinDismissDlg(hwnd, id);
         } else if (id == DID_CANCEL) {
             // Esc or Close without a Cancel button: a box with one button closes with it.
-            const ButtonSet& set = SetOf(w->boxStyle);
+            const ButtonSet& set = SetOf(FrameOf(w)->boxStyle);
             if (set.buttons.size() == 1)
                 WinDismissDlg(hwnd, set.buttons.front().id);
         }
@@ -145,6 +146,45 @@ std::string MessageBoxStyleName(ULONG style)
         name += hex;
     }
     return name;
+}
+
+namespace {
+
+struct IconLook {
+    const char* mark;   // the static's text that stands for the icon
+    LONG face;
+    LONG glyphColour;
+    const char* glyph;
+};
+
+constexpr IconLook ICON_LOOKS[] = {
+    {"(?)", CLR_DARKGREEN, CLR_WHITE, "?"},
+    {"(!)", CLR_YELLOW, CLR_BLACK, "!"},
+    {"(i)", CLR_BLUE, CLR_WHITE, "i"},
+    {"(X)", CLR_RED, CLR_WHITE, "X"},
+};
+constexpr int ICON_GLYPH_POINTS = 10;
+
+}  // namespace
+
+bool PaintMessageBoxIcon(PresentationSpace& ps, const Window& w, const RECTL& r)
+{
+    const Window* box = Find(w.parent);
+    if (FrameOf(box) == nullptr || !FrameOf(box)->isMessageBox || w.id != UNNAMED_ID)
+        return false;
+    for (const IconLook& look : ICON_LOOKS) {
+        if (w.text != look.mark)
+            continue;
+        const LONG radius = std::min(r.xRight - r.xLeft, r.yTop - r.yBottom) / 2;
+        const LONG x = r.xLeft + radius;
+        const LONG y = (r.yBottom + r.yTop) / 2;
+        GpiFillCircle(ps, x, y, radius, CLR_BLACK);
+        GpiFillCircle(ps, x, y, radius - 1, look.face);
+        GpiText(ps, {x - radius, y - radius, x + radius, y + radius}, look.glyph, GpiFont{ICON_GLYPH_POINTS, true},
+                look.glyphColour, DT_CENTER | DT_VCENTER, false);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace pm
@@ -193,9 +233,9 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG wind
     Window* w = Find(box);
     if (w == nullptr)
         return MBID_ERROR;
-    w->isDialog = true;
-    w->isMessageBox = true;
-    w->boxStyle = style;
+    FrameOf(w)->isDialog = true;
+    FrameOf(w)->isMessageBox = true;
+    FrameOf(w)->boxStyle = style;
     w->proc = MessageBoxProc;
     // A child's place from its cells inside the box (column, row from the top, width, height).
     auto child = [&](PCSZ cls, const char* childText, ULONG childStyle, int col, int row, int cols, int rows,
@@ -229,8 +269,8 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG wind
     ActivateFrame(box);
 
     RunModalLoop(box);
-    w = Find(box);
-    const ULONG result = w != nullptr && w->dismissed ? w->result : MBID_ERROR;
+    const FrameState* f = FrameOf(Find(box));
+    const ULONG result = f != nullptr && f->dismissed ? f->result : MBID_ERROR;
     if (disabled != 0)
         WinEnableWindow(disabled, TRUE);
     WinDestroyWindow(box);

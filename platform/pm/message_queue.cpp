@@ -85,9 +85,7 @@ void RefreshIfLive()
     if (now - last < LIVE_REFRESH_INTERVAL)
         return;
     last = now;
-    CellBuffer screen;
-    RenderScreen(screen);
-    CurrentDisplay().present(screen);
+    PresentScreen(CurrentDisplay());
 }
 
 }  // namespace pm

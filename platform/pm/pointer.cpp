@@ -72,7 +72,50 @@ int8_t BlockColour(const PointerImage& image, int x0, int y0, int cx, int cy, in
     return counts[best] > transparent ? static_cast<int8_t>(best + FIRST_COLOUR) : background;
 }
 
+constexpr int WAIT_POINTER_SIZE = 32;
+constexpr int GLASS_LEFT = 6;     // the hourglass's columns [left, right)
+constexpr int GLASS_RIGHT = 26;
+constexpr int GLASS_TOP = 2;      // its rows [top, bottom), caps of CAP_ROWS included
+constexpr int GLASS_BOTTOM = 30;
+constexpr int CAP_ROWS = 3;
+constexpr int NECK_HALF_WIDTH = 1;
+
+// The system's wait pointer: an hourglass, black outline, white glass, sand at the bottom.
+PointerImage MakeWaitPointer()
+{
+    PointerImage image;
+    image.cx = image.cy = WAIT_POINTER_SIZE;
+    image.hotX = image.hotY = WAIT_POINTER_SIZE / 2;
+    image.pixels.assign(static_cast<size_t>(image.cx * image.cy), POINTER_TRANSPARENT);
+    auto at = [&](int x, int y) -> int8_t& { return image.pixels[static_cast<size_t>(y * image.cx + x)]; };
+    const int middle = (GLASS_TOP + GLASS_BOTTOM) / 2;
+    const int glassRows = middle - (GLASS_TOP + CAP_ROWS);
+    const int widest = (GLASS_RIGHT - GLASS_LEFT) / 2 - 1;
+    for (int y = GLASS_TOP; y < GLASS_BOTTOM; y++) {
+        const bool cap = y < GLASS_TOP + CAP_ROWS || y >= GLASS_BOTTOM - CAP_ROWS;
+        const int fromMiddle = y < middle ? middle - 1 - y : y - middle;
+        const int half = cap ? widest + 1 : NECK_HALF_WIDTH + (widest - NECK_HALF_WIDTH) * fromMiddle / glassRows;
+        const int centre = (GLASS_LEFT + GLASS_RIGHT) / 2;
+        for (int x = centre - half; x < centre + half; x++) {
+            const bool edge = cap || x == centre - half || x == centre + half - 1;
+            const bool sand = y >= middle + glassRows / 2 || (y < middle && y >= middle - 2);
+            at(x, y) = static_cast<int8_t>(edge ? CLR_BLACK : (sand ? CLR_BROWN : CLR_WHITE));
+        }
+    }
+    return image;
+}
+
 }  // namespace
+
+const PointerImage* PointerPicture(HPOINTER pointer)
+{
+    if (IsWaitPointer(pointer)) {
+        static const PointerImage wait = MakeWaitPointer();
+        return &wait;
+    }
+    auto it = Loaded().find(pointer);
+    return it != Loaded().end() && it->second.valid ? &it->second.image : nullptr;
+}
 
 HPOINTER LoadPointerResource(ULONG id)
 {

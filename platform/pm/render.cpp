@@ -1,6 +1,6 @@
-// Drawing the window tree into the screen's cells: pixels to cells (8 x 16 pixels a cell, row 0
-// at the top), frames with border and title bar, each control by its class, what user windows
-// painted, the open menu on top, and the wait pointer as a busy mark.
+// Drawing the window tree on the character-cell device: pixels to cells (8 x 16 pixels a cell,
+// row 0 at the top), each window by its class's paint code (in the class's own file), text and
+// boxes for them, the open menu on top, and the wait pointer as a busy mark.
 #include <algorithm>
 
 #include "platform/pm/window_system.h"
@@ -9,52 +9,9 @@ namespace pm {
 
 namespace {
 
-constexpr char BUSY_MARK[] = "(busy)";
-
 LONG FloorDiv(LONG a, LONG d) { return a >= 0 ? a / d : -((-a + d - 1) / d); }
 
-void DrawFrame(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
-{
-    FillCells(screen, clip, rect, CLR_PALEGRAY);
-    LONG bx = 0;
-    LONG by = 0;
-    FrameBorder(w, bx, by);
-    if (bx != 0)
-        DrawBox(screen, clip, rect, IsFrameActive(w.handle) ? CLR_DARKBLUE : CLR_DARKGRAY, CLR_PALEGRAY);
-}
-
-void DrawTitleBar(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
-{
-    const bool active = IsFrameActive(w.parent);
-    const int8_t bg = active ? CLR_DARKBLUE : CLR_DARKGRAY;
-    const int8_t fg = active ? CLR_WHITE : CLR_PALEGRAY;
-    FillCells(screen, clip, rect, bg);
-    const int cells = TextCells(w.text, false);
-    const int col = rect.col0 + std::max(0, (rect.col1 - rect.col0 - cells) / 2);
-    DrawText(screen, Intersect(clip, rect), col, rect.row0, w.text, fg, bg, CELL_PLAIN, false);
-    // The mark is the program's, busy between inputs; a dialog or message box is up to wait for
-    // the user, and shows none.
-    const Window* frame = Find(w.parent);
-    const bool waitsForUser = frame != nullptr && frame->isDialog;
-    if (active && !waitsForUser && IsWaitPointer(WinQueryPointer(HWND_DESKTOP))) {
-        const int mark = static_cast<int>(sizeof BUSY_MARK) - 1;
-        DrawText(screen, clip, rect.col1 - mark - 1, rect.row0, BUSY_MARK, CLR_YELLOW, bg, CELL_PLAIN, false);
-    }
-}
-
-void DrawUserWindow(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
-{
-    FillCells(screen, clip, rect, CLR_WHITE);
-    LONG x = 0;
-    LONG y = 0;
-    DesktopOrigin(w, x, y);
-    for (const PaintFill& fill : w.fills) {
-        const CellRect area = CellsOfDesktopRect(x + fill.rect.xLeft, y + fill.rect.yBottom, x + fill.rect.xRight,
-                                                 y + fill.rect.yTop);
-        FillCells(screen, Intersect(clip, rect), area, static_cast<int8_t>(fill.colour));
-    }
-}
-
+// Each window paints itself through its class, and says where its children may draw.
 void DrawTree(CellBuffer& screen, HWND hwnd, const CellRect& parentClip)
 {
     Window* w = Find(hwnd);
@@ -64,41 +21,7 @@ void DrawTree(CellBuffer& screen, HWND hwnd, const CellRect& parentClip)
     const CellRect clip = Intersect(parentClip, rect);
     if (IsEmpty(clip))
         return;
-    CellRect childClip = clip;
-    switch (w->kind) {
-    case WindowKind::Frame: {
-        DrawFrame(screen, *w, rect, clip);
-        LONG bx = 0;
-        LONG by = 0;
-        FrameBorder(*w, bx, by);
-        LONG x = 0;
-        LONG y = 0;
-        DesktopOrigin(*w, x, y);
-        childClip = Intersect(clip, CellsOfDesktopRect(x + bx, y + by, x + w->cx - bx, y + w->cy - by));
-        break;
-    }
-    case WindowKind::TitleBar:
-        DrawTitleBar(screen, *w, rect, clip);
-        break;
-    case WindowKind::Menu:
-        DrawMenuBar(screen, *w, rect, clip);
-        break;
-    case WindowKind::Static:
-        DrawStatic(screen, *w, rect, clip);
-        break;
-    case WindowKind::EntryField:
-        DrawEntryField(screen, *w, rect, clip);
-        break;
-    case WindowKind::Button:
-        DrawButton(screen, *w, rect, clip);
-        break;
-    case WindowKind::User:
-        DrawUserWindow(screen, *w, rect, clip);
-        break;
-    case WindowKind::Desktop:
-    case WindowKind::Object:
-        break;
-    }
+    const CellRect childClip = w->control != nullptr ? w->control->paintCells(screen, *w, rect, clip) : clip;
     const std::vector<HWND> children = w->children;
     for (HWND child : children)
         DrawTree(screen, child, childClip);

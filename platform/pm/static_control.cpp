@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/pm/window_system.h"
+#include "platform/pm/static_control.h"
+
+#include "platform/pm/gpi.h"
 
 namespace pm {
 
@@ -30,7 +32,7 @@ ULONG IconId(const std::string& text)
 void InitStatic(Window& w)
 {
     if ((w.style & STATIC_TYPE_MASK) == SS_ICON)
-        w.icon = LoadPointerResource(IconId(w.text));
+        StaticOf(w).icon = LoadPointerResource(IconId(w.text));
 }
 
 std::vector<std::string> WrapText(const std::string& text, int width)
@@ -65,7 +67,7 @@ void DrawStatic(CellBuffer& screen, const Window& w, const CellRect& rect, const
     const int8_t fg = ForegroundOf(w, CLR_BLACK);
     FillCells(screen, clip, rect, bg);
     if ((w.style & STATIC_TYPE_MASK) == SS_ICON) {
-        if (!DrawPointer(screen, clip, w.icon, rect.col0, rect.row0, bg))
+        if (!DrawPointer(screen, clip, StaticOf(w).icon, rect.col0, rect.row0, bg))
             DrawText(screen, clip, rect.col0, rect.row0, "[?]", fg, bg, CELL_PLAIN, false);
         return;
     }
@@ -92,9 +94,97 @@ void DrawStatic(CellBuffer& screen, const Window& w, const CellRect& rect, const
     }
 }
 
+namespace {
+
+// Lines that fit `width` pixels, broken between words where it can be.
+std::vector<std::string> WrapPixels(PresentationSpace& ps, const std::string& text, const GpiFont& font, LONG width)
+{
+    std::vector<std::string> lines;
+    for (const std::string& paragraph : WrapText(text, NO_WRAP)) {
+        std::string line;
+        size_t at = 0;
+        while (at <= paragraph.size()) {
+            size_t end = paragraph.find(' ', at);
+            if (end == std::string::npos)
+                end = paragraph.size();
+            const std::string word = paragraph.substr(at, end - at);
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && GpiTextWidth(ps, longer, font, false) > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = longer;
+            }
+            at = end + 1;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace
+
+void PaintStatic(PresentationSpace& ps, const Window& w, const RECTL& r)
+{
+    const int8_t bg = BackgroundOf(w, CLR_PALEGRAY);
+    const int8_t fg = ForegroundOf(w, CLR_BLACK);
+    GpiFillRect(ps, r, bg);
+    if ((w.style & STATIC_TYPE_MASK) == SS_ICON) {
+        if (const PointerImage* picture = PointerPicture(StaticOf(w).icon))
+            GpiPointer(ps, *picture, r.xLeft, r.yTop);
+        else
+            GpiText(ps, r, "[?]", FontOf(w), fg, DT_LEFT | DT_TOP, false);
+        return;
+    }
+    if ((w.style & STATIC_TYPE_MASK) != SS_TEXT)
+        return;
+    if (PaintMessageBoxIcon(ps, w, r))
+        return;
+    const GpiFont font = FontOf(w);
+    const std::vector<std::string> lines =
+        (w.style & DT_WORDBREAK) != 0 ? WrapPixels(ps, w.text, font, r.xRight - r.xLeft) : WrapText(w.text, NO_WRAP);
+    const LONG lineCy = GpiLineHeight(ps, font);
+    const LONG blockCy = lineCy * static_cast<LONG>(lines.size());
+    LONG top = r.yTop;
+    if ((w.style & DT_VCENTER) != 0)
+        top = (r.yTop + r.yBottom + blockCy) / 2;
+    else if ((w.style & DT_BOTTOM) != 0)
+        top = r.yBottom + blockCy;
+    top = std::min(top, r.yTop);
+    const ULONG horizontal = w.style & (DT_CENTER | DT_RIGHT);
+    for (const std::string& line : lines) {
+        GpiText(ps, {r.xLeft, top - lineCy, r.xRight, top}, line, font, fg, horizontal | DT_TOP, false);
+        top -= lineCy;
+    }
+}
+
 MRESULT EXPENTRY StaticWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+namespace {
+
+std::unique_ptr<ControlState> NewStatic() { return std::make_unique<StaticState>(); }
+
+CellRect StaticCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
+{
+    DrawStatic(screen, w, rect, clip);
+    return clip;
+}
+
+RECTL StaticPixels(PresentationSpace& ps, const Window& w, const RECTL& rect, const RECTL& clip)
+{
+    PaintStatic(ps, w, rect);
+    return clip;
+}
+
+}  // namespace
+
+const ControlClass& StaticControl()
+{
+    static const ControlClass control = {NewStatic, StaticCells, StaticPixels};
+    return control;
 }
 
 }  // namespace pm

@@ -1,25 +1,31 @@
 // Window classes: the built-in ones (frame, static, entry field, button, menu, title bar) and
 // those a program registers with its window procedure.
 #include "platform/faults/faults.h"
+#include "platform/pm/button.h"
+#include "platform/pm/entry_field.h"
+#include "platform/pm/frame.h"
+#include "platform/pm/menu.h"
+#include "platform/pm/static_control.h"
 #include "platform/pm/window_system.h"
 
 namespace pm {
 
 void RegisterBuiltInClasses()
 {
-    auto add = [](PCSZ name, PFNWP proc, WindowKind kind) {
+    auto add = [](PCSZ name, PFNWP proc, WindowKind kind, const ControlClass& control) {
         WindowClass cls;
         cls.name = name;
         cls.proc = proc;
         cls.kind = kind;
+        cls.control = &control;
         Pm().classes[name] = cls;
     };
-    add(WC_FRAME, FrameWindowProc, WindowKind::Frame);
-    add(WC_STATIC, StaticWindowProc, WindowKind::Static);
-    add(WC_ENTRYFIELD, EntryFieldWindowProc, WindowKind::EntryField);
-    add(WC_BUTTON, ButtonWindowProc, WindowKind::Button);
-    add(WC_MENU, MenuWindowProc, WindowKind::Menu);
-    add(WC_TITLEBAR, TitleBarWindowProc, WindowKind::TitleBar);
+    add(WC_FRAME, FrameWindowProc, WindowKind::Frame, FrameControl());
+    add(WC_STATIC, StaticWindowProc, WindowKind::Static, StaticControl());
+    add(WC_ENTRYFIELD, EntryFieldWindowProc, WindowKind::EntryField, EntryFieldControl());
+    add(WC_BUTTON, ButtonWindowProc, WindowKind::Button, ButtonControl());
+    add(WC_MENU, MenuWindowProc, WindowKind::Menu, MenuControl());
+    add(WC_TITLEBAR, TitleBarWindowProc, WindowKind::TitleBar, TitleBarControl());
 }
 
 const WindowClass* FindClass(const char* name)
@@ -49,6 +55,7 @@ BOOL WinRegisterClass(HAB hab, PCSZ className, PFNWP windowProc, ULONG classStyl
     cls.style = classStyle;
     cls.windowWords = windowDataSize;
     cls.kind = WindowKind::User;
+    cls.control = &UserWindowControl();
     state.classes[className] = cls;
     return TRUE;
 }

@@ -1,6 +1,7 @@
 // The window system's own records and the calls its families make to each other: windows as
-// records in a handle table, classes, the message queue, focus, the menu being worked, and the
-// drawing of each built-in class into the screen's cells. Programs never see this header.
+// records in a handle table with what every window has, classes (a built-in class's own state and
+// paint code live in its own file, behind ControlClass), the message queue, focus, the menu being
+// worked, and the two devices the screen is drawn on. Programs never see this header.
 //
 // PM runs on one thread here: the program's. Every call below assumes it.
 #pragma once
@@ -16,8 +17,15 @@
 #include "os2.h"
 #include "os2emu_display.h"
 #include "platform/display/cell_buffer.h"
+#include "platform/display/pixel_image.h"
+#include "platform/pm/pointer_file.h"
+
+struct DisplayBackend;
 
 namespace pm {
+
+struct PresentationSpace;
+struct GpiFont;
 
 // Built-in classes draw themselves; user classes draw what their WM_PAINT filled.
 enum class WindowKind { Desktop, Object, User, Frame, Static, EntryField, Button, Menu, TitleBar };
@@ -33,6 +41,23 @@ constexpr LONG BORDER_CY = 16;
 constexpr LONG TITLEBAR_CY = 16;
 constexpr LONG MENU_CY = 16;
 constexpr LONG SYSMENU_CX = 24;
+// The cell screens' mark of the wait pointer while the program is busy.
+inline constexpr char BUSY_MARK[] = "(busy)";
+
+struct Window;
+
+// What a built-in class keeps beyond what every window has (each control's header says what).
+struct ControlState {
+    virtual ~ControlState() = default;
+};
+
+// How a class's windows get their state and paint themselves on each device. Each paint returns
+// the clip its children are drawn in.
+struct ControlClass {
+    std::unique_ptr<ControlState> (*create)();   // null: no state of its own
+    CellRect (*paintCells)(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip);
+    RECTL (*paintPixels)(PresentationSpace& ps, const Window& w, const RECTL& rect, const RECTL& clip);
+};
 
 struct WindowClass {
     std::string name;
@@ -40,6 +65,7 @@ struct WindowClass {
     ULONG style = 0;
     ULONG windowWords = 0;
     WindowKind kind = WindowKind::User;
+    const ControlClass* control = nullptr;
 };
 
 struct MenuItem {
@@ -87,31 +113,18 @@ struct Window {
     std::vector<PaintFill> fills;
     std::vector<BYTE> windowWords;
 
-    // Entry field: text limit, cursor and first shown character (indexes into text).
-    ULONG textLimit = DEFAULT_TEXT_LIMIT;
-    size_t cursor = 0;
-    size_t firstVisible = 0;
-    bool changed = false;
-    bool overwrite = false;   // Insert switches between inserting and overwriting
-    // Push button: pressed by the mouse, waiting for the release.
-    bool pressed = false;
-    // SS_ICON static: the pointer it shows.
-    HPOINTER icon = 0;
-    // Menu: the action bar's items with their submenus.
-    std::vector<MenuItem> items;
-    // Frame.
-    ULONG frameFlags = 0;
-    std::vector<ACCEL> accelerators;
-    HWND focusSave = 0;   // the focus to give back when the frame is activated again
-    bool shellPlaced = false;   // FCF_SHELLPOSITION, and the program has not moved it since
-    int shellStep = 0;          // its place in the shell's cascade
-    // Dialog and message box.
-    bool isDialog = false;
-    bool isMessageBox = false;
-    bool dismissed = false;
-    ULONG result = 0;
-    ULONG boxStyle = 0;
+    // A built-in class's own state and paint code; null for user classes, the desktop and the
+    // object window.
+    const ControlClass* control = nullptr;
+    std::unique_ptr<ControlState> state;
 };
+
+// The window's state as a T, or null when its class keeps another (or none).
+template <typename T>
+T* StateIf(const Window& w)
+{
+    return dynamic_cast<T*>(w.state.get());
+}
 
 // The action bar or system menu being worked with the keyboard or the mouse.
 struct MenuMode {
@@ -188,6 +201,8 @@ std::vector<HWND> TabStops(HWND root);
 // Draws the screen, waits for one display event and turns it into messages on the queue. Ends
 // the process when the display has no more input.
 void ProcessInput();
+// Draws the screen on the display's devices (cells, and pixels for a display that shows them).
+void PresentScreen(const DisplayBackend& display);
 
 // --- frame.cpp ------------------------------------------------------------------------------
 MRESULT EXPENTRY FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
@@ -250,6 +265,8 @@ void ForgetLoadedPointers();
 bool IsWaitPointer(HPOINTER pointer);
 // Draws the pointer's picture, reduced to the cells from (col, row); false when it cannot.
 bool DrawPointer(CellBuffer& screen, const CellRect& clip, HPOINTER pointer, int col, int row, int8_t background);
+// The pointer's picture: a loaded resource's, or the wait pointer's; null for none.
+const PointerImage* PointerPicture(HPOINTER pointer);
 
 // --- presentation_params.cpp ----------------------------------------------------------------
 int8_t ForegroundOf(const Window& w, LONG standard);
@@ -271,11 +288,22 @@ int DrawText(CellBuffer& screen, const CellRect& clip, int col, int row, const s
              int8_t bg, uint8_t attribute, bool mnemonics);
 int TextCells(const std::string& cp850, bool mnemonics);
 void DrawBox(CellBuffer& screen, const CellRect& clip, const CellRect& box, int8_t fg, int8_t bg);
-void DrawStatic(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip);
-void DrawEntryField(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip);
-void DrawButton(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip);
-void DrawMenuBar(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip);
 void DrawMenuPopup(CellBuffer& screen);
 CellRect MenuPopupRect();
+
+// --- paint.cpp ------------------------------------------------------------------------------
+// User classes: what their WM_PAINT filled, on each device.
+const ControlClass& UserWindowControl();
+
+// --- render_pixels.cpp and each control's file: the pixel device ------------------------------
+void RenderPixels(PixelImage& image);
+RECTL DesktopRectOf(const Window& w);
+// The deepest visible window under a desktop pixel.
+HWND WindowAtPixel(LONG x, LONG y);
+RECTL PixelsOfCells(const CellRect& cells);
+GpiFont FontOf(const Window& w);
+void PaintMenuPopup(PresentationSpace& ps);
+// A message box's icon (the static that holds its mark); false for any other static.
+bool PaintMessageBoxIcon(PresentationSpace& ps, const Window& w, const RECTL& r);
 
 }  // namespace pm

@@ -5,6 +5,7 @@
 
 #include "platform/display/display.h"
 #include "platform/faults/faults.h"
+#include "platform/pm/frame.h"
 #include "platform/pm/window_system.h"
 
 namespace pm {
@@ -126,6 +127,9 @@ HWND CreateWindowRecord(HWND parentHandle, const char* className, const char* te
     w.parent = parentHandle;
     w.owner = Find(owner) != nullptr ? owner : 0;
     w.windowWords.assign(cls->windowWords, 0);
+    w.control = cls->control;
+    if (w.control != nullptr && w.control->create != nullptr)
+        w.state = w.control->create();
     const HWND hwnd = w.handle;
     state.windows[hwnd] = std::move(record);
     InsertInZOrder(*parent, hwnd, insertBehind);
@@ -309,7 +313,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
     if (w == nullptr || w->kind == WindowKind::Desktop || w->kind == WindowKind::Object)
         return FALSE;
     if ((flags & SWP_MOVE) != 0) {
-        w->shellPlaced = false;   // the program's place from now on
+        if (FrameState* f = FrameOf(w))
+            f->shellPlaced = false;   // the program's place from now on
         w->x = x;
         w->y = y;
     }
@@ -318,7 +323,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
         const LONG oldCy = w->cy;
         w->cx = std::max<LONG>(cx, 0);
         w->cy = std::max<LONG>(cy, 0);
-        if (w->shellPlaced)
+        if (FrameOf(w) != nullptr && FrameOf(w)->shellPlaced)
             PlaceByShell(*w);
         SendSize(hwnd, oldCx, oldCy, w->cx, w->cy);
         MarkForPaint(hwnd);

@@ -78,6 +78,7 @@ TEST(PmScriptTest, LinesParseIntoActionsOrClearErrors)
         {"click 1006", ScriptActionKind::Click, "", 1006, 1},
         {"menu 0x8004", ScriptActionKind::Menu, "", 0x8004, 1},
         {"screen", ScriptActionKind::Screen, "", 0, 1},
+        {"screen png  out/main.png ", ScriptActionKind::ScreenPng, "out/main.png", 0, 1},
         {"# a comment", ScriptActionKind::Nothing, "", 0, 1},
         {"   ", ScriptActionKind::Nothing, "", 0, 1},
     };
@@ -87,7 +88,7 @@ TEST(PmScriptTest, LinesParseIntoActionsOrClearErrors)
         std::string error;
         ASSERT_TRUE(ParseScriptLine(c.line, action, error)) << error;
         EXPECT_EQ(action.kind, c.kind);
-        if (c.kind == ScriptActionKind::Type) {
+        if (c.kind == ScriptActionKind::Type || c.kind == ScriptActionKind::ScreenPng) {
             EXPECT_EQ(action.text, c.text);
         }
         EXPECT_EQ(action.id, c.id);
@@ -101,6 +102,8 @@ TEST(PmScriptTest, LinesParseIntoActionsOrClearErrors)
         {"click abc", "click: needs a window id"},
         {"menu", "menu: needs a window id"},
         {"screen now", "unknown action \"screen\""},
+        {"screen png", "screen png: needs the name of the file"},
+        {"screen pngs x", "unknown action \"screen\""},
         {"type \xE2\x82\xAC", "type: the text has a character outside code page 850"},
     };
     for (const auto& [line, message] : errors) {
