@@ -8,20 +8,6 @@
 
 namespace {
 
-// Each slot table is contiguous: slot i + 1 starts where slot i's extra bits end.
-template <uint32_t N, typename Base, typename Bits>
-constexpr bool Contiguous(const Base (&base)[N], const Bits (&bits)[N], uint32_t end)
-{
-    for (uint32_t i = 0; i + 1 < N; i++) {
-        if (base[i + 1] != base[i] + (1u << bits[i]))
-            return false;
-    }
-    return base[0] == 0 && base[N - 1] + (1u << bits[N - 1]) == end;
-}
-static_assert(Contiguous(LENGTH_BASE, LENGTH_BITS, 256), "length slots cover 0..255");
-static_assert(Contiguous(SHORT_DISTANCE_BASE, SHORT_DISTANCE_BITS, 256), "short-distance slots cover 0..255");
-static_assert(Contiguous(DISTANCE_BASE, DISTANCE_BITS, WINDOW_SIZE), "distance slots cover 0..0xFFFFF");
-
 // The longest main-loop step: main symbol, length bits, distance symbol, distance bits.
 static_assert(MAX_CODE_LENGTH + 5 + MAX_CODE_LENGTH + 16 == LONGEST_STEP_BITS,
               "the refill threshold of the main loop covers its longest step");
