@@ -60,6 +60,9 @@ struct DecodeTable {
     // quick[next QUICK_BITS bits]: symbol << 6 | length for a code of at most QUICK_BITS bits,
     // 0 when the code is longer. Derived from the fields above; it changes no decoded symbol.
     uint16_t quick[1 << QUICK_BITS];
+    // The decoding loop's step entries (unpack/step_entries.h), for the main, distance and
+    // recent-length tables only: quick's codes with their extra bits resolved, 0 where quick is.
+    uint32_t entries[1 << QUICK_BITS];
 };
 
 // Why the last ReadNextHeader returned what it did. ReadNextHeader answers 0 both at the end of

@@ -23,8 +23,10 @@ static_assert((SHIFT_COUNT_MASK >> QUICK_SYMBOL_SHIFT) == 0 &&
               "a shift's count bits of a quick entry hold its length and nothing else");
 
 // Builds `table` from `size` code lengths (only their low four bits count). Lengths are not
-// validated: an incomplete or over-subscribed set builds a table all the same.
-void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size);
+// validated: an incomplete or over-subscribed set builds a table all the same. With `entryBases`
+// (one per symbol, unpack/step_entries.h) it builds the step entries too.
+void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size,
+                      const uint32_t* entryBases = nullptr);
 
 // The code length whose range holds the left-aligned value `b` (lowest bit clear): the smallest
 // L of 1 to 14 with b < limits[L], else 15. Since the limits never decrease, a fixed tree of four
