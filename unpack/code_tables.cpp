@@ -1,19 +1,20 @@
 #include "unpack/code_tables.h"
 
-#include "unpack/step_entries.h"
-
 #include <cstring>
+
+#include "unpack/step_entries.h"
 
 namespace {
 
-// The look-up for the short codes, as the limits decode them: the values from limits[L - 1] up
-// to limits[L] hold the codes of length L in turn. A limit clamped to 0xFFFF stands for 0x10000
+// The look-up for the short codes, as the limits decode them (the quick look-up, or with
+// `entryBases` the step entries in its place): the values from limits[L - 1] up to limits[L]
+// hold the codes of length L in turn. A limit clamped to 0xFFFF stands for 0x10000
 // (no value b reaches it), and codes of an over-subscribed set that lie past it never decode.
 void BuildQuickTable(DecodeTable* table, const uint32_t* count, const uint32_t* entryBases)
 {
     std::memset(table->quick, 0, sizeof table->quick);
     if (entryBases != nullptr)
-        std::memset(table->entries, 0, sizeof table->entries);
+        std::memset(table->entries, 0, sizeof table->entries);   // LONG_CODE_ENTRY everywhere
     for (uint32_t length = 1; length <= QUICK_BITS; length++) {
         const uint32_t start = table->limits[length - 1];
         if (start == 0xFFFF)
@@ -23,15 +24,16 @@ void BuildQuickTable(DecodeTable* table, const uint32_t* count, const uint32_t* 
         uint32_t index = table->firstIndex[length];
         for (uint32_t value = start; value < end && index < table->firstIndex[length] + count[length];
              value += step, index++) {
-            const uint16_t entry = static_cast<uint16_t>(table->symbols[index] << QUICK_SYMBOL_SHIFT | length);
             const uint32_t first = value >> (16 - QUICK_BITS);
             const uint32_t copies = step >> (16 - QUICK_BITS);
-            for (uint32_t i = 0; i < copies; i++)
-                table->quick[first + i] = entry;
             if (entryBases != nullptr) {
                 const uint32_t stepEntry = entryBases[table->symbols[index]] + length;
                 for (uint32_t i = 0; i < copies; i++)
                     table->entries[first + i] = stepEntry;
+            } else {
+                const uint16_t entry = static_cast<uint16_t>(table->symbols[index] << QUICK_SYMBOL_SHIFT | length);
+                for (uint32_t i = 0; i < copies; i++)
+                    table->quick[first + i] = entry;
             }
         }
     }

@@ -24,7 +24,8 @@ static_assert((SHIFT_COUNT_MASK >> QUICK_SYMBOL_SHIFT) == 0 &&
 
 // Builds `table` from `size` code lengths (only their low four bits count). Lengths are not
 // validated: an incomplete or over-subscribed set builds a table all the same. With `entryBases`
-// (one per symbol, unpack/step_entries.h) it builds the step entries too.
+// (one per symbol, unpack/step_entries.h) it builds the step entries in place of the quick
+// look-up, which it leaves clear: symbols decoded outside the loop go through the limits.
 void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size,
                       const uint32_t* entryBases = nullptr);
 

@@ -268,34 +268,52 @@ inline uint64_t Take(BitBuffer& in, uint32_t entry)
 
 inline void PutLiteral(LoopState& s, uint32_t entry)
 {
-    s.window[s.writePos] = static_cast<uint8_t>(entry >> ENTRY_SYMBOL_SHIFT);
+    s.window[s.writePos] = EntryLiteral(entry);
     s.writePos = (s.writePos + 1) & WINDOW_MASK;
     s.unpackedLeft--;
 }
 
+// A pass of the loop that begins with a literal goes on with up to this many literals in all,
+// while the next symbol is a literal and the entry is not complete.
+constexpr uint32_t RUN_LITERALS = 3;
+static_assert(RUN_LITERALS * MAX_CODE_LENGTH <= LONGEST_STEP_BITS && RUN_LITERALS <= LONGEST_MATCH,
+              "a run of literals reads and writes no more than one pass may");
+static_assert(RUN_LITERALS * MAX_CODE_LENGTH + QUICK_BITS <= BUFFER_MIN_BITS,
+              "after a run from one refill, QUICK_BITS are left for the next look-up");
+
 // One symbol of the loop, after its tests. Returns true when it read new tables: the input and
-// the tables have changed under the loop. With `pairLiterals` a literal is followed by the next
-// one at once when that is a literal too and the entry is not complete: the caller has made
-// sure the tests of the loop would have passed before it (PassesWithoutTests).
-template <bool pairLiterals>
+// the tables have changed under the loop. With `runLiterals` a literal may be followed by more
+// (RUN_LITERALS): the caller has made sure that the tests of the loop would pass before each of
+// them (PassesWithoutTests).
+template <bool runLiterals>
 inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* input)
 {
     // The refill adds bits only below the valid ones: the look-up need not wait for it.
     const uint64_t top = s.in.bits;
     Refill(input, s.in);
-    const uint32_t entry = EntryAt(&context->mainTable, MAIN_ENTRY_BASES.at, top, s.in.bits);
-    const uint64_t bits = Take(s.in, entry);
-    if (entry < LITERAL_ENTRY_END) {
+    uint32_t entry = QuickEntry(&context->mainTable, top);
+    uint64_t bits = Take(s.in, entry);
+    if (IsLiteral(entry)) {
         PutLiteral(s, entry);
-        if (pairLiterals) {
-            // A literal takes at most 15 of the 56 bits: QUICK_BITS are left for the look-up.
-            const uint32_t next = EntryAt(&context->mainTable, MAIN_ENTRY_BASES.at, s.in.bits, s.in.bits);
-            if (next < LITERAL_ENTRY_END && s.unpackedLeft >= 0) {
+        if (runLiterals) {
+            // A literal with a long code ends the run: the next pass decodes it.
+            for (uint32_t i = 1; i < RUN_LITERALS; i++) {
+                const uint32_t next = QuickEntry(&context->mainTable, s.in.bits);
+                if (!IsLiteral(next))
+                    break;
                 Take(s.in, next);
                 PutLiteral(s, next);
             }
         }
         return false;
+    }
+    if (entry == LONG_CODE_ENTRY) {   // it took no bits
+        entry = LongCodeEntry(&context->mainTable, MAIN_ENTRY_BASES.at, s.in.bits);
+        bits = Take(s.in, entry);
+        if (IsLiteral(entry)) {
+            PutLiteral(s, entry);
+            return false;
+        }
     }
     if (entry & LONG_MATCH_FLAG) {
         uint32_t length = MainValue(entry, bits);
@@ -328,22 +346,24 @@ inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* inp
 }
 
 // How many passes of the loop after this point are sure to find its input, flush and size
-// tests false, at each pass's start and after a first literal of a pair: one pass reads at most
-// LONGEST_STEP_BITS bits (a pair of literals fewer) and writes at most LONGEST_MATCH bytes, and
-// a first literal at most MAX_CODE_LENGTH bits and one byte. Those passes may skip the tests
-// and behave exactly as if they had made them (the size test of the second literal stays).
+// tests false, at each pass's start and before each literal of a run: one pass reads at most
+// LONGEST_STEP_BITS bits and writes at most LONGEST_MATCH bytes, and the literals of a run
+// before the last at most RUN_EXTRA_BITS bits and RUN_EXTRA_BYTES bytes. Those passes may skip
+// the tests and behave exactly as if they had made them.
+constexpr uint32_t RUN_EXTRA_BITS = (RUN_LITERALS - 1) * MAX_CODE_LENGTH;
+constexpr uint32_t RUN_EXTRA_BYTES = RUN_LITERALS - 1;
+
 inline uint64_t PassesWithoutTests(const LoopState& s, uint64_t checkAt)
 {
-    static_assert(2 * MAX_CODE_LENGTH <= LONGEST_STEP_BITS && 2 <= LONGEST_MATCH, "a pair is one pass");
-    const uint64_t position = BitPosition(s.in) + MAX_CODE_LENGTH;
-    if (position >= checkAt || s.unpackedLeft < 0)
+    const uint64_t position = BitPosition(s.in) + RUN_EXTRA_BITS;
+    if (position >= checkAt || s.unpackedLeft < RUN_EXTRA_BYTES)
         return 0;
     const uint32_t room = s.flushedPos == s.writePos ? WINDOW_SIZE : (s.flushedPos - s.writePos) & WINDOW_MASK;
-    if (room < FLUSH_MARGIN + 1)
+    if (room < FLUSH_MARGIN + RUN_EXTRA_BYTES)
         return 0;
     const uint64_t byBits = (checkAt - 1 - position) / LONGEST_STEP_BITS + 1;
-    const uint64_t byRoom = (room - FLUSH_MARGIN - 1) / LONGEST_MATCH + 1;
-    const uint64_t bySize = static_cast<uint64_t>(s.unpackedLeft) / LONGEST_MATCH + 1;
+    const uint64_t byRoom = (room - FLUSH_MARGIN - RUN_EXTRA_BYTES) / LONGEST_MATCH + 1;
+    const uint64_t bySize = static_cast<uint64_t>(s.unpackedLeft - RUN_EXTRA_BYTES) / LONGEST_MATCH + 1;
     const uint64_t n = byBits < byRoom ? byBits : byRoom;
     return n < bySize ? n : bySize;
 }

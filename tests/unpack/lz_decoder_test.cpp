@@ -363,4 +363,16 @@ TEST_F(LzDecoder, NonSolidStartClearsTheWindowAndTheRing)
     EXPECT_EQ(context->recentIndex, 2u);
 }
 
+// A solid entry before any table read decodes with tables that were never built: every code
+// takes 15 bits through the limits and gives symbol 0, so a few packed bytes end in an overrun
+// after a few literals, however large the entry says it is.
+TEST_F(LzDecoder, TablesNeverBuiltTakeFifteenBitsASymbolInTheLoop)
+{
+    const Bytes packed = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};   // 48 bits: three 15-bit symbols
+    const std::string out = Unpack(packed, int64_t{1} << 24, 1);
+    EXPECT_LE(out.size(), 4u);
+    EXPECT_EQ(out, std::string(out.size(), '\0'));
+    EXPECT_GE(out.size(), 3u);
+}
+
 }  // namespace

@@ -100,10 +100,10 @@ TEST(StepEntries, OneLookUpResolvesWhatTheLimitsAndTheSlotTablesDo)
                         continue;
                     }
                     ASSERT_EQ(EntrySymbol(entry), p.symbol) << "peek " << v;
-                    ASSERT_EQ(entry < LITERAL_ENTRY_END, p.symbol < LITERAL_SYMBOLS) << "peek " << v;
+                    ASSERT_EQ(IsLiteral(entry), p.symbol < LITERAL_SYMBOLS) << "peek " << v;
                     ASSERT_EQ((entry & LONG_MATCH_FLAG) != 0, p.symbol >= FIRST_LONG_MATCH) << "peek " << v;
                     if (p.symbol < LITERAL_SYMBOLS) {
-                        ASSERT_EQ(entry >> ENTRY_SYMBOL_SHIFT, p.value) << "peek " << v;
+                        ASSERT_EQ(EntryLiteral(entry), p.value) << "peek " << v;
                     } else if (p.extra != 0 || p.symbol >= FIRST_LONG_MATCH) {
                         ASSERT_EQ(MainValue(entry, bits), p.value) << "peek " << v << " below " << below;
                     }
