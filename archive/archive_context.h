@@ -62,7 +62,7 @@ struct DecodeTable {
     uint16_t quick[1 << QUICK_BITS];
     // The decoding loop's step entries (unpack/step_entries.h), for the main, distance and
     // recent-length tables only, built in place of quick (left clear): quick's codes with their
-    // extra bits resolved, a mark for a code longer than QUICK_BITS.
+    // extra bits resolved, 0 for a code longer than QUICK_BITS.
     uint32_t entries[1 << QUICK_BITS];
 };
 
