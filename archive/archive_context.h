@@ -6,23 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 
-// Sizes of the decoder's buffers and alphabets.
-constexpr uint32_t WINDOW_SIZE = 0x100000;          // the sliding window, 1 MB
-constexpr uint32_t WINDOW_MASK = WINDOW_SIZE - 1;   // every window index is reduced with this
+#include "unpack/packed_format.h"
+
+// Sizes of the decoder's buffers; the format's own sizes are in unpack/packed_format.h.
 constexpr uint32_t FLUSH_MARGIN = 270;              // flush when less free room than this is left
 constexpr uint32_t INPUT_BUFFER_SIZE = 8192;        // packed input, refilled keeping the last 32 bytes
 constexpr uint32_t INPUT_CARRY = 32;                // bytes a refill carries over
-constexpr uint32_t LENGTH_TABLE_SIZE = 1028;        // code lengths of one table read (4 x 257)
 constexpr uint32_t NAME_BUFFER_SIZE = 260;          // paths and names: 259 characters and the NUL
 constexpr uint32_t MAX_NAME_LENGTH = NAME_BUFFER_SIZE - 1;
-
-constexpr uint32_t BIT_LENGTH_SYMBOLS = 19;
-constexpr uint32_t MAIN_SYMBOLS = 298;
-constexpr uint32_t DISTANCE_SYMBOLS = 48;
-constexpr uint32_t REPEAT_LENGTH_SYMBOLS = 28;
-constexpr uint32_t AUDIO_SYMBOLS = 257;
-constexpr uint32_t AUDIO_CHANNELS = 4;
-constexpr uint32_t MAX_CODE_LENGTH = 15;
 
 // Header layouts as they are stored: all fields unsigned, little-endian in the file.
 struct MainHeader {
@@ -61,7 +52,6 @@ struct BlockHeader {
 
 // A canonical Huffman decode table. Built only by BuildDecodeTable. `symbols` has room for the
 // largest alphabet; only the first `symbolCount` entries belong to the table.
-constexpr uint32_t QUICK_BITS = 10;   // codes up to this long decode with one look-up
 struct DecodeTable {
     uint32_t symbolCount;
     uint32_t limits[16];       // limits[L]: first left-aligned 16-bit value no code of length <= L begins
@@ -70,6 +60,10 @@ struct DecodeTable {
     // quick[next QUICK_BITS bits]: symbol << 6 | length for a code of at most QUICK_BITS bits,
     // 0 when the code is longer. Derived from the fields above; it changes no decoded symbol.
     uint16_t quick[1 << QUICK_BITS];
+    // The decoding loop's step entries (unpack/step_entries.h), for the main, distance and
+    // recent-length tables only, built in place of quick (left clear): quick's codes with their
+    // extra bits resolved, 0 for a code longer than QUICK_BITS.
+    uint32_t entries[1 << QUICK_BITS];
 };
 
 // Why the last ReadNextHeader returned what it did. ReadNextHeader answers 0 both at the end of

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "archive/archive_context.h"
 
@@ -50,4 +51,45 @@ inline bool InputOverrun(const ArchiveContext* context)
     return context->inputExhausted &&
            (context->inputPos > context->validEnd ||
             (context->inputPos == context->validEnd && context->bitPos != 0));
+}
+
+// The decoding loop's 64-bit bit reader: `bits` holds the next bits from its most significant
+// end, the first `available` of them valid, taken from inputBuffer up to `nextByte`. Its bit
+// position is 8 * nextByte - available.
+struct BitBuffer {
+    uint64_t bits;
+    uint32_t available;
+    uint32_t nextByte;
+};
+
+// A refill keeps at least this many bits in the buffer.
+constexpr uint32_t BUFFER_MIN_BITS = 56;
+
+// Tops the buffer up to 56..63 valid bits, reading 8 bytes from nextByte. The bits below the
+// valid ones already hold the stream's next bits, so OR-ing the same bits in again changes
+// nothing: a refill of a buffer that holds 56 bits or more changes nothing at all.
+inline void Refill(const uint8_t* input, BitBuffer& b)
+{
+    uint64_t chunk;
+    std::memcpy(&chunk, input + b.nextByte, sizeof chunk);
+    b.bits |= __builtin_bswap64(chunk) >> b.available;
+    b.nextByte += (63 - b.available) >> 3;
+    b.available |= BUFFER_MIN_BITS;
+}
+
+inline uint64_t BitPosition(const BitBuffer& b) { return 8ull * b.nextByte - b.available; }
+
+inline uint32_t Peek(const BitBuffer& b) { return static_cast<uint32_t>(b.bits >> 48); }
+
+inline void Skip(BitBuffer& b, uint32_t n)
+{
+    b.bits <<= n;
+    b.available -= n;
+}
+
+inline uint32_t Read(BitBuffer& b, uint32_t n)
+{
+    const uint32_t v = static_cast<uint32_t>(b.bits >> (64 - n));
+    Skip(b, n);
+    return v;
 }

@@ -2,14 +2,19 @@
 
 #include <cstring>
 
+#include "unpack/step_entries.h"
+
 namespace {
 
-// The look-up for the short codes, as the limits decode them: the values from limits[L - 1] up
-// to limits[L] hold the codes of length L in turn. A limit clamped to 0xFFFF stands for 0x10000
+// The look-up for the short codes, as the limits decode them (the quick look-up, or with
+// `entryBases` the step entries in its place): the values from limits[L - 1] up to limits[L]
+// hold the codes of length L in turn. A limit clamped to 0xFFFF stands for 0x10000
 // (no value b reaches it), and codes of an over-subscribed set that lie past it never decode.
-void BuildQuickTable(DecodeTable* table, const uint32_t* count)
+void BuildQuickTable(DecodeTable* table, const uint32_t* count, const uint32_t* entryBases)
 {
     std::memset(table->quick, 0, sizeof table->quick);
+    if (entryBases != nullptr)
+        std::memset(table->entries, 0, sizeof table->entries);   // LONG_CODE_ENTRY everywhere
     for (uint32_t length = 1; length <= QUICK_BITS; length++) {
         const uint32_t start = table->limits[length - 1];
         if (start == 0xFFFF)
@@ -19,17 +24,24 @@ void BuildQuickTable(DecodeTable* table, const uint32_t* count)
         uint32_t index = table->firstIndex[length];
         for (uint32_t value = start; value < end && index < table->firstIndex[length] + count[length];
              value += step, index++) {
-            const uint16_t entry = static_cast<uint16_t>(table->symbols[index] << QUICK_SYMBOL_SHIFT | length);
             const uint32_t first = value >> (16 - QUICK_BITS);
-            for (uint32_t i = 0; i < step >> (16 - QUICK_BITS); i++)
-                table->quick[first + i] = entry;
+            const uint32_t copies = step >> (16 - QUICK_BITS);
+            if (entryBases != nullptr) {
+                const uint32_t stepEntry = entryBases[table->symbols[index]] + length;
+                for (uint32_t i = 0; i < copies; i++)
+                    table->entries[first + i] = stepEntry;
+            } else {
+                const uint16_t entry = static_cast<uint16_t>(table->symbols[index] << QUICK_SYMBOL_SHIFT | length);
+                for (uint32_t i = 0; i < copies; i++)
+                    table->quick[first + i] = entry;
+            }
         }
     }
 }
 
 }  // namespace
 
-void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size)
+void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size, const uint32_t* entryBases)
 {
     if (size > MAIN_SYMBOLS)   // no alphabet is larger; `symbols` has room for no more
         size = MAIN_SYMBOLS;
@@ -58,7 +70,7 @@ void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size)
             table->symbols[next[length]++] = i;
     }
     table->symbolCount = size;
-    BuildQuickTable(table, count);
+    BuildQuickTable(table, count, entryBases);
 }
 
 uint32_t SymbolOfLongCode(const DecodeTable* table, uint32_t v, uint32_t* length)
@@ -126,9 +138,11 @@ void ReadCodeTables(ArchiveContext* context)
         for (int32_t c = 0; c < context->channelCount; c++)
             BuildDecodeTable(lengths + c * AUDIO_SYMBOLS, &context->audioTables[c], AUDIO_SYMBOLS);
     } else {
-        BuildDecodeTable(lengths + MAIN_LENGTHS_AT, &context->mainTable, MAIN_SYMBOLS);
-        BuildDecodeTable(lengths + DISTANCE_LENGTHS_AT, &context->distanceTable, DISTANCE_SYMBOLS);
-        BuildDecodeTable(lengths + REPEAT_LENGTHS_AT, &context->repeatLengthTable, REPEAT_LENGTH_SYMBOLS);
+        BuildDecodeTable(lengths + MAIN_LENGTHS_AT, &context->mainTable, MAIN_SYMBOLS, MAIN_ENTRY_BASES.at);
+        BuildDecodeTable(lengths + DISTANCE_LENGTHS_AT, &context->distanceTable, DISTANCE_SYMBOLS,
+                         DISTANCE_ENTRY_BASES.at);
+        BuildDecodeTable(lengths + REPEAT_LENGTHS_AT, &context->repeatLengthTable, REPEAT_LENGTH_SYMBOLS,
+                         RECENT_LENGTH_ENTRY_BASES.at);
     }
     std::memcpy(context->previousLengths, lengths, sizeof context->previousLengths);
 }

@@ -7,29 +7,6 @@
 #include "archive/archive_context.h"
 #include "unpack/bit_input.h"
 
-// Code-length symbols of a table read.
-constexpr uint32_t BIT_LENGTH_REPEAT = 16;       // repeat the previous length 3..6 times (2 extra bits)
-constexpr uint32_t BIT_LENGTH_ZEROS = 17;        // 3..10 zeros (3 extra bits)
-constexpr uint32_t BIT_LENGTH_LONG_ZEROS = 18;   // 11..138 zeros (7 extra bits)
-constexpr uint32_t BIT_LENGTH_FIELD_BITS = 4;    // each of the 19 code-length lengths
-
-// Table header bits, taken from one peek.
-constexpr uint32_t TABLE_AUDIO_FLAG = 0x8000;    // multimedia tables follow
-constexpr uint32_t TABLE_KEEP_FLAG = 0x4000;     // lengths are differences to the previous read
-constexpr uint32_t TABLE_CHANNEL_SHIFT = 12;     // channels - 1, in the next two bits
-
-// Layout of the lengths of a normal table read.
-constexpr uint32_t MAIN_LENGTHS_AT = 0;
-constexpr uint32_t DISTANCE_LENGTHS_AT = MAIN_LENGTHS_AT + MAIN_SYMBOLS;
-constexpr uint32_t REPEAT_LENGTHS_AT = DISTANCE_LENGTHS_AT + DISTANCE_SYMBOLS;
-constexpr uint32_t NORMAL_LENGTHS = REPEAT_LENGTHS_AT + REPEAT_LENGTH_SYMBOLS;   // 374
-static_assert(AUDIO_CHANNELS * AUDIO_SYMBOLS == LENGTH_TABLE_SIZE, "four channel tables fill a table read");
-static_assert(NORMAL_LENGTHS <= LENGTH_TABLE_SIZE, "a normal table read fits the length array");
-
-// Symbols that announce a table read where a table is followed by more data.
-constexpr uint32_t MAIN_NEW_TABLES = 269;
-constexpr uint32_t AUDIO_NEW_TABLES = 256;
-
 // Bytes that must be left from the current byte on for ReadTrailingTables to look for tables.
 constexpr uint32_t TRAILING_TABLES_MIN_BYTES = 5;
 
@@ -46,8 +23,11 @@ static_assert((SHIFT_COUNT_MASK >> QUICK_SYMBOL_SHIFT) == 0 &&
               "a shift's count bits of a quick entry hold its length and nothing else");
 
 // Builds `table` from `size` code lengths (only their low four bits count). Lengths are not
-// validated: an incomplete or over-subscribed set builds a table all the same.
-void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size);
+// validated: an incomplete or over-subscribed set builds a table all the same. With `entryBases`
+// (one per symbol, unpack/step_entries.h) it builds the step entries in place of the quick
+// look-up, which it leaves clear: symbols decoded outside the loop go through the limits.
+void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size,
+                      const uint32_t* entryBases = nullptr);
 
 // The code length whose range holds the left-aligned value `b` (lowest bit clear): the smallest
 // L of 1 to 14 with b < limits[L], else 15. Since the limits never decrease, a fixed tree of four

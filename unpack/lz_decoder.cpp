@@ -2,25 +2,16 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "unpack/bit_input.h"
 #include "unpack/code_tables.h"
+#include "unpack/step_entries.h"
 #include "unpack/window_output.h"
 
 namespace {
-
-// Each slot table is contiguous: slot i + 1 starts where slot i's extra bits end.
-template <uint32_t N, typename Base, typename Bits>
-constexpr bool Contiguous(const Base (&base)[N], const Bits (&bits)[N], uint32_t end)
-{
-    for (uint32_t i = 0; i + 1 < N; i++) {
-        if (base[i + 1] != base[i] + (1u << bits[i]))
-            return false;
-    }
-    return base[0] == 0 && base[N - 1] + (1u << bits[N - 1]) == end;
-}
-static_assert(Contiguous(LENGTH_BASE, LENGTH_BITS, 256), "length slots cover 0..255");
-static_assert(Contiguous(SHORT_DISTANCE_BASE, SHORT_DISTANCE_BITS, 256), "short-distance slots cover 0..255");
-static_assert(Contiguous(DISTANCE_BASE, DISTANCE_BITS, WINDOW_SIZE), "distance slots cover 0..0xFFFFF");
 
 // The longest main-loop step: main symbol, length bits, distance symbol, distance bits.
 static_assert(MAX_CODE_LENGTH + 5 + MAX_CODE_LENGTH + 16 == LONGEST_STEP_BITS,
@@ -67,11 +58,48 @@ inline void CopyApartOrFarBehind(uint8_t* to, const uint8_t* from, uint32_t leng
     }
 }
 
+#if defined(__SSE2__)
+constexpr uint32_t BLOCK = 16;   // one vector move
+
+// Byte masks: the first n bytes set, for n = 0..16.
+struct BlockMasks {
+    uint8_t bytes[BLOCK + 1][BLOCK];
+    constexpr BlockMasks() : bytes()
+    {
+        for (uint32_t n = 0; n <= BLOCK; n++)
+            for (uint32_t i = 0; i < n; i++)
+                bytes[n][i] = 0xFF;
+    }
+};
+inline constexpr BlockMasks BLOCK_MASKS{};
+
+// A match of at most 16 bytes in one vector move: the source's 16 bytes and the destination's
+// 16 are both loaded before the store, which keeps the destination's bytes past the match. Equal
+// to the byte loop when no byte the match reads is one it writes before reading: the source
+// lies `length` or more behind, or ahead of the destination.
+inline void CopyBlock(uint8_t* to, const uint8_t* from, uint32_t length)
+{
+    const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(BLOCK_MASKS.bytes[length]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_or_si128(_mm_and_si128(mask, source), _mm_andnot_si128(mask, old)));
+}
+#endif
+
 // Copies a match in the window exactly as a byte-by-byte copy in increasing order would: a
 // distance below the length repeats the last `distance` bytes. Returns the new write position.
 inline uint32_t CopyInWindow(uint8_t* window, uint32_t writePos, uint32_t distance, uint32_t length)
 {
     const uint32_t from = (writePos - distance) & WINDOW_MASK;
+#if defined(__SSE2__)
+    // The commonest matches: short, apart from what they write, away from the window's end.
+    if (length <= BLOCK && (distance >= length || from > writePos) && writePos <= WINDOW_SIZE - BLOCK &&
+        from <= WINDOW_SIZE - BLOCK) {
+        CopyBlock(window + writePos, window + from, length);
+        return (writePos + length) & WINDOW_MASK;
+    }
+#endif
     if (from + length <= WINDOW_SIZE && writePos + length <= WINDOW_SIZE) {
         const bool behind = from < writePos;
         const uint32_t gap = behind ? writePos - from : from - writePos;
@@ -112,23 +140,20 @@ inline uint32_t CopyInWindow(uint8_t* window, uint32_t writePos, uint32_t distan
 }
 
 // The decoder's working state, held in locals while the loop runs: the window stores alias the
-// context, and reloading these after each byte written costs more than the decoding. The rest
-// of the state (the ring, the last match) is used only by matches and stays in the context.
-// The input is read through a 64-bit bit buffer: `bits` holds the next bits from its most
-// significant end, the first `available` of them valid, taken from inputBuffer up to `nextByte`.
-// The bit position of the context is 8 * nextByte - available; Store and Load convert.
+// context, and reloading these after each byte written costs more than the decoding. The ring
+// and the last match live here too; Store and Load convert to and from the context.
 struct LoopState {
     uint8_t* window;
-    uint64_t bits;
-    uint32_t available;
-    uint32_t nextByte;
+    BitBuffer in;
     uint32_t writePos;
     uint32_t flushedPos;
     int64_t unpackedLeft;
+    uint32_t recent[RECENT_DISTANCES];
+    uint32_t recentIndex;
+    uint32_t lastLength;
+    uint32_t lastDistance;
 };
 
-// A refill keeps at least this many bits in the buffer: one whole main-loop step.
-constexpr uint32_t BUFFER_MIN_BITS = 56;
 static_assert(LONGEST_STEP_BITS <= BUFFER_MIN_BITS, "one refill per main-loop step serves the whole step");
 // A refill loads 8 bytes from at most 8 bytes past inputPos, which the loop keeps at or below
 // MAIN_LOOP_REFILL: the load stays inside the input buffer.
@@ -146,76 +171,54 @@ static_assert(LONG_MATCH_TAIL_BITS + QUICK_BITS <= BUFFER_MIN_BITS &&
 static_assert(MAIN_LOOP_REFILL + (LONG_MATCH_HEAD_BITS + 7) / 8 + 8 + 8 <= INPUT_BUFFER_SIZE,
               "the refill after a long match's length stays inside the input");
 
-// Tops the buffer up to 56..63 valid bits. The bits below the valid ones already hold the
-// stream's next bits, so OR-ing the same bits in again changes nothing.
-inline void Refill(const uint8_t* input, LoopState& s)
-{
-    uint64_t chunk;
-    std::memcpy(&chunk, input + s.nextByte, sizeof chunk);
-    s.bits |= __builtin_bswap64(chunk) >> s.available;
-    s.nextByte += (63 - s.available) >> 3;
-    s.available |= BUFFER_MIN_BITS;
-}
-
-inline uint64_t BitPosition(const LoopState& s) { return 8ull * s.nextByte - s.available; }
-
-inline uint32_t Peek(const LoopState& s) { return static_cast<uint32_t>(s.bits >> 48); }
-
-inline void Skip(LoopState& s, uint32_t n)
-{
-    s.bits <<= n;
-    s.available -= n;
-}
-
-inline uint32_t Read(LoopState& s, uint32_t n)
-{
-    const uint32_t v = static_cast<uint32_t>(s.bits >> (64 - n));
-    Skip(s, n);
-    return v;
-}
-
-inline uint32_t Decode(LoopState& s, const DecodeTable* table)
-{
-    return TakeSymbol(table, &s.bits, &s.available);
-}
-
 LoopState Load(const ArchiveContext* context)
 {
     LoopState s;
     s.window = context->window;
-    s.bits = 0;
-    s.available = 0;
-    s.nextByte = context->inputPos;
-    if (s.nextByte + sizeof(uint64_t) <= INPUT_BUFFER_SIZE) {
-        Refill(context->inputBuffer, s);
+    s.in.bits = 0;
+    s.in.available = 0;
+    s.in.nextByte = context->inputPos;
+    if (s.in.nextByte + sizeof(uint64_t) <= INPUT_BUFFER_SIZE) {
+        Refill(context->inputBuffer, s.in);
     } else {
         // Past the refill threshold (after a table read): the loop refills the input before it
         // reads a bit, so only the position matters here; load what the buffer holds.
         uint8_t tail[sizeof(uint64_t)] = {};
-        if (s.nextByte < INPUT_BUFFER_SIZE)
-            std::memcpy(tail, context->inputBuffer + s.nextByte, INPUT_BUFFER_SIZE - s.nextByte);
+        if (s.in.nextByte < INPUT_BUFFER_SIZE)
+            std::memcpy(tail, context->inputBuffer + s.in.nextByte, INPUT_BUFFER_SIZE - s.in.nextByte);
         uint64_t chunk;
         std::memcpy(&chunk, tail, sizeof chunk);
-        s.bits = __builtin_bswap64(chunk);
-        s.nextByte += 7;
-        s.available = BUFFER_MIN_BITS;
+        s.in.bits = __builtin_bswap64(chunk);
+        s.in.nextByte += 7;
+        s.in.available = BUFFER_MIN_BITS;
     }
-    Skip(s, context->bitPos);
+    Skip(s.in, context->bitPos);
     s.writePos = context->writePos;
     s.flushedPos = context->flushedPos;
     s.unpackedLeft = context->unpackedLeft;
+    std::memcpy(s.recent, context->recentDistances, sizeof s.recent);
+    s.recentIndex = context->recentIndex;
+    s.lastLength = context->lastMatchLength;
+    s.lastDistance = context->lastMatchDistance;
     return s;
 }
 
 void Store(const LoopState& s, ArchiveContext* context)
 {
-    const uint64_t position = BitPosition(s);
+    const uint64_t position = BitPosition(s.in);
     context->inputPos = static_cast<uint32_t>(position >> 3);
     context->bitPos = static_cast<uint32_t>(position & 7);
-    context->peekedBits = Peek(s);
+    context->peekedBits = Peek(s.in);
     context->writePos = s.writePos;
     context->flushedPos = s.flushedPos;
     context->unpackedLeft = s.unpackedLeft;
+    std::memcpy(context->recentDistances, s.recent, sizeof s.recent);
+    context->recentIndex = s.recentIndex;
+    context->lastMatchLength = s.lastLength;
+    context->lastMatchDistance = s.lastDistance;
+    // CopyMatch leaves the last match in matchLength and matchDistance as well.
+    context->matchLength = s.lastLength;
+    context->matchDistance = s.lastDistance;
 }
 
 // The rare steps that need the context in step with the loop: flushing the window, reading new
@@ -232,21 +235,14 @@ enum ContextStep { STEP_FLUSH_WINDOW, STEP_READ_TABLES };
     return Load(context);
 }
 
-// CopyMatch's bookkeeping, in its order: the distance into the ring, then the match as the last.
-inline void RecordMatch(ArchiveContext* context)
+// CopyMatch on the loop's state, in its order: the distance into the ring, the match as the
+// last, then the copy.
+inline void Match(LoopState& s, uint32_t length, uint32_t distance)
 {
-    context->recentDistances[context->recentIndex & 3] = context->matchDistance;
-    context->recentIndex++;
-    context->lastMatchDistance = context->matchDistance;
-    context->lastMatchLength = context->matchLength;
-}
-
-// CopyMatch on the loop's state.
-inline void Match(ArchiveContext* context, LoopState& s, uint32_t length, uint32_t distance)
-{
-    context->matchLength = length;
-    context->matchDistance = distance;
-    RecordMatch(context);
+    s.recent[s.recentIndex & (RECENT_DISTANCES - 1)] = distance;
+    s.recentIndex++;
+    s.lastDistance = distance;
+    s.lastLength = length;
     s.unpackedLeft -= length;
     s.writePos = CopyInWindow(s.window, s.writePos, distance, length);
 }
@@ -261,74 +257,115 @@ inline uint64_t InputCheckAt(const ArchiveContext* context)
     return context->inputExhausted && overrunAt < refillAt ? overrunAt : refillAt;
 }
 
+// Takes the entry's bits from the buffer; returns the buffer as it was, for the entry's extra bits.
+inline uint64_t Take(BitBuffer& in, uint32_t entry)
+{
+    const uint64_t before = in.bits;
+    in.bits <<= EntryTake(entry);
+    in.available -= EntryTake(entry);
+    return before;
+}
+
+inline void PutLiteral(LoopState& s, uint32_t entry)
+{
+    s.window[s.writePos] = EntryLiteral(entry);
+    s.writePos = (s.writePos + 1) & WINDOW_MASK;
+    s.unpackedLeft--;
+}
+
+// A pass of the loop that begins with a literal goes on with up to this many literals in all,
+// while the next symbol is a literal and the entry is not complete.
+constexpr uint32_t RUN_LITERALS = 3;
+static_assert(RUN_LITERALS * MAX_CODE_LENGTH <= LONGEST_STEP_BITS && RUN_LITERALS <= LONGEST_MATCH,
+              "a run of literals reads and writes no more than one pass may");
+static_assert(RUN_LITERALS * MAX_CODE_LENGTH + QUICK_BITS <= BUFFER_MIN_BITS,
+              "after a run from one refill, QUICK_BITS are left for the next look-up");
+
 // One symbol of the loop, after its tests. Returns true when it read new tables: the input and
-// the tables have changed under the loop.
+// the tables have changed under the loop. With `runLiterals` a literal may be followed by more
+// (RUN_LITERALS): the caller has made sure that the tests of the loop would pass before each of
+// them (PassesWithoutTests).
+template <bool runLiterals>
 inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* input)
 {
     // The refill adds bits only below the valid ones: the look-up need not wait for it.
-    const uint64_t before = s.bits;
-    if (s.available < BUFFER_MIN_BITS)
-        Refill(input, s);
-    const uint32_t symbol = TakeSymbolAt(&context->mainTable, before, &s.bits, &s.available);
-    if (symbol < LITERAL_SYMBOLS) {
-        s.window[s.writePos] = static_cast<uint8_t>(symbol);
-        s.writePos = (s.writePos + 1) & WINDOW_MASK;
-        s.unpackedLeft--;
-    } else if (symbol >= FIRST_LONG_MATCH) {
-        const uint32_t k = symbol - FIRST_LONG_MATCH;
-        uint32_t length = LENGTH_BASE[k] + LONG_MATCH_MIN;
-        if (LENGTH_BITS[k] != 0)
-            length += Read(s, LENGTH_BITS[k]);
-        if (s.available < BUFFER_MIN_BITS)
-            Refill(input, s);
-        const uint32_t d = Decode(s, &context->distanceTable);
-        uint32_t distance = DISTANCE_BASE[d] + 1;
-        if (DISTANCE_BITS[d] != 0)
-            distance += Read(s, DISTANCE_BITS[d]);
-        if (distance >= FAR_DISTANCE)
-            length++;
-        if (distance >= MIDDLE_DISTANCE)
-            length++;
-        Match(context, s, length, distance);
-    } else if (symbol == MAIN_NEW_TABLES) {
-        s = WithContext(context, s, STEP_READ_TABLES);
-        return true;
+    const uint64_t top = s.in.bits;
+    Refill(input, s.in);
+    uint32_t entry = QuickEntry(&context->mainTable, top);
+    uint64_t bits = Take(s.in, entry);
+    if (IsLiteral(entry)) {
+        PutLiteral(s, entry);
+        if (runLiterals) {
+            // A literal with a long code ends the run: the next pass decodes it.
+            for (uint32_t i = 1; i < RUN_LITERALS; i++) {
+                const uint32_t next = QuickEntry(&context->mainTable, s.in.bits);
+                if (!IsLiteral(next))
+                    break;
+                Take(s.in, next);
+                PutLiteral(s, next);
+            }
+        }
+        return false;
+    }
+    if (entry == LONG_CODE_ENTRY) {   // it took no bits
+        entry = LongCodeEntry(&context->mainTable, MAIN_ENTRY_BASES.at, s.in.bits);
+        bits = Take(s.in, entry);
+        if (IsLiteral(entry)) {
+            PutLiteral(s, entry);
+            return false;
+        }
+    }
+    if (entry & LONG_MATCH_FLAG) {
+        uint32_t length = MainValue(entry, bits);
+        Refill(input, s.in);
+        const uint32_t d = EntryAt(&context->distanceTable, DISTANCE_ENTRY_BASES.at, s.in.bits, s.in.bits);
+        const uint32_t distance = SlotValue(d, Take(s.in, d));
+        // Added without branches: far distances come and go unpredictably.
+        length += static_cast<uint32_t>(distance >= FAR_DISTANCE) + static_cast<uint32_t>(distance >= MIDDLE_DISTANCE);
+        Match(s, length, distance);
+        return false;
+    }
+    const uint32_t symbol = EntrySymbol(entry);
+    if (symbol >= FIRST_SHORT_MATCH) {
+        if (symbol == MAIN_NEW_TABLES) {
+            s = WithContext(context, s, STEP_READ_TABLES);
+            return true;
+        }
+        Match(s, SHORT_MATCH_LENGTH, MainValue(entry, bits));
     } else if (symbol == REPEAT_MATCH) {
-        Match(context, s, context->lastMatchLength, context->lastMatchDistance);
-    } else if (symbol < FIRST_SHORT_MATCH) {
-        const uint32_t distance = context->recentDistances[(context->recentIndex - (symbol - REPEAT_MATCH)) & 3];
-        const uint32_t k = Decode(s, &context->repeatLengthTable);
-        uint32_t length = LENGTH_BASE[k] + RECENT_MATCH_MIN;
-        if (LENGTH_BITS[k] != 0)
-            length += Read(s, LENGTH_BITS[k]);
-        if (distance >= FAR_DISTANCE)
-            length++;
-        if (distance >= MIDDLE_DISTANCE)
-            length++;
-        if (distance >= NEAR_DISTANCE)
-            length++;
-        Match(context, s, length, distance);
+        Match(s, s.lastLength, s.lastDistance);
     } else {
-        const uint32_t k = symbol - FIRST_SHORT_MATCH;
-        Match(context, s, SHORT_MATCH_LENGTH, SHORT_DISTANCE_BASE[k] + 1 + Read(s, SHORT_DISTANCE_BITS[k]));
+        const uint32_t distance = s.recent[(s.recentIndex - (symbol - REPEAT_MATCH)) & (RECENT_DISTANCES - 1)];
+        const uint32_t e = EntryAt(&context->repeatLengthTable, RECENT_LENGTH_ENTRY_BASES.at, s.in.bits, s.in.bits);
+        const uint32_t length = SlotValue(e, Take(s.in, e)) + static_cast<uint32_t>(distance >= FAR_DISTANCE) +
+                                static_cast<uint32_t>(distance >= MIDDLE_DISTANCE) +
+                                static_cast<uint32_t>(distance >= NEAR_DISTANCE);
+        Match(s, length, distance);
     }
     return false;
 }
 
-// How many passes of the loop after this point are sure to find its input and flush tests
-// false: one pass reads at most LONGEST_STEP_BITS bits and writes at most LONGEST_MATCH bytes.
-// Those passes may skip the two tests and behave exactly as if they had made them.
+// How many passes of the loop after this point are sure to find its input, flush and size
+// tests false, at each pass's start and before each literal of a run: one pass reads at most
+// LONGEST_STEP_BITS bits and writes at most LONGEST_MATCH bytes, and the literals of a run
+// before the last at most RUN_EXTRA_BITS bits and RUN_EXTRA_BYTES bytes. Those passes may skip
+// the tests and behave exactly as if they had made them.
+constexpr uint32_t RUN_EXTRA_BITS = (RUN_LITERALS - 1) * MAX_CODE_LENGTH;
+constexpr uint32_t RUN_EXTRA_BYTES = RUN_LITERALS - 1;
+
 inline uint64_t PassesWithoutTests(const LoopState& s, uint64_t checkAt)
 {
-    const uint64_t position = BitPosition(s);
-    if (position >= checkAt)
+    const uint64_t position = BitPosition(s.in) + RUN_EXTRA_BITS;
+    if (position >= checkAt || s.unpackedLeft < RUN_EXTRA_BYTES)
         return 0;
     const uint32_t room = s.flushedPos == s.writePos ? WINDOW_SIZE : (s.flushedPos - s.writePos) & WINDOW_MASK;
-    if (room < FLUSH_MARGIN)
+    if (room < FLUSH_MARGIN + RUN_EXTRA_BYTES)
         return 0;
     const uint64_t byBits = (checkAt - 1 - position) / LONGEST_STEP_BITS + 1;
-    const uint64_t byRoom = (room - FLUSH_MARGIN) / LONGEST_MATCH + 1;
-    return byBits < byRoom ? byBits : byRoom;
+    const uint64_t byRoom = (room - FLUSH_MARGIN - RUN_EXTRA_BYTES) / LONGEST_MATCH + 1;
+    const uint64_t bySize = static_cast<uint64_t>(s.unpackedLeft - RUN_EXTRA_BYTES) / LONGEST_MATCH + 1;
+    const uint64_t n = byBits < byRoom ? byBits : byRoom;
+    return n < bySize ? n : bySize;
 }
 
 void DecodeLoop(ArchiveContext* context)
@@ -338,7 +375,7 @@ void DecodeLoop(ArchiveContext* context)
     uint64_t checkAt = InputCheckAt(context);
 
     while (s.unpackedLeft >= 0) {
-        if (BitPosition(s) >= checkAt) {
+        if (BitPosition(s.in) >= checkAt) {
             Store(s, context);
             // Damaged data must not keep the loop going on stale buffer bytes: once the bits
             // consumed run past the last valid byte with nothing left to read, the entry ends
@@ -353,13 +390,13 @@ void DecodeLoop(ArchiveContext* context)
         }
         if (((s.flushedPos - s.writePos) & WINDOW_MASK) < FLUSH_MARGIN && s.flushedPos != s.writePos)
             s = WithContext(context, s, STEP_FLUSH_WINDOW);
-        if (DecodeStep(context, s, input)) {
+        if (DecodeStep<false>(context, s, input)) {
             checkAt = InputCheckAt(context);
             continue;
         }
 
-        for (uint64_t n = PassesWithoutTests(s, checkAt); n > 0 && s.unpackedLeft >= 0; n--) {
-            if (DecodeStep(context, s, input)) {
+        for (uint64_t n = PassesWithoutTests(s, checkAt); n > 0; n--) {
+            if (DecodeStep<true>(context, s, input)) {
                 checkAt = InputCheckAt(context);
                 break;
             }
@@ -372,7 +409,10 @@ void DecodeLoop(ArchiveContext* context)
 
 void CopyMatch(ArchiveContext* context)
 {
-    RecordMatch(context);
+    context->recentDistances[context->recentIndex & (RECENT_DISTANCES - 1)] = context->matchDistance;
+    context->recentIndex++;
+    context->lastMatchDistance = context->matchDistance;
+    context->lastMatchLength = context->matchLength;
     context->unpackedLeft -= context->matchLength;
     context->writePos = CopyInWindow(context->window, context->writePos, context->matchDistance, context->matchLength);
 }

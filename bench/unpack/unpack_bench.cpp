@@ -1,7 +1,9 @@
-// Decoding speed against zlib on the same payload, in one run: every entry of a solid archive
-// decoded and checked into a discarding output, and the same payload as a gzip -9 file inflated
-// (with its CRC-32 check) into a reused buffer written to the same kind of output. Prints MB/s of
-// output for both and their ratio.
+// Decoding speed against zlib and libdeflate on the same payload, in one run: every entry of a
+// solid archive decoded and checked into a discarding output, and the same payload as a gzip -9
+// file decoded with its CRC-32 check, by zlib into a reused buffer and by libdeflate whole into
+// one buffer, both written to the same kind of output a buffer at a time. Rounds alternate; prints
+// MB/s of output for each and its ratio to ours.
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -89,6 +91,40 @@ uint64_t Inflate(const std::vector<unsigned char>& gz, std::vector<unsigned char
     return status == Z_STREAM_END ? total : 0;
 }
 
+// The size the gzip trailer records (the payload is far below 4 GB).
+size_t GzipOutputSize(const std::vector<unsigned char>& gz)
+{
+    if (gz.size() < 4)
+        return 0;
+    const unsigned char* t = gz.data() + gz.size() - 4;
+    return static_cast<size_t>(t[0]) | static_cast<size_t>(t[1]) << 8 | static_cast<size_t>(t[2]) << 16 |
+           static_cast<size_t>(t[3]) << 24;
+}
+
+// One pass of libdeflate over the gzip file in memory: the whole output into `out` (allocated
+// before, untimed), then written to `sink` a buffer at a time. Returns the bytes, or 0 on an error.
+uint64_t LibdeflateDecode(libdeflate_decompressor* d, const std::vector<unsigned char>& gz,
+                          std::vector<unsigned char>& out, FILE* sink)
+{
+    size_t produced = 0;
+    if (libdeflate_gzip_decompress(d, gz.data(), gz.size(), out.data(), out.size(), &produced) !=
+        LIBDEFLATE_SUCCESS)
+        return 0;
+    for (size_t at = 0; at < produced; at += INFLATE_CHUNK) {
+        const size_t n = std::min(INFLATE_CHUNK, produced - at);
+        if (std::fwrite(out.data() + at, 1, n, sink) != n)
+            return 0;
+    }
+    return produced;
+}
+
+struct Contender {
+    const char* name;
+    const char* note;
+    double best = 1e30;
+    uint64_t bytes = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -109,37 +145,44 @@ int main(int argc, char** argv)
     auto* context = static_cast<ArchiveContext*>(std::calloc(1, sizeof(ArchiveContext)));
     auto* window = static_cast<uint8_t*>(std::calloc(WINDOW_SIZE, 1));
 
-    double bestOurs = 1e30;
-    double bestZlib = 1e30;
-    double bestUnchecked = 1e30;
-    uint64_t ours = 0;
-    uint64_t theirs = 0;
-    // Rounds alternate, so both see the same machine load; the best of each counts.
+    std::vector<unsigned char> whole(GzipOutputSize(gz));
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (decompressor == nullptr)
+        return 1;
+
+    enum { OURS, OURS_UNCHECKED, ZLIB, LIBDEFLATE, CONTENDERS };
+    Contender c[CONTENDERS] = {{"archive decoder", "every entry checked"},
+                               {"  without checksum", "test mode, no CRC"},
+                               {"zlib inflate", "gzip -9 data, CRC-32 checked"},
+                               {"libdeflate", "gzip -9 data, CRC-32 checked"}};
+    // Rounds alternate, so all see the same machine load; the best of each counts.
     for (int round = 0; round < rounds; round++) {
-        auto start = std::chrono::steady_clock::now();
-        ours = DecodeArchive(argv[1], context, window);
-        bestOurs = std::min(bestOurs, Seconds(start));
-        start = std::chrono::steady_clock::now();
-        theirs = Inflate(gz, inflated, sink);
-        bestZlib = std::min(bestZlib, Seconds(start));
-        start = std::chrono::steady_clock::now();
-        DecodeArchive(argv[1], context, window, false);
-        bestUnchecked = std::min(bestUnchecked, Seconds(start));
-        if (ours == 0 || theirs == 0) {
-            std::fprintf(stderr, "decoding failed (archive %llu bytes, zlib %llu bytes)\n",
-                         static_cast<unsigned long long>(ours), static_cast<unsigned long long>(theirs));
-            return 1;
+        for (int k = 0; k < CONTENDERS; k++) {
+            const auto start = std::chrono::steady_clock::now();
+            switch (k) {
+            case OURS: c[k].bytes = DecodeArchive(argv[1], context, window); break;
+            case OURS_UNCHECKED: c[k].bytes = DecodeArchive(argv[1], context, window, false); break;
+            case ZLIB: c[k].bytes = Inflate(gz, inflated, sink); break;
+            case LIBDEFLATE: c[k].bytes = LibdeflateDecode(decompressor, gz, whole, sink); break;
+            }
+            c[k].best = std::min(c[k].best, Seconds(start));
+            if (c[k].bytes == 0) {
+                std::fprintf(stderr, "%s: decoding failed\n", c[k].name);
+                return 1;
+            }
         }
     }
-    const double oursRate = ours / MB / bestOurs;
-    const double zlibRate = theirs / MB / bestZlib;
-    std::printf("archive decoder: %8.1f MB in %.3f s = %7.1f MB/s (every entry checked)\n", ours / MB, bestOurs,
-                oursRate);
-    std::printf("zlib inflate:    %8.1f MB in %.3f s = %7.1f MB/s (gzip -9 data, CRC-32 checked)\n", theirs / MB,
-                bestZlib, zlibRate);
-    std::printf("ratio: %.2f x zlib's speed (best of %d rounds each)\n", oursRate / zlibRate, rounds);
-    std::printf("archive decoder without its checksum: %.1f MB/s, %.2f x zlib's speed\n", ours / MB / bestUnchecked,
-                ours / MB / bestUnchecked / zlibRate);
+    if (c[ZLIB].bytes != c[LIBDEFLATE].bytes)
+        std::fprintf(stderr, "warning: zlib and libdeflate disagree on the size\n");
+    const double ours = c[OURS].bytes / MB / c[OURS].best;
+    std::printf("%-20s %9s %8s %9s %8s\n", "decode + verify", "MB out", "s", "MB/s", "/ ours");
+    for (const Contender& k : c) {
+        const double rate = k.bytes / MB / k.best;
+        std::printf("%-20s %9.1f %8.3f %9.1f %8.2f  (%s)\n", k.name, k.bytes / MB, k.best, rate, rate / ours, k.note);
+    }
+    std::printf("best of %d alternating rounds each; ours / libdeflate = %.2f, ours / zlib = %.2f\n", rounds,
+                ours / (c[LIBDEFLATE].bytes / MB / c[LIBDEFLATE].best), ours / (c[ZLIB].bytes / MB / c[ZLIB].best));
+    libdeflate_free_decompressor(decompressor);
     std::fclose(sink);
     std::free(window);
     std::free(context);

@@ -1,22 +1,32 @@
-// Runs the fuzz target without libFuzzer: over the files named (or the files in the folders
-// named), and with --variants also over cut-off and corrupted copies of each, so the same
-// target serves as an ordinary test.
+// Runs the fuzz target without libFuzzer, so the same target serves as an ordinary test: over
+// the archives named (or the archives in the folders named), under the parameters of a plain
+// test, and with --variants also over cut-off and corrupted copies of each; and, after --inputs,
+// over fuzz inputs as they are (a corpus: parameters included).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+void AppendPlainParameters(std::vector<uint8_t>& input);
 
 namespace {
 
 constexpr size_t CUTS = 24;          // prefixes at evenly spaced lengths
 constexpr size_t CORRUPTIONS = 40;   // single bytes changed at spread positions
 
-void Run(const std::vector<uint8_t>& bytes) { LLVMFuzzerTestOneInput(bytes.data(), bytes.size()); }
+void RunInput(const std::vector<uint8_t>& input) { LLVMFuzzerTestOneInput(input.data(), input.size()); }
+
+void Run(const std::vector<uint8_t>& archive)
+{
+    std::vector<uint8_t> input = archive;
+    AppendPlainParameters(input);
+    RunInput(input);
+}
 
 void RunVariants(const std::vector<uint8_t>& bytes)
 {
@@ -38,30 +48,38 @@ void RunVariants(const std::vector<uint8_t>& bytes)
 int main(int argc, char** argv)
 {
     bool variants = false;
-    std::vector<std::filesystem::path> files;
+    bool inputs = false;   // the paths from here on are fuzz inputs
+    std::vector<std::pair<std::filesystem::path, bool>> files;
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
         if (arg == "--variants") {
             variants = true;
+        } else if (arg == "--inputs") {
+            inputs = true;
         } else if (std::filesystem::is_directory(arg)) {
             for (const auto& entry : std::filesystem::directory_iterator(arg))
                 if (entry.is_regular_file())
-                    files.push_back(entry.path());
+                    files.emplace_back(entry.path(), inputs);
         } else {
-            files.emplace_back(arg);
+            files.emplace_back(arg, inputs);
         }
     }
-    for (const auto& path : files) {
+    for (const auto& [path, isInput] : files) {
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "%s: cannot be read\n", path.c_str());
             return 1;
         }
         const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (isInput) {
+            RunInput(bytes);
+            continue;
+        }
         std::printf("%s: %zu bytes%s\n", path.c_str(), bytes.size(), variants ? " and its variants" : "");
         Run(bytes);
         if (variants && !bytes.empty())
             RunVariants(bytes);
     }
+    std::printf("%zu files run\n", files.size());
     return 0;
 }

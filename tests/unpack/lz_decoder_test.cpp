@@ -251,10 +251,12 @@ TEST_F(LzDecoder, CopyMatchEqualsTheByteLoopForEveryOverlapAndWrap)
         window[i] = reference[i] = pattern(i);
     context->window = window.data();
 
-    const uint32_t positions[] = {0, 5, 100, WINDOW_SIZE - 300, WINDOW_SIZE - 8, WINDOW_SIZE - 3};
+    const uint32_t positions[] = {0, 5, 100, WINDOW_SIZE - 300, WINDOW_SIZE - 17, WINDOW_SIZE - 16, WINDOW_SIZE - 8,
+                                  WINDOW_SIZE - 3};
     const uint32_t distances[] = {0,   1,    2,    3,    4,    5,     6,     7,     8,    9,    10,   11,
                                   12,  13,   14,   15,   16,   17,    100,   255,   256,  0x2000,
-                                  WINDOW_SIZE - 300, WINDOW_SIZE - 9, WINDOW_SIZE - 8, WINDOW_SIZE - 7,
+                                  WINDOW_SIZE - 300, WINDOW_SIZE - 17, WINDOW_SIZE - 16, WINDOW_SIZE - 15,
+                                  WINDOW_SIZE - 9, WINDOW_SIZE - 8, WINDOW_SIZE - 7,
                                   WINDOW_SIZE - 2,   WINDOW_SIZE - 1, WINDOW_SIZE};
     // Every length up to one past two words, then longer ones.
     const uint32_t lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 24, 25, 100, 260};
@@ -271,6 +273,12 @@ TEST_F(LzDecoder, CopyMatchEqualsTheByteLoopForEveryOverlapAndWrap)
                     at = (at + 1) & WINDOW_MASK;
                 }
                 ASSERT_EQ(context->writePos, at) << start << " " << distance << " " << length;
+                // The bytes after the match keep what they held: a word move may cover them.
+                for (uint32_t n = length; n < length + 32; n++) {
+                    const uint32_t i = (start + n) & WINDOW_MASK;
+                    ASSERT_EQ(window[i], reference[i]) << "write position " << start << ", distance " << distance
+                                                       << ", length " << length << ", byte after " << n;
+                }
                 for (uint32_t n = 0; n < length; n++) {
                     const uint32_t i = (start + n) & WINDOW_MASK;
                     ASSERT_EQ(window[i], reference[i])
@@ -353,6 +361,18 @@ TEST_F(LzDecoder, NonSolidStartClearsTheWindowAndTheRing)
     const std::string out = Unpack(fresh.out.bytes, 6);
     EXPECT_EQ(out, std::string("z\0\0\0z\0", 6));
     EXPECT_EQ(context->recentIndex, 2u);
+}
+
+// A solid entry before any table read decodes with tables that were never built: every code
+// takes 15 bits through the limits and gives symbol 0, so a few packed bytes end in an overrun
+// after a few literals, however large the entry says it is.
+TEST_F(LzDecoder, TablesNeverBuiltTakeFifteenBitsASymbolInTheLoop)
+{
+    const Bytes packed = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};   // 48 bits: three 15-bit symbols
+    const std::string out = Unpack(packed, int64_t{1} << 24, 1);
+    EXPECT_LE(out.size(), 4u);
+    EXPECT_EQ(out, std::string(out.size(), '\0'));
+    EXPECT_GE(out.size(), 3u);
 }
 
 }  // namespace

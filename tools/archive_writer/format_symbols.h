@@ -1,64 +1,57 @@
-// The packed format as the writer sees it: the main symbols, the slot tables of lengths and
-// distances, and the length increases the reader applies for far distances. Every value here must
-// agree with the reader's; the writer's tests check the round trip through it.
+// The packed format as the writer sees it: the format's facts under the writer's names, and the
+// slot of a length or a distance, the inverse of the slot tables.
 #pragma once
 
 #include <cstdint>
 
+#include "unpack/packed_format.h"
+
 namespace writer {
 
-constexpr uint32_t MAIN_ALPHABET = 298;
-constexpr uint32_t DISTANCE_ALPHABET = 48;
-constexpr uint32_t REPEAT_LENGTH_ALPHABET = 28;
-constexpr uint32_t BIT_LENGTH_ALPHABET = 19;
-constexpr uint32_t TABLE_LENGTHS = MAIN_ALPHABET + DISTANCE_ALPHABET + REPEAT_LENGTH_ALPHABET;  // 374
-constexpr uint32_t MAX_CODE_BITS = 15;
-constexpr uint32_t BIT_LENGTH_FIELD_BITS = 4;
+// The writer's names for the format's facts; every value comes from unpack/packed_format.h.
+constexpr uint32_t MAIN_ALPHABET = MAIN_SYMBOLS;
+constexpr uint32_t DISTANCE_ALPHABET = DISTANCE_SYMBOLS;
+constexpr uint32_t REPEAT_LENGTH_ALPHABET = REPEAT_LENGTH_SYMBOLS;
+constexpr uint32_t BIT_LENGTH_ALPHABET = BIT_LENGTH_SYMBOLS;
+constexpr uint32_t TABLE_LENGTHS = NORMAL_LENGTHS;
+constexpr uint32_t MAX_CODE_BITS = MAX_CODE_LENGTH;
+using ::BIT_LENGTH_FIELD_BITS;
 
 // Main symbols.
-constexpr uint32_t SYM_REPEAT_LAST = 256;      // same length and distance as the last match
-constexpr uint32_t SYM_RECENT_FIRST = 257;     // 257..260: a distance of the ring, newest first
-constexpr uint32_t SYM_SHORT_FIRST = 261;      // 261..268: length 2 at a short distance
-constexpr uint32_t SYM_NEW_TABLES = 269;       // a table header follows
-constexpr uint32_t SYM_MATCH_FIRST = 270;      // 270..297: length slot; a distance slot follows
-constexpr uint32_t RECENT_DISTANCES = 4;
-constexpr uint32_t SHORT_SLOTS = 8;
-constexpr uint32_t LENGTH_SLOTS = 28;
+constexpr uint32_t SYM_REPEAT_LAST = REPEAT_MATCH;        // same length and distance as the last match
+constexpr uint32_t SYM_RECENT_FIRST = FIRST_RECENT_MATCH; // a distance of the ring, newest first
+constexpr uint32_t SYM_SHORT_FIRST = FIRST_SHORT_MATCH;   // length 2 at a short distance
+constexpr uint32_t SYM_NEW_TABLES = MAIN_NEW_TABLES;      // a table header follows
+constexpr uint32_t SYM_MATCH_FIRST = FIRST_LONG_MATCH;    // length slot; a distance slot follows
+using ::RECENT_DISTANCES;
+constexpr uint32_t SHORT_SLOTS = SHORT_DISTANCE_SLOTS;
+using ::LENGTH_SLOTS;
 
 // Code-length symbols of a table header.
-constexpr uint32_t CL_REPEAT_PREVIOUS = 16;    // 2 extra bits: 3..6 copies of the length before
-constexpr uint32_t CL_ZEROS_SHORT = 17;        // 3 extra bits: 3..10 zeros
-constexpr uint32_t CL_ZEROS_LONG = 18;         // 7 extra bits: 11..138 zeros
+constexpr uint32_t CL_REPEAT_PREVIOUS = BIT_LENGTH_REPEAT;
+constexpr uint32_t CL_ZEROS_SHORT = BIT_LENGTH_ZEROS;
+constexpr uint32_t CL_ZEROS_LONG = BIT_LENGTH_LONG_ZEROS;
 
-constexpr uint32_t LENGTH_BASE[LENGTH_SLOTS] = {0,  1,  2,  3,  4,  5,  6,  7,   8,   10,  12,  14,  16,  20,
-                                                24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-constexpr uint32_t LENGTH_BITS[LENGTH_SLOTS] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                                2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-constexpr uint32_t SHORT_DISTANCE_BASE[SHORT_SLOTS] = {0, 4, 8, 16, 32, 64, 128, 192};
-constexpr uint32_t SHORT_DISTANCE_BITS[SHORT_SLOTS] = {2, 2, 3, 4, 5, 6, 6, 6};
+using ::LENGTH_BASE;
+using ::LENGTH_BITS;
+using ::SHORT_DISTANCE_BASE;
+using ::SHORT_DISTANCE_BITS;
 
-constexpr uint32_t DistanceBase(uint32_t slot)
-{
-    if (slot < 4)
-        return slot;
-    if (slot < 34)
-        return (2u | (slot & 1)) << (slot / 2 - 1);
-    return 0x20000 + (slot - 34) * 0x10000;
-}
-constexpr uint32_t DistanceBits(uint32_t slot) { return slot < 4 ? 0 : slot < 34 ? slot / 2 - 1 : 16; }
+constexpr uint32_t DistanceBase(uint32_t slot) { return DISTANCE_BASE[slot]; }
+constexpr uint32_t DistanceBits(uint32_t slot) { return DISTANCE_BITS[slot]; }
 
 // Lengths a slot can carry before the increases: 3..258 for main matches, 2..257 for the ring.
-constexpr uint32_t MATCH_LENGTH_OFFSET = 3;
-constexpr uint32_t RECENT_LENGTH_OFFSET = 2;
-constexpr uint32_t SLOT_LENGTH_SPAN = 256;     // LENGTH_BASE and LENGTH_BITS cover 0..255
-constexpr uint32_t SHORT_MATCH_LENGTH = 2;
-constexpr uint32_t MAX_SHORT_DISTANCE = 256;
-constexpr uint32_t MAX_DISTANCE = 0x100000;    // a window's length back: the byte about to be replaced
+constexpr uint32_t MATCH_LENGTH_OFFSET = LONG_MATCH_MIN;
+constexpr uint32_t RECENT_LENGTH_OFFSET = RECENT_MATCH_MIN;
+constexpr uint32_t SLOT_LENGTH_SPAN = LENGTH_SLOT_SPAN;
+using ::SHORT_MATCH_LENGTH;
+constexpr uint32_t MAX_SHORT_DISTANCE = SHORT_DISTANCE_SPAN;
+constexpr uint32_t MAX_DISTANCE = WINDOW_SIZE;    // a window's length back: the byte about to be replaced
 
 // Distances from which the reader lengthens a match.
-constexpr uint32_t FAR_DISTANCE_1 = 0x101;     // ring matches only
-constexpr uint32_t FAR_DISTANCE_2 = 0x2000;
-constexpr uint32_t FAR_DISTANCE_3 = 0x40000;
+constexpr uint32_t FAR_DISTANCE_1 = NEAR_DISTANCE;     // ring matches only
+constexpr uint32_t FAR_DISTANCE_2 = MIDDLE_DISTANCE;
+constexpr uint32_t FAR_DISTANCE_3 = FAR_DISTANCE;
 
 constexpr uint32_t MatchIncrease(uint32_t distance)
 {
@@ -70,7 +63,7 @@ constexpr uint32_t RecentIncrease(uint32_t distance)
 }
 
 // The longest match any symbol can express: 258 + 2.
-constexpr uint32_t MAX_MATCH = MATCH_LENGTH_OFFSET + SLOT_LENGTH_SPAN - 1 + 2;
+constexpr uint32_t MAX_MATCH = LONGEST_MATCH;
 constexpr uint32_t MIN_MATCH = 2;
 
 // Slot of every length value 0..255 (the length minus its symbol's offset) and of every short
@@ -94,7 +87,7 @@ inline constexpr SlotTables SLOT_TABLES{};
 constexpr uint32_t LengthSlot(uint32_t value) { return SLOT_TABLES.length[value]; }
 
 // Slot of a distance 1..0x100000.
-inline uint32_t DistanceSlot(uint32_t distance)
+constexpr uint32_t DistanceSlot(uint32_t distance)
 {
     const uint32_t value = distance - 1;
     if (value < 4)
@@ -107,6 +100,15 @@ inline uint32_t DistanceSlot(uint32_t distance)
 
 constexpr uint32_t ShortSlot(uint32_t distance) { return SLOT_TABLES.shortDistance[distance - 1]; }
 
+constexpr bool DistanceSlotsInvert()
+{
+    for (uint32_t slot = 0; slot < DISTANCE_ALPHABET; slot++) {
+        if (DistanceSlot(DistanceBase(slot) + 1) != slot || DistanceSlot(DistanceBase(slot) + (1u << DistanceBits(slot))) != slot)
+            return false;
+    }
+    return true;
+}
+static_assert(DistanceSlotsInvert(), "DistanceSlot gives every distance the slot that covers it");
 static_assert(DistanceBase(33) + (1u << DistanceBits(33)) == 0x20000, "distance slots are contiguous at 34");
 static_assert(DistanceBase(47) + (1u << DistanceBits(47)) == MAX_DISTANCE, "distance slots reach a window back");
 static_assert(LENGTH_BASE[LENGTH_SLOTS - 1] + (1u << LENGTH_BITS[LENGTH_SLOTS - 1]) == SLOT_LENGTH_SPAN,
