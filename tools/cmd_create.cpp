@@ -255,7 +255,8 @@ CLI::App* SetupCreate(CLI::App& app)
         "packed); nothing of it when standard error is not a terminal, or with -q.\n"
         "Exit status:\n"
         "  0   written\n"
-        "  1   bad arguments, or refused (nothing written)\n"
+        "  1   bad arguments (a malformed SOURCE_DATE_EPOCH, an unreadable --files-from, -o - on a\n"
+        "      terminal included), or refused (nothing written)\n"
         "  3   writing failed\n"
         "  74  standard output cannot be written");
     create->add_option("-o,--output", args.output, "archive or installer to write; - for standard output")
