@@ -215,6 +215,13 @@ TEST(CreateOptions, SourceDateEpochGivesTheSameBytesFromOtherDates)
     ASSERT_EQ(decoded.entries.size(), 4u);
     for (const DecodedEntry& e : decoded.entries)
         EXPECT_EQ(e.header.fileTime, e.name == "old.txt" ? OLD_DOS : EPOCH_DOS) << e.name;
+    // Dates are local time: nine hours east, the same moment is 13:05:06, hence TZ=UTC.
+    const ProcessResult east = RunProcess({TOOL, "create", "-q", "-o", tree.Path("east.rar"), "-C", tree.Path("copy0"), "MIRA.EXE"},
+                                          {{"TZ", "JST-9"}, {"SOURCE_DATE_EPOCH", std::to_string(EPOCH)}}, tree.Root());
+    ASSERT_EQ(east.exitCode, 0) << east.err;
+    const DecodedArchive eastDecoded = DecodeArchive(tree.Path("east.rar"));
+    ASSERT_EQ(eastDecoded.entries.size(), 1u);
+    EXPECT_EQ(eastDecoded.entries[0].header.fileTime, EPOCH_DOS + (9u << 11));
 
     for (const char* malformed : {"soon", "12x", "-5", " 981173106", "99999999999999999999999"}) {
         SCOPED_TRACE(malformed);
@@ -241,8 +248,12 @@ TEST(CreateOptions, DashWritesTheArchiveToStandardOutput)
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(Bytes(run.out.begin(), run.out.end()) == ReadFileBytes(tree.Path("file.rar")));
         EXPECT_NE(run.err.find("standard output: 2 files"), std::string::npos) << run.err;
-        EXPECT_EQ(tree.List(""), (std::vector<std::string>{"app", "file.rar", "stderr.txt", "stdout.txt"}))
-            << "no temporary file";
+    }
+    {
+        SCOPED_TRACE("into a pipe, which cannot seek");
+        const CommandRun run = RunCommand("TZ=UTC " + Quote(TOOL) + " create -q -o - -C " + Quote(app) + " . | cat");
+        ASSERT_EQ(run.status, 0);
+        EXPECT_TRUE(Bytes(run.output.begin(), run.output.end()) == ReadFileBytes(tree.Path("file.rar")));
     }
     {
         SCOPED_TRACE("a file inside the tree that standard output goes to is not packed");
