@@ -88,7 +88,8 @@ TEST(CreateOptions, ExcludeLeavesOutWhatMatchesIgnoringCase)
         SCOPED_TRACE(c.name);
         const std::string out = tree.Path("out.rar");
         const CommandRun run =
-            RunCommand(Quote(TOOL) + " create -q " + c.options + " -o " + Quote(out) + " -C " + Quote(tree.Path("app")) + " . 2>&1");
+            // The PATH right after --exclude's PATTERN stays a PATH.
+            RunCommand(Quote(TOOL) + " create -q -o " + Quote(out) + " -C " + Quote(tree.Path("app")) + " " + c.options + " . 2>&1");
         ASSERT_EQ(run.status, 0) << run.output;
         std::vector<std::string> expected;
         for (const std::string& name : all) {
@@ -238,6 +239,7 @@ TEST(CreateOptions, DashWritesTheArchiveToStandardOutput)
     TestTree tree;
     tree.Write("app/MIRA.EXE", BinaryData(50000, 7));
     tree.Write("app/doc/readme.txt", TextData(8000, 8));
+    tree.Write("app/packed.zip", RandomData(4000, 9));   // stored when not solid: written over in place
     const std::string app = tree.Path("app");
     const std::map<std::string, std::string> env = {{"TZ", "UTC"}};
     const ProcessResult toFile = RunProcess({TOOL, "create", "-o", tree.Path("file.rar"), "-C", app, "."}, env, tree.Root());
@@ -247,19 +249,23 @@ TEST(CreateOptions, DashWritesTheArchiveToStandardOutput)
         const ProcessResult run = RunProcess({TOOL, "create", "-o", "-", "-C", app, "."}, env, tree.Root());
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(Bytes(run.out.begin(), run.out.end()) == ReadFileBytes(tree.Path("file.rar")));
-        EXPECT_NE(run.err.find("standard output: 2 files"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("standard output: 3 files"), std::string::npos) << run.err;
     }
     {
-        SCOPED_TRACE("into a pipe, which cannot seek");
-        const CommandRun run = RunCommand("TZ=UTC " + Quote(TOOL) + " create -q -o - -C " + Quote(app) + " . | cat");
+        SCOPED_TRACE("into a pipe, which cannot seek, with a stored entry");
+        const ProcessResult stored =
+            RunProcess({TOOL, "create", "--no-solid", "-o", tree.Path("stored.rar"), "-C", app, "."}, env, tree.Root());
+        ASSERT_EQ(stored.exitCode, 0) << stored.err;
+        ASSERT_NE(stored.out.find("1 stored"), std::string::npos) << stored.out;
+        const CommandRun run = RunCommand("TZ=UTC " + Quote(TOOL) + " create -q --no-solid -o - -C " + Quote(app) + " . | cat");
         ASSERT_EQ(run.status, 0);
-        EXPECT_TRUE(Bytes(run.output.begin(), run.output.end()) == ReadFileBytes(tree.Path("file.rar")));
+        EXPECT_TRUE(Bytes(run.output.begin(), run.output.end()) == ReadFileBytes(tree.Path("stored.rar")));
     }
     {
         SCOPED_TRACE("a file inside the tree that standard output goes to is not packed");
         const CommandRun run = RunCommand("cd " + Quote(app) + " && " + Quote(TOOL) + " create -q -o - . > self.rar");
         ASSERT_EQ(run.status, 0);
-        EXPECT_EQ(NamesIn(tree.Path("app/self.rar")), (std::vector<std::string>{"MIRA.EXE", "doc/", "doc/readme.txt"}));
+        EXPECT_EQ(NamesIn(tree.Path("app/self.rar")), (std::vector<std::string>{"MIRA.EXE", "doc/", "doc/readme.txt", "packed.zip"}));
     }
     {
         SCOPED_TRACE("a refusal writes nothing there");

@@ -67,6 +67,13 @@ TEST(Refusals, EachNamesItsCauseAndWritesNothing)
              o.walk.links = LinkHandling::FOLLOW;
          },
          CREATE_REFUSED, "dangling: is a symbolic link that leads nowhere"},
+        {"followed links in a circle",
+         [](const TestTree& t, CreateOptions& o) {
+             ASSERT_EQ(symlink("ring2", t.Path("in/ring1").c_str()), 0);
+             ASSERT_EQ(symlink("ring1", t.Path("in/ring2").c_str()), 0);
+             o.walk.links = LinkHandling::FOLLOW;
+         },
+         CREATE_REFUSED, "ring1: is a symbolic link in a circle of links"},
         {"followed folder link back to the root",
          [](const TestTree& t, CreateOptions& o) {
              ASSERT_EQ(symlink("..", t.Path("in/sub/up").c_str()), 0);

@@ -67,7 +67,8 @@ bool StatusOf(Walker& w, const std::string& hostPath, const std::string& shown, 
         return false;
     }
     if (stat(hostPath.c_str(), &st) != 0) {
-        w.problems.push_back(shown + ": is a symbolic link that leads nowhere (" + std::strerror(errno) + ")");
+        w.problems.push_back(shown + (errno == ELOOP ? ": is a symbolic link in a circle of links, which leads nowhere"
+                                                     : ": is a symbolic link that leads nowhere (" + std::string(std::strerror(errno)) + ")"));
         return false;
     }
     return true;
