@@ -177,6 +177,12 @@ TEST(CreateOptions, LinksAreRefusedFollowedOrSkipped)
         }
     }
     {
+        SCOPED_TRACE("an excluded link is not refused");
+        const CommandRun run = RunCommand(create + "--exclude 'l?' 2>&1");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"a.txt", "dir/", "dir/b.txt"}));
+    }
+    {
         SCOPED_TRACE("not both");
         const CommandRun run = RunCommand(create + "--follow-links --skip-links 2>&1");
         EXPECT_EQ(run.status, 1) << run.output;
