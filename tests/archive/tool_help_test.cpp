@@ -34,7 +34,7 @@ TEST(ToolHelp, PlaceholdersSayWhatGoesThere)
         {"list", {"ARCHIVE REQUIRED", "NAME|GLOB ..."}},
         {"test", {"ARCHIVE REQUIRED", "NAME|GLOB ..."}},
         {"extract", {"ARCHIVE REQUIRED", "DIR REQUIRED", "NAME|GLOB ..."}},
-        {"create", {"-o,--output OUT", "-C,--root ROOT", "--sfx STUB", "PATH ... REQUIRED"}},
+        {"create", {"-o,--output OUT", "-C,--root ROOT", "--sfx STUB", "PATH ...", "--files-from FILE", "--exclude PATTERN"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);

@@ -56,7 +56,10 @@ TEST(CreateTool, HelpSaysWhatIsRefused)
 {
     const CommandRun run = RunCommand(Quote(TOOL) + " create --help");
     EXPECT_EQ(run.status, 0);
-    for (const char* promise : {"Symbolic links and special files", "REFUSED", "131053", "code page 850", "-5"})
+    for (const char* promise : {"Symbolic links and special files", "REFUSED", "131053", "code page 850", "-5", "--exclude",
+                                "case of ASCII letters is ignored", "--files-from", "--follow-links", "--skip-links",
+                                "TZ=UTC together\nwith SOURCE_DATE_EPOCH", "standard output", "progress bar",
+                                "no such folder"})
         EXPECT_NE(run.output.find(promise), std::string::npos) << promise;
 }
 

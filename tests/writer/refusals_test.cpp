@@ -48,6 +48,46 @@ TEST(Refusals, EachNamesItsCauseAndWritesNothing)
          CREATE_REFUSED, "link: is a symbolic link"},
         {"named pipe", [](const TestTree& t, CreateOptions&) { ASSERT_EQ(mkfifo(t.Path("in/pipe").c_str(), 0600), 0); },
          CREATE_REFUSED, "pipe: is a pipe"},
+        {"named pipe, links skipped",
+         [](const TestTree& t, CreateOptions& o) {
+             ASSERT_EQ(mkfifo(t.Path("in/pipe").c_str(), 0600), 0);
+             o.walk.links = LinkHandling::SKIP;
+         },
+         CREATE_REFUSED, "pipe: is a pipe"},
+        {"followed link to a pipe",
+         [](const TestTree& t, CreateOptions& o) {
+             ASSERT_EQ(mkfifo(t.Path("pipe").c_str(), 0600), 0);
+             ASSERT_EQ(symlink("../pipe", t.Path("in/lp").c_str()), 0);
+             o.walk.links = LinkHandling::FOLLOW;
+         },
+         CREATE_REFUSED, "lp: is a pipe"},
+        {"followed link that leads nowhere",
+         [](const TestTree& t, CreateOptions& o) {
+             ASSERT_EQ(symlink("absent", t.Path("in/dangling").c_str()), 0);
+             o.walk.links = LinkHandling::FOLLOW;
+         },
+         CREATE_REFUSED, "dangling: is a symbolic link that leads nowhere"},
+        {"followed links in a circle",
+         [](const TestTree& t, CreateOptions& o) {
+             ASSERT_EQ(symlink("ring2", t.Path("in/ring1").c_str()), 0);
+             ASSERT_EQ(symlink("ring1", t.Path("in/ring2").c_str()), 0);
+             o.walk.links = LinkHandling::FOLLOW;
+         },
+         CREATE_REFUSED, "ring1: is a symbolic link in a circle of links"},
+        {"followed folder link back to the root",
+         [](const TestTree& t, CreateOptions& o) {
+             ASSERT_EQ(symlink("..", t.Path("in/sub/up").c_str()), 0);
+             o.walk.links = LinkHandling::FOLLOW;
+         },
+         CREATE_REFUSED, "sub/up: leads back to"},
+        {"followed folder link back to a folder on a given path",
+         [](const TestTree& t, CreateOptions& o) {
+             t.Write("in/sub/deeper/file", {'f'});
+             ASSERT_EQ(symlink("..", t.Path("in/sub/deeper/up").c_str()), 0);
+             o.paths = {"sub/deeper"};
+             o.walk.links = LinkHandling::FOLLOW;
+         },
+         CREATE_REFUSED, "sub/deeper/up: leads back to sub, a folder it lies in"},
         {"names OS/2 takes for one",
          [](const TestTree& t, CreateOptions&) { t.Write("in/OK.TXT", {2}); }, CREATE_REFUSED,
          "has the same name as"},

@@ -1,12 +1,14 @@
 #include "tools/archive_writer/archive_create.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "archive/archive_context.h"
@@ -107,16 +109,16 @@ bool CopyStored(const ArchiveContext* crcContext, const SourceEntry& entry, uint
 
 // Reads the new file back the way the installer does: the marker must be found where it was
 // written, and every header must pass its checksum.
-bool VerifyHeaders(const std::string& path, uint64_t stubBytes, uint64_t expectedEntries, std::string& error)
+bool VerifyHeaders(TemporaryFile& file, uint64_t stubBytes, uint64_t expectedEntries, std::string& error)
 {
     ContextPtr context = NewCrcContext();
     if (!context) {
         error = "out of memory";
         return false;
     }
-    context->archiveStream = std::fopen(path.c_str(), "rb");
+    context->archiveStream = file.OpenReadBack();
     if (context->archiveStream == nullptr) {
-        error = path + ": cannot be read back";
+        error = "cannot be read back";
         return false;
     }
     bool ok = OpenArchiveAtFirstBlock(context.get()) != 0;
@@ -153,16 +155,37 @@ bool VerifyHeaders(const std::string& path, uint64_t stubBytes, uint64_t expecte
     return ok;
 }
 
+// The installer makes a folder only to put a file in it: a folder entry with no file under it
+// never appears on the target.
+void WarnOfEmptyFolders(const std::vector<SourceEntry>& entries, std::vector<std::string>& warnings)
+{
+    std::set<std::string> holdingFiles;
+    for (const SourceEntry& e : entries) {
+        if (e.directory)
+            continue;
+        for (size_t slash = e.relativePath.find('/'); slash != std::string::npos; slash = e.relativePath.find('/', slash + 1))
+            holdingFiles.insert(e.relativePath.substr(0, slash));
+    }
+    for (const SourceEntry& e : entries) {
+        if (e.directory && holdingFiles.count(e.relativePath) == 0)
+            warnings.push_back(e.relativePath + "/: holds no file; it is stored, but the installer makes no folder without a file in it");
+    }
+}
+
 }  // namespace
 
 int CreateArchive(const CreateOptions& options, CreateReport& report, std::vector<std::string>& errors)
 {
     report = CreateReport{};
     std::vector<SourceEntry> entries;
-    CollectEntries(options.root, options.paths, entries, errors);
-    // An earlier archive under the output's name, inside the tree, is not packed into its successor.
+    CollectEntries(options.root, options.paths, options.walk, entries, errors, report.warnings);
+    const bool toStandardOutput = options.output == STANDARD_OUTPUT;
+    const std::string shownOutput = toStandardOutput ? "standard output" : options.output;
+    // An earlier archive under the output's name (or the file standard output goes to), inside
+    // the tree, is not packed into its successor.
     struct stat outputStat {};
-    if (stat(options.output.c_str(), &outputStat) == 0) {
+    if (toStandardOutput ? fstat(STDOUT_FILENO, &outputStat) == 0 && S_ISREG(outputStat.st_mode)
+                         : stat(options.output.c_str(), &outputStat) == 0) {
         std::erase_if(entries, [&](const SourceEntry& e) {
             return e.device == static_cast<uint64_t>(outputStat.st_dev) && e.inode == static_cast<uint64_t>(outputStat.st_ino);
         });
@@ -188,6 +211,7 @@ int CreateArchive(const CreateOptions& options, CreateReport& report, std::vecto
         errors.push_back("nothing to archive");
     if (!errors.empty())
         return CREATE_REFUSED;
+    WarnOfEmptyFolders(entries, report.warnings);
 
     ContextPtr crcContext = NewCrcContext();
     if (!crcContext) {
@@ -196,7 +220,7 @@ int CreateArchive(const CreateOptions& options, CreateReport& report, std::vecto
     }
     std::string error;
     TemporaryFile file;
-    if (!file.Create(options.output, error)) {
+    if (!(toStandardOutput ? file.CreateInMemory(error) : file.Create(options.output, error))) {
         errors.push_back(error);
         return CREATE_FAILED;
     }
@@ -207,7 +231,7 @@ int CreateArchive(const CreateOptions& options, CreateReport& report, std::vecto
         return CREATE_FAILED;
     };
     if (!WriteAll(out, stub) || !WriteAll(out, MarkerAndMainHeader(crcContext.get(), options.solid)))
-        return fail(options.output + ": cannot write");
+        return fail(shownOutput + ": cannot write");
     report.stubBytes = stub.size();
     if (options.onStart)
         options.onStart(total);
@@ -219,7 +243,7 @@ int CreateArchive(const CreateOptions& options, CreateReport& report, std::vecto
     for (const SourceEntry& entry : entries) {
         EntryHeader header;
         header.name = entry.name;
-        header.fileTime = DosDateTime(entry.modified);
+        header.fileTime = DosDateTime(options.latestDate ? std::min(entry.modified, *options.latestDate) : entry.modified);
         header.fileAttr = DosAttributes(entry.mode, entry.directory);
         header.method = method;
         if (options.solid && streamStarted)
@@ -228,7 +252,7 @@ int CreateArchive(const CreateOptions& options, CreateReport& report, std::vecto
         if (entry.directory) {
             header.flags |= LHD_DIRECTORY;
             if (!WriteAll(out, FileHeaderBytes(crcContext.get(), header)))
-                return fail(options.output + ": cannot write");
+                return fail(shownOutput + ": cannot write");
             report.directories++;
             continue;
         }
@@ -236,8 +260,10 @@ int CreateArchive(const CreateOptions& options, CreateReport& report, std::vecto
         header.unpSize = static_cast<uint32_t>(entry.size);
         // The header goes in first with the sizes unknown, and again once they are.
         if (!WriteAll(out, FileHeaderBytes(crcContext.get(), header)))
-            return fail(options.output + ": cannot write");
+            return fail(shownOutput + ": cannot write");
         const int64_t dataPos = ftello(out);
+        if (options.onFile)
+            options.onFile(entry.relativePath);
         FILE* in = std::fopen(entry.hostPath.c_str(), "rb");
         if (in == nullptr)
             return fail(entry.relativePath + ": cannot be read");
@@ -270,7 +296,7 @@ int CreateArchive(const CreateOptions& options, CreateReport& report, std::vecto
             return fail("the archive would grow beyond 2 GiB, which the installer cannot address");
         if (fseeko(out, headerPos, SEEK_SET) != 0 || !WriteAll(out, FileHeaderBytes(crcContext.get(), header)) ||
             fseeko(out, endPos, SEEK_SET) != 0)
-            return fail(options.output + ": cannot write");
+            return fail(shownOutput + ": cannot write");
         report.files++;
         report.bytesIn += entry.size;
         doneBytes += entry.size;
@@ -281,9 +307,9 @@ int CreateArchive(const CreateOptions& options, CreateReport& report, std::vecto
     report.bytesOut = static_cast<uint64_t>(end) - stub.size();
     report.counts = compressor.Counts();
     if (std::fflush(out) != 0)
-        return fail(options.output + ": cannot write");
-    if (!VerifyHeaders(file.Path(), stub.size(), entries.size(), error))
-        return fail(options.output + ": " + error);
+        return fail(shownOutput + ": cannot write");
+    if (!VerifyHeaders(file, stub.size(), entries.size(), error))
+        return fail(shownOutput + ": " + error);
     if (!file.Commit(static_cast<long>(end), options.stub.empty() ? ARCHIVE_MODE : INSTALLER_MODE, error))
         return fail(error);
     return CREATE_OK;

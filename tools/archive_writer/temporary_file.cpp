@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -83,8 +84,37 @@ bool TemporaryFile::Create(const std::string& finalPath, std::string& error)
     return true;
 }
 
+bool TemporaryFile::CreateInMemory(std::string& error)
+{
+    inMemory_ = true;
+    stream_ = open_memstream(&memory_, &memorySize_);
+    if (stream_ == nullptr) {
+        error = std::string("standard output: cannot hold the archive in memory: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+FILE* TemporaryFile::OpenReadBack()
+{
+    if (!inMemory_)
+        return std::fopen(path_.c_str(), "rb");
+    if (std::fflush(stream_) != 0 || memorySize_ == 0)
+        return nullptr;
+    return fmemopen(memory_, memorySize_, "rb");
+}
+
 bool TemporaryFile::Commit(long size, unsigned mode, std::string& error)
 {
+    if (inMemory_) {
+        const size_t bytes = static_cast<size_t>(size);
+        bool ok = std::fflush(stream_) == 0 && bytes <= memorySize_;
+        ok = ok && std::fwrite(memory_, 1, bytes, stdout) == bytes && std::fflush(stdout) == 0;
+        if (!ok)
+            error = std::string("standard output: cannot write: ") + std::strerror(errno);
+        Discard();
+        return ok;
+    }
     bool ok = std::fflush(stream_) == 0 && ftruncate(fileno(stream_), size) == 0;
     const mode_t mask = umask(0);
     umask(mask);
@@ -106,6 +136,9 @@ void TemporaryFile::Discard()
     if (stream_ != nullptr)
         std::fclose(stream_);
     stream_ = nullptr;
+    std::free(memory_);
+    memory_ = nullptr;
+    memorySize_ = 0;
     if (!path_.empty())
         unlink(path_.c_str());
     path_.clear();

@@ -1,5 +1,7 @@
 // The output under construction: a temporary file beside the final name, renamed into place only
 // when complete. Until then a failure, or an interrupt (SIGINT, SIGTERM, SIGHUP), removes it.
+// For standard output, which may be a pipe that cannot seek, the output is built in memory and
+// written out only when complete, so that a failure writes nothing there.
 #pragma once
 
 #include <cstdio>
@@ -16,10 +18,14 @@ public:
 
     // Creates the file in the directory of `finalPath`; false with `error` set when it cannot.
     bool Create(const std::string& finalPath, std::string& error);
+    // Builds the output in memory, for standard output.
+    bool CreateInMemory(std::string& error);
     FILE* Stream() const { return stream_; }
-    const std::string& Path() const { return path_; }
+    // A new stream that reads what was written so far (flushed first), or nullptr; the caller
+    // closes it.
+    FILE* OpenReadBack();
     // Cuts the file at `size`, closes it, gives it `mode` (less the umask) and renames it to the
-    // final path.
+    // final path; in memory, writes the first `size` bytes to standard output.
     bool Commit(long size, unsigned mode, std::string& error);
     void Discard();
 
@@ -27,6 +33,9 @@ private:
     std::string finalPath_;
     std::string path_;
     FILE* stream_ = nullptr;
+    char* memory_ = nullptr;   // the output in memory, and its size at the last flush
+    size_t memorySize_ = 0;
+    bool inMemory_ = false;
 };
 
 }  // namespace writer
