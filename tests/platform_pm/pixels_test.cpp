@@ -15,6 +15,7 @@
 #include "platform/pm/gpi.h"
 #include "platform/pm/pointer_file.h"
 #include "resources/resources.h"
+#include "tests/platform_pm/sample_installer.h"
 #include "tests/support/run_command.h"
 
 namespace {
@@ -80,9 +81,7 @@ protected:
         char pattern[] = "/tmp/mira-pixels-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        const CommandRun made = RunCommand(std::string("'") + MIRA_ARCHIVE_TOOL + "' create -q --sfx '" +
-                                           MIRA_INSTALL_STUB + "' -o '" + dir_ + "/INSTALL.EXE' -C '" +
-                                           MIRA_SOURCE_DIR + "/sample' . 2>&1");
+        const CommandRun made = MakeSampleInstaller(dir_);
         ASSERT_EQ(made.status, 0) << made.output;
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }

@@ -23,6 +23,7 @@
 
 #include "platform/display/pixel_image.h"
 #include "platform/pm/gpi.h"
+#include "tests/platform_pm/sample_installer.h"
 #include "tests/support/run_command.h"
 
 namespace {
@@ -85,9 +86,7 @@ protected:
         char pattern[] = "/tmp/mira-x11-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        const CommandRun made = RunCommand(std::string("'") + MIRA_ARCHIVE_TOOL + "' create -q --sfx '" +
-                                           MIRA_INSTALL_STUB + "' -o '" + dir_ + "/INSTALL.EXE' -C '" +
-                                           MIRA_SOURCE_DIR + "/sample' . 2>&1");
+        const CommandRun made = MakeSampleInstaller(dir_);
         ASSERT_EQ(made.status, 0) << made.output;
         StartServer();
     }
