@@ -299,3 +299,27 @@ TEST(RoundTrip, SameInputSameBytes)
         EXPECT_TRUE(a == b) << (solid ? "solid" : "non-solid") << " archives of the same input differ";
     }
 }
+
+TEST(RoundTrip, NothingFollowsTheLastEntry)
+{
+    // A stored entry is written over its longer packed data: what stood behind it must not stay
+    // behind the archive's end, where the writer's own check of the headers, and then the
+    // reader, would walk into it. The last entry is one that does not shrink, of many contents.
+    TestTree tree;
+    for (uint32_t seed = 0; seed < 16; seed++) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Corpus corpus;
+        Add(tree, corpus, "a/packs.txt", TextData(3000, 40));
+        Add(tree, corpus, "z.bin", RandomData(100 + seed, seed));
+        corpus.directories = {"a"};
+        CreateOptions options = OptionsFor(tree, "plain.rar");
+        options.solid = false;
+        CreateReport report;
+        Create(options, report);
+        const DecodedArchive archive = ExpectRoundTrip(options.output, corpus);
+        uint64_t walked = sizeof MARKER_BLOCK + archive.mainHeader.headSize;
+        for (const DecodedEntry& e : archive.entries)
+            walked += e.header.headSize + e.header.packSize;
+        EXPECT_EQ(ReadFileBytes(options.output).size(), walked);
+    }
+}

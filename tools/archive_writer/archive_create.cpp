@@ -378,7 +378,7 @@ int CreateArchive(const CreateOptions& options, CreateReport& report, std::vecto
     const int64_t end = ftello(out);
     report.bytesOut = static_cast<uint64_t>(end) - stub.size();
     report.counts = compressor.Counts();
-    if (std::fflush(out) != 0)
+    if (!file.Cut(static_cast<long>(end)))
         return fail(options.output + ": cannot write");
     if (!VerifyHeaders(file.Path(), stub.size(), entries.size(), error))
         return fail(options.output + ": " + error);

@@ -83,6 +83,11 @@ bool TemporaryFile::Create(const std::string& finalPath, std::string& error)
     return true;
 }
 
+bool TemporaryFile::Cut(long size)
+{
+    return std::fflush(stream_) == 0 && ftruncate(fileno(stream_), size) == 0;
+}
+
 bool TemporaryFile::Commit(long size, unsigned mode, std::string& error)
 {
     bool ok = std::fflush(stream_) == 0 && ftruncate(fileno(stream_), size) == 0;

@@ -18,6 +18,9 @@ public:
     bool Create(const std::string& finalPath, std::string& error);
     FILE* Stream() const { return stream_; }
     const std::string& Path() const { return path_; }
+    // Cuts the file at `size`: a stored entry written over its longer packed data leaves bytes
+    // behind the archive's end that a reader must not meet.
+    bool Cut(long size);
     // Cuts the file at `size`, closes it, gives it `mode` (less the umask) and renames it to the
     // final path.
     bool Commit(long size, unsigned mode, std::string& error);
