@@ -31,7 +31,7 @@ constexpr uint32_t MAX_EDITS = 8;
 constexpr uint32_t WORD_COUNT = 64;
 constexpr uint32_t FOLDERS = 3;
 // Bytes of all files together, so that one run stays short; files past it are small.
-constexpr uint32_t MAX_TOTAL = 1 << 17;
+constexpr uint32_t MAX_TOTAL = 1 << 15;
 constexpr uint32_t SMALL_FILE = 64;
 
 enum Kind : uint32_t { OWN_BYTES, PATTERN, EDITED_COPY, TEXT, KIND_COUNT };

@@ -14,11 +14,13 @@ constexpr uint32_t READ_CHUNK = MAX_APPEND;
 constexpr CompressionSettings LEVELS[MAX_LEVEL] = {
     // chain depth, good length, nice length, hash bits; lazy below, insert below, skip shift,
     // optimal parse; block tokens
-    {{4, 8, 24, 18}, {0, 16, 4, 0}, 16384},
-    {{6, 12, 32, 18}, {12, 24, 5, 0}, 16384},
-    {{8, 16, 32, 18}, {32, 32, 5, 0}, 16384},
-    {{16, 16, 48, 19}, {0, 0, 6, 32}, 16384},
-    {{64, 32, 128, 19}, {0, 0, 7, 64}, 16384},
+    // Blocks of 8192 tokens: with blocks running on across entries, shorter blocks follow the
+    // changes of the data between files more closely than the code's header costs.
+    {{4, 8, 24, 18}, {0, 16, 4, 0}, 8192},
+    {{6, 12, 32, 18}, {12, 24, 5, 0}, 8192},
+    {{8, 16, 32, 18}, {32, 32, 5, 0}, 8192},
+    {{16, 16, 48, 19}, {0, 0, 6, 32}, 8192},
+    {{128, 32, 128, 19}, {0, 0, 7, 64}, 8192},
 };
 }  // namespace
 
