@@ -18,6 +18,7 @@ struct CreateArguments {
     std::vector<std::string> paths;
     std::string stub;
     bool noSolid = false;
+    bool group = false;
     bool quiet = false;
     bool counts = false;
     int level = writer::DEFAULT_LEVEL;
@@ -44,6 +45,7 @@ int RunCreate(const CreateArguments& args)
     options.paths = args.paths;
     options.stub = args.stub;
     options.solid = !args.noSolid;
+    options.groupByKind = args.group;
     options.level = args.level;
     std::optional<Progress> progress;
     options.onStart = [&](uint64_t total) { progress.emplace(total, !args.quiet); };
@@ -103,6 +105,9 @@ void SetupCreate(CLI::App& app)
     create->add_option("-C,--root", args.root, "directory the paths are relative to (default: the current one)");
     create->add_option("--sfx", args.stub, "write this stub first, making an installer");
     create->add_flag("--no-solid", args.noSolid, "start every file afresh; store files that would not shrink");
+    create->add_flag("--group", args.group,
+                     "directories first, then files of a kind (by their first bytes, then their extension) next to "
+                     "each other, which packs a solid archive smaller");
     create->add_flag("-q,--quiet", args.quiet, "no progress and no summary");
     create->add_flag("--counts", args.counts, "print how often each kind of symbol was used");
     for (int level = writer::MIN_LEVEL; level <= writer::MAX_LEVEL; level++) {

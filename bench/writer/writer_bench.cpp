@@ -160,11 +160,12 @@ int main(int argc, char** argv)
     const Packer& gzip = packers[0];
     std::printf("\npayload: %llu bytes (%.1f MB); tar of it: %llu bytes; fastest of %d rounds\n",
                 static_cast<unsigned long long>(bytesIn), bytesIn / MB, static_cast<unsigned long long>(FileSize(tar)), rounds);
-    std::printf("| %-26s | %12s | %11s | %8s | %11s |\n", "packer", "bytes", "÷ gzip -9", "MB/s", "× gzip -9");
+    std::printf("| %-26s | %12s | %12s | %8s | %11s |\n", "packer", "bytes", "bytes ratio", "MB/s", "× gzip -9");
     std::printf("|%s|%s|%s|%s|%s|\n", std::string(28, '-').c_str(), std::string(14, '-').c_str(),
-                std::string(13, '-').c_str(), std::string(10, '-').c_str(), std::string(13, '-').c_str());
+                std::string(14, '-').c_str(), std::string(10, '-').c_str(), std::string(13, '-').c_str());
     for (const Packer& p : packers)
-        std::printf("| %-26s | %12llu | %11.3f | %8.1f | %11.2f |\n", p.name.c_str(), static_cast<unsigned long long>(p.bytes),
+        std::printf("| %-26s | %12llu | %12.3f | %8.1f | %11.2f |\n", p.name.c_str(), static_cast<unsigned long long>(p.bytes),
                     static_cast<double>(p.bytes) / gzip.bytes, bytesIn / MB / p.seconds, gzip.seconds / p.seconds);
+    std::printf("bytes ratio: size ÷ gzip -9's; × gzip -9: speed ÷ gzip -9's (input MB per second)\n");
     return 0;
 }

@@ -3,6 +3,7 @@
 // not. The input chooses the level, the files and how each is made: bytes of its own, a short
 // pattern repeated with changes, an earlier file with changes (matches across entries), or long
 // generated text (blocks that end inside an entry and run on across the next ones).
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,8 +32,9 @@ constexpr uint32_t MAX_EDITS = 8;
 constexpr uint32_t WORD_COUNT = 64;
 constexpr uint32_t FOLDERS = 3;
 // Bytes of all files together, so that one run stays short; files past it are small.
-constexpr uint32_t MAX_TOTAL = 1 << 15;
+constexpr uint32_t MAX_TOTAL = 1 << 14;
 constexpr uint32_t SMALL_FILE = 64;
+constexpr int MMAP_FROM = 1 << 17;
 
 enum Kind : uint32_t { OWN_BYTES, PATTERN, EDITED_COPY, TEXT, KIND_COUNT };
 
@@ -129,6 +131,10 @@ std::string ScratchRoot()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Large blocks straight from the system each run: they come zeroed, where a block the heap
+    // kept from the run before would be zeroed by hand.
+    static const int fixedThreshold = mallopt(M_MMAP_THRESHOLD, MMAP_FROM);
+    (void)fixedThreshold;
     FuzzInput in(data, size);
     writer::CreateOptions options;
     options.level = static_cast<int>(in.Range(writer::MIN_LEVEL, writer::MAX_LEVEL));

@@ -323,3 +323,39 @@ TEST(RoundTrip, NothingFollowsTheLastEntry)
         EXPECT_EQ(ReadFileBytes(options.output).size(), walked);
     }
 }
+
+TEST(RoundTrip, GroupedByKind)
+{
+    // Programs, pictures, packed files, text and other binaries spread over folders: grouped, the
+    // directories come first, then each kind in one run, text by extension, each run in walk order.
+    TestTree tree;
+    Corpus corpus;
+    auto with = [](std::vector<uint8_t> head, const std::vector<uint8_t>& rest) {
+        head.insert(head.end(), rest.begin(), rest.end());
+        return head;
+    };
+    Add(tree, corpus, "a/readme.txt", TextData(2000, 50));
+    Add(tree, corpus, "a/tool.exe", with({'M', 'Z'}, BinaryData(3000, 51)));
+    Add(tree, corpus, "a/logo.png", with({0x89, 'P', 'N', 'G'}, RandomData(500, 52)));
+    Add(tree, corpus, "b/setup.h", TextData(1500, 53));
+    Add(tree, corpus, "b/lib.so", with({0x7F, 'E', 'L', 'F'}, BinaryData(2000, 54)));
+    Add(tree, corpus, "b/notes.txt", TextData(900, 55));
+    Add(tree, corpus, "b/old.gz", with({0x1F, 0x8B}, RandomData(700, 56)));
+    Add(tree, corpus, "c/table.dat", BinaryData(800, 57));
+    Add(tree, corpus, "c/empty", {});
+    corpus.directories = {"a", "b", "c"};
+    CreateOptions options = OptionsFor(tree, "grouped.rar");
+    options.groupByKind = true;
+    CreateReport report;
+    Create(options, report);
+    const DecodedArchive archive = ExpectRoundTrip(options.output, corpus);
+    std::vector<std::string> order;
+    for (const DecodedEntry& e : archive.entries)
+        order.push_back(e.name);
+    const std::vector<std::string> expected = {"a", "b", "c", "a\\tool.exe", "b\\lib.so", "a\\logo.png", "b\\old.gz",
+                                               "c\\empty", "b\\setup.h", "a\\readme.txt", "b\\notes.txt", "c\\table.dat"};
+    EXPECT_EQ(order, expected);
+    const std::vector<uint8_t> first = ReadFileBytes(options.output);
+    Create(options, report);
+    EXPECT_TRUE(first == ReadFileBytes(options.output)) << "grouping is not deterministic";
+}

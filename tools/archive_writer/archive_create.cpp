@@ -19,6 +19,7 @@
 #include "tools/archive_writer/archive_layout.h"
 #include "tools/archive_writer/archive_names.h"
 #include "tools/archive_writer/directory_walk.h"
+#include "tools/archive_writer/kind_order.h"
 #include "tools/archive_writer/temporary_file.h"
 
 namespace writer {
@@ -273,6 +274,8 @@ int CreateArchive(const CreateOptions& options, CreateReport& report, std::vecto
     report = CreateReport{};
     std::vector<SourceEntry> entries;
     CollectEntries(options.root, options.paths, entries, errors);
+    if (options.groupByKind)
+        GroupByKind(entries);
     // An earlier archive under the output's name, inside the tree, is not packed into its successor.
     struct stat outputStat {};
     if (stat(options.output.c_str(), &outputStat) == 0) {

@@ -20,6 +20,7 @@ struct CreateOptions {
     std::vector<std::string> paths;
     std::string stub;          // empty: a plain archive
     bool solid = true;
+    bool groupByKind = false;  // files of a kind next to each other (GroupByKind), not in walk order
     int level = DEFAULT_LEVEL;
     std::function<void(uint64_t totalBytes)> onStart;
     std::function<void(uint64_t doneBytes, uint64_t doneFiles)> onProgress;
