@@ -32,6 +32,7 @@ struct CreateArguments {
     bool followLinks = false;
     bool skipLinks = false;
     bool noSolid = false;
+    bool group = false;
     bool quiet = false;
     bool counts = false;
     int level = writer::DEFAULT_LEVEL;
@@ -151,6 +152,7 @@ int RunCreate(const CreateArguments& args)
     options.paths = args.paths;
     options.stub = args.stub;
     options.solid = !args.noSolid;
+    options.groupByKind = args.group;
     options.level = args.level;
     std::string error;
     if (!args.filesFrom.empty() && !ReadPathList(args.filesFrom, options.paths, error))
@@ -275,6 +277,9 @@ CLI::App* SetupCreate(CLI::App& app)
         ->type_name("ROOT");
     create->add_option("--sfx", args.stub, "write this stub first, making an installer")->type_name("STUB");
     create->add_flag("--no-solid", args.noSolid, "start every file afresh; store files that would not shrink");
+    create->add_flag("--group", args.group,
+                     "directories first, then files of a kind (by their first bytes, then their extension) next to "
+                     "each other, which packs a solid archive smaller");
     create->add_flag("-q,--quiet", args.quiet, "no progress and no summary");
     create->add_flag("--counts", args.counts, "print how often each kind of symbol was used");
     for (int level = writer::MIN_LEVEL; level <= writer::MAX_LEVEL; level++) {

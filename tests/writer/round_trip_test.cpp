@@ -299,3 +299,63 @@ TEST(RoundTrip, SameInputSameBytes)
         EXPECT_TRUE(a == b) << (solid ? "solid" : "non-solid") << " archives of the same input differ";
     }
 }
+
+TEST(RoundTrip, NothingFollowsTheLastEntry)
+{
+    // A stored entry is written over its longer packed data: what stood behind it must not stay
+    // behind the archive's end, where the writer's own check of the headers, and then the
+    // reader, would walk into it. The last entry is one that does not shrink, of many contents.
+    TestTree tree;
+    for (uint32_t seed = 0; seed < 16; seed++) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Corpus corpus;
+        Add(tree, corpus, "a/packs.txt", TextData(3000, 40));
+        Add(tree, corpus, "z.bin", RandomData(100 + seed, seed));
+        corpus.directories = {"a"};
+        CreateOptions options = OptionsFor(tree, "plain.rar");
+        options.solid = false;
+        CreateReport report;
+        Create(options, report);
+        const DecodedArchive archive = ExpectRoundTrip(options.output, corpus);
+        uint64_t walked = sizeof MARKER_BLOCK + archive.mainHeader.headSize;
+        for (const DecodedEntry& e : archive.entries)
+            walked += e.header.headSize + e.header.packSize;
+        EXPECT_EQ(ReadFileBytes(options.output).size(), walked);
+    }
+}
+
+TEST(RoundTrip, GroupedByKind)
+{
+    // Programs, pictures, packed files, text and other binaries spread over folders: grouped, the
+    // directories come first, then each kind in one run, text by extension, each run in walk order.
+    TestTree tree;
+    Corpus corpus;
+    auto with = [](std::vector<uint8_t> head, const std::vector<uint8_t>& rest) {
+        head.insert(head.end(), rest.begin(), rest.end());
+        return head;
+    };
+    Add(tree, corpus, "a/readme.txt", TextData(2000, 50));
+    Add(tree, corpus, "a/tool.exe", with({'M', 'Z'}, BinaryData(3000, 51)));
+    Add(tree, corpus, "a/logo.png", with({0x89, 'P', 'N', 'G'}, RandomData(500, 52)));
+    Add(tree, corpus, "b/setup.h", TextData(1500, 53));
+    Add(tree, corpus, "b/lib.so", with({0x7F, 'E', 'L', 'F'}, BinaryData(2000, 54)));
+    Add(tree, corpus, "b/notes.txt", TextData(900, 55));
+    Add(tree, corpus, "b/old.gz", with({0x1F, 0x8B}, RandomData(700, 56)));
+    Add(tree, corpus, "c/table.dat", BinaryData(800, 57));
+    Add(tree, corpus, "c/empty", {});
+    corpus.directories = {"a", "b", "c"};
+    CreateOptions options = OptionsFor(tree, "grouped.rar");
+    options.groupByKind = true;
+    CreateReport report;
+    Create(options, report);
+    const DecodedArchive archive = ExpectRoundTrip(options.output, corpus);
+    std::vector<std::string> order;
+    for (const DecodedEntry& e : archive.entries)
+        order.push_back(e.name);
+    const std::vector<std::string> expected = {"a", "b", "c", "a\\tool.exe", "b\\lib.so", "a\\logo.png", "b\\old.gz",
+                                               "c\\empty", "b\\setup.h", "a\\readme.txt", "b\\notes.txt", "c\\table.dat"};
+    EXPECT_EQ(order, expected);
+    const std::vector<uint8_t> first = ReadFileBytes(options.output);
+    Create(options, report);
+    EXPECT_TRUE(first == ReadFileBytes(options.output)) << "grouping is not deterministic";
+}

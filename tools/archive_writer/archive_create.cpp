@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/archive_context.h"
@@ -17,6 +21,7 @@
 #include "tools/archive_writer/archive_layout.h"
 #include "tools/archive_writer/archive_names.h"
 #include "tools/archive_writer/directory_walk.h"
+#include "tools/archive_writer/kind_order.h"
 #include "tools/archive_writer/temporary_file.h"
 #include "tools/entry_walk/entry_walk.h"
 
@@ -155,6 +160,7 @@ bool VerifyHeaders(TemporaryFile& file, uint64_t stubBytes, uint64_t expectedEnt
     return ok;
 }
 
+
 // The installer makes a folder only to put a file in it: a folder entry with no file under it
 // never appears on the target.
 void WarnOfEmptyFolders(const std::vector<SourceEntry>& entries, std::vector<std::string>& warnings)
@@ -172,6 +178,117 @@ void WarnOfEmptyFolders(const std::vector<SourceEntry>& entries, std::vector<std
     }
 }
 
+// Writes entries in archive order while their packed data arrives, which for a solid stream is
+// later than the entry was read: an entry waits here from the time it is read until its data
+// has ended, and the entries behind it wait with it. A file's header goes in first with the
+// sizes unknown, and again once they are.
+class EntryQueue {
+public:
+    EntryQueue(FILE* out, const ArchiveContext* crcContext, bool solid, CreateReport& report)
+        : out_(out), crcContext_(crcContext), solid_(solid), report_(report)
+    {
+    }
+
+    void Push(const SourceEntry& source, const EntryHeader& header) { waiting_.push_back({&source, header, 0, 0}); }
+
+    // Writes the directories at the front, which need no data.
+    bool WriteReady()
+    {
+        while (!waiting_.empty() && waiting_.front().source->directory) {
+            if (!WriteAll(out_, FileHeaderBytes(crcContext_, waiting_.front().header)))
+                return Fail(output_ + ": cannot write");
+            report_.directories++;
+            waiting_.pop_front();
+        }
+        return true;
+    }
+
+    bool Bytes(const uint8_t* bytes, size_t count)
+    {
+        return StartFront() && (count == 0 || std::fwrite(bytes, 1, count, out_) == count || Fail(output_ + ": cannot write"));
+    }
+
+    bool EntryEnd(const EntryResult& result)
+    {
+        if (!StartFront())
+            return false;
+        Waiting& w = waiting_.front();
+        const SourceEntry& entry = *w.source;
+        w.header.dataCrc = result.dataCrc;
+        uint64_t packed = result.packedSize;
+        if (!solid_ && packed >= entry.size) {
+            // Stored entries leave the reader's state untouched, so only a stream of its own may
+            // hold one.
+            if (fseeko(out_, w.dataPos, SEEK_SET) != 0 || !CopyStored(crcContext_, entry, result.dataCrc, out_))
+                return Fail(entry.relativePath + ": changed while it was archived, or cannot be read");
+            w.header.method = METHOD_STORED;
+            packed = entry.size;
+            report_.storedFiles++;
+        }
+        if (packed > MAX_ENTRY_SIZE)
+            return Fail(entry.relativePath + ": packs to more than the 4 GiB an entry can hold");
+        w.header.packSize = static_cast<uint32_t>(packed);
+        const int64_t endPos = w.dataPos + static_cast<int64_t>(packed);
+        if (endPos > MAX_ARCHIVE_END)
+            return Fail("the archive would grow beyond 2 GiB, which the installer cannot address");
+        if (fseeko(out_, w.headerPos, SEEK_SET) != 0 || !WriteAll(out_, FileHeaderBytes(crcContext_, w.header)) ||
+            fseeko(out_, endPos, SEEK_SET) != 0)
+            return Fail(output_ + ": cannot write");
+        report_.files++;
+        report_.bytesIn += entry.size;
+        waiting_.pop_front();
+        started_ = false;
+        return WriteReady();
+    }
+
+    void SetOutputName(const std::string& name) { output_ = name; }
+    bool Empty() const { return waiting_.empty(); }
+    // The first problem met, naming its path; empty when none was.
+    const std::string& Error() const { return error_; }
+
+private:
+    struct Waiting {
+        const SourceEntry* source;
+        EntryHeader header;
+        int64_t headerPos;
+        int64_t dataPos;
+    };
+
+    bool Fail(const std::string& message)
+    {
+        if (error_.empty())
+            error_ = message;
+        return false;
+    }
+
+    // Puts in the header of the file whose data comes next.
+    bool StartFront()
+    {
+        if (started_)
+            return true;
+        if (!WriteReady())
+            return false;
+        if (waiting_.empty())
+            return Fail("packed data arrived for no entry");
+        Waiting& w = waiting_.front();
+        w.headerPos = ftello(out_);
+        if (!WriteAll(out_, FileHeaderBytes(crcContext_, w.header)))
+            return Fail(output_ + ": cannot write");
+        w.dataPos = ftello(out_);
+        started_ = true;
+        return true;
+    }
+
+    FILE* out_;
+    const ArchiveContext* crcContext_;
+    bool solid_;
+    CreateReport& report_;
+    std::string output_;
+    std::deque<Waiting> waiting_;
+    bool started_ = false;   // the front file's header is in
+    std::string error_;
+};
+
 }  // namespace
 
 int CreateArchive(const CreateOptions& options, CreateReport& report, std::vector<std::string>& errors)
@@ -179,6 +296,8 @@ int CreateArchive(const CreateOptions& options, CreateReport& report, std::vecto
     report = CreateReport{};
     std::vector<SourceEntry> entries;
     CollectEntries(options.root, options.paths, options.walk, entries, errors, report.warnings);
+    if (options.groupByKind)
+        GroupByKind(entries);
     const bool toStandardOutput = options.output == STANDARD_OUTPUT;
     const std::string shownOutput = toStandardOutput ? "standard output" : options.output;
     // An earlier archive under the output's name (or the file standard output goes to), inside
@@ -237,9 +356,17 @@ int CreateArchive(const CreateOptions& options, CreateReport& report, std::vecto
         options.onStart(total);
 
     const uint8_t method = static_cast<uint8_t>(METHOD_FASTEST + std::clamp(options.level, MIN_LEVEL, MAX_LEVEL) - 1);
-    StreamCompressor compressor(SettingsForLevel(options.level), crcContext.get());
+    EntryQueue queue(out, crcContext.get(), options.solid, report);
+    queue.SetOutputName(shownOutput);
+    uint64_t readBytes = 0;
+    PackedSink sink;
+    sink.bytes = [&](const uint8_t* bytes, size_t count) { return queue.Bytes(bytes, count); };
+    sink.entryEnd = [&](const EntryResult& result) { return queue.EntryEnd(result); };
+    StreamCompressor compressor(SettingsForLevel(options.level), crcContext.get(), sink);
+    auto failCompressing = [&](const std::string& message) {
+        return fail(queue.Error().empty() ? message : queue.Error());
+    };
     bool streamStarted = false;   // a file has opened the solid stream
-    uint64_t doneBytes = 0;
     for (const SourceEntry& entry : entries) {
         EntryHeader header;
         header.name = entry.name;
@@ -248,65 +375,42 @@ int CreateArchive(const CreateOptions& options, CreateReport& report, std::vecto
         header.method = method;
         if (options.solid && streamStarted)
             header.flags |= LHD_SOLID;
-        const int64_t headerPos = ftello(out);
         if (entry.directory) {
             header.flags |= LHD_DIRECTORY;
-            if (!WriteAll(out, FileHeaderBytes(crcContext.get(), header)))
-                return fail(shownOutput + ": cannot write");
-            report.directories++;
+            queue.Push(entry, header);
+            if (!queue.WriteReady())
+                return failCompressing(shownOutput + ": cannot write");
             continue;
         }
         header.flags |= DICTIONARY_1MB;
         header.unpSize = static_cast<uint32_t>(entry.size);
-        // The header goes in first with the sizes unknown, and again once they are.
-        if (!WriteAll(out, FileHeaderBytes(crcContext.get(), header)))
-            return fail(shownOutput + ": cannot write");
-        const int64_t dataPos = ftello(out);
+        queue.Push(entry, header);
         if (options.onFile)
             options.onFile(entry.relativePath);
         FILE* in = std::fopen(entry.hostPath.c_str(), "rb");
         if (in == nullptr)
             return fail(entry.relativePath + ": cannot be read");
-        EntryResult result;
         const bool continueStream = options.solid && streamStarted;
-        const bool ok = compressor.CompressEntry(in, entry.size, continueStream, out, result, error, [&](uint64_t done) {
+        const bool ok = compressor.CompressEntry(in, entry.size, continueStream, error, [&](uint64_t done) {
             if (options.onProgress)
-                options.onProgress(doneBytes + done, report.files);
+                options.onProgress(readBytes + done, report.files);
         });
         std::fclose(in);
         if (!ok)
-            return fail(entry.relativePath + ": " + error);
+            return failCompressing(entry.relativePath + ": " + error);
         streamStarted = true;
-        header.dataCrc = result.dataCrc;
-        uint64_t packed = result.packedSize;
-        if (!options.solid && packed >= entry.size) {
-            // Stored entries leave the reader's state untouched, so only a stream of its own may
-            // hold one.
-            if (fseeko(out, dataPos, SEEK_SET) != 0 || !CopyStored(crcContext.get(), entry, result.dataCrc, out))
-                return fail(entry.relativePath + ": changed while it was archived, or cannot be read");
-            header.method = METHOD_STORED;
-            packed = entry.size;
-            report.storedFiles++;
-        }
-        if (packed > MAX_ENTRY_SIZE)
-            return fail(entry.relativePath + ": packs to more than the 4 GiB an entry can hold");
-        header.packSize = static_cast<uint32_t>(packed);
-        const int64_t endPos = dataPos + static_cast<int64_t>(packed);
-        if (endPos > MAX_ARCHIVE_END)
-            return fail("the archive would grow beyond 2 GiB, which the installer cannot address");
-        if (fseeko(out, headerPos, SEEK_SET) != 0 || !WriteAll(out, FileHeaderBytes(crcContext.get(), header)) ||
-            fseeko(out, endPos, SEEK_SET) != 0)
-            return fail(shownOutput + ": cannot write");
-        report.files++;
-        report.bytesIn += entry.size;
-        doneBytes += entry.size;
+        readBytes += entry.size;
         if (options.onProgress)
-            options.onProgress(doneBytes, report.files);
+            options.onProgress(readBytes, report.files);
     }
+    if (!compressor.Finish(error) || !queue.WriteReady())
+        return failCompressing(shownOutput + ": " + error);
+    if (!queue.Empty())
+        return fail(shownOutput + ": entries left unwritten");
     const int64_t end = ftello(out);
     report.bytesOut = static_cast<uint64_t>(end) - stub.size();
     report.counts = compressor.Counts();
-    if (std::fflush(out) != 0)
+    if (!file.Cut(static_cast<long>(end)))
         return fail(shownOutput + ": cannot write");
     if (!VerifyHeaders(file, stub.size(), entries.size(), error))
         return fail(shownOutput + ": " + error);

@@ -27,6 +27,7 @@ struct CreateOptions {
     std::vector<std::string> paths;
     std::string stub;          // empty: a plain archive
     bool solid = true;
+    bool groupByKind = false;  // files of a kind next to each other (GroupByKind), not in walk order
     int level = DEFAULT_LEVEL;
     WalkOptions walk;          // links, exclusions
     // Dates later than this are stored as this (a reproducible build's SOURCE_DATE_EPOCH).

@@ -124,6 +124,18 @@ void BlockEncoder::UseLengths(const CodeLengths& lengths)
 
 void BlockEncoder::EncodeBlock(const std::vector<Token>& tokens, BitWriter& out)
 {
+    BeginBlock(tokens, out);
+    WriteTokens(tokens, 0, tokens.size(), out);
+}
+
+void BlockEncoder::WriteTokens(const std::vector<Token>& tokens, size_t begin, size_t end, BitWriter& out)
+{
+    for (size_t i = begin; i < end; i++)
+        WriteToken(tokens[i], out);
+}
+
+void BlockEncoder::BeginBlock(const std::vector<Token>& tokens, BitWriter& out)
+{
     if (tokens.empty() && !headerDue_)
         return;
     const BlockHistogram histogram = HistogramOf(tokens);
@@ -134,21 +146,15 @@ void BlockEncoder::EncodeBlock(const std::vector<Token>& tokens, BitWriter& out)
         nextBits = HistogramBits(histogram, next);
         // Planning a header costs more than the rest of the block; when even the smallest header
         // could not pay, the code in force serves and the plan is not needed.
-        if (keepBits <= current_.Main()[SYM_NEW_TABLES] + TABLE_HEADER_FIXED_BITS + nextBits) {
-            for (const Token& t : tokens)
-                WriteToken(t, out);
+        if (keepBits <= current_.Main()[SYM_NEW_TABLES] + TABLE_HEADER_FIXED_BITS + nextBits)
             return;
-        }
     }
     // StartStream cleared current_, which is then also the reader's cleared previous lengths.
     const TableHeaderPlan plan = PlanTableHeader(next, current_);
     if (!headerDue_) {
         const uint64_t changeBits = current_.Main()[SYM_NEW_TABLES] + plan.bits + nextBits;
-        if (keepBits <= changeBits) {
-            for (const Token& t : tokens)
-                WriteToken(t, out);
+        if (keepBits <= changeBits)
             return;
-        }
         out.Put(mainCodes_[SYM_NEW_TABLES], current_.Main()[SYM_NEW_TABLES]);
         counts_.newTables++;
     }
@@ -166,8 +172,6 @@ void BlockEncoder::EncodeBlock(const std::vector<Token>& tokens, BitWriter& out)
     }
     headerDue_ = false;
     UseLengths(next);
-    for (const Token& t : tokens)
-        WriteToken(t, out);
 }
 
 void BlockEncoder::WriteToken(const Token& t, BitWriter& out)

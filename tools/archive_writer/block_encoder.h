@@ -3,6 +3,7 @@
 // tracks the code lengths the reader holds, which carry over from entry to entry in a solid stream.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,11 @@ public:
     // Codes `tokens` to `out`. With no tokens, sends only what the reader expects (the header at a
     // stream's start).
     void EncodeBlock(const std::vector<Token>& tokens, BitWriter& out);
+    // EncodeBlock in two steps, so that a block can span entries: BeginBlock picks the block's code
+    // and sends the change, if any; WriteTokens then sends tokens [begin, end) under it, a stretch
+    // at a time, with entry ends (byte alignment) between the stretches.
+    void BeginBlock(const std::vector<Token>& tokens, BitWriter& out);
+    void WriteTokens(const std::vector<Token>& tokens, size_t begin, size_t end, BitWriter& out);
 
     const CodeLengths& Lengths() const { return current_; }
     const SymbolCounts& Counts() const { return counts_; }

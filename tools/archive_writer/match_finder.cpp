@@ -15,7 +15,8 @@ constexpr uint32_t COMPARE_SLACK = 8;
 static_assert(HISTORY_CAPACITY - MAX_APPEND - MAX_MATCH - MAX_DISTANCE >= CHAIN_SIZE,
               "a slide always frees room for the next append");
 
-void ShiftPositions(std::vector<uint32_t>& positions, uint32_t shift)
+template <typename Positions>
+void ShiftPositions(Positions& positions, uint32_t shift)
 {
     for (uint32_t& p : positions)
         p = p > shift ? p - shift : 0;
@@ -24,9 +25,9 @@ void ShiftPositions(std::vector<uint32_t>& positions, uint32_t shift)
 
 MatchFinder::MatchFinder(const MatchFinderSettings& settings)
     : settings_(settings),
-      buffer_(HISTORY_CAPACITY + COMPARE_SLACK, 0),
-      head_(size_t{1} << settings.hashBits, 0),
-      chain_(CHAIN_SIZE, 0),
+      buffer_(HISTORY_CAPACITY + COMPARE_SLACK),
+      head_(size_t{1} << settings.hashBits),
+      chain_(CHAIN_SIZE),
       head3_(size_t{1} << HASH3_BITS, 0),
       pairHead_(PAIR_COUNT, 0)
 {

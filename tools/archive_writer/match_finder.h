@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/archive_writer/zeroed_array.h"
+
 namespace writer {
 
 struct MatchFinderSettings {
@@ -54,9 +56,9 @@ private:
     void PrefetchHeads(uint32_t pos) const;
 
     MatchFinderSettings settings_;
-    std::vector<uint8_t> buffer_;
-    std::vector<uint32_t> head_;     // position + 1 of the latest occurrence of a hash, 0 for none
-    std::vector<uint32_t> chain_;    // per position (modulo its size): position + 1 of the previous one
+    ZeroedArray<uint8_t> buffer_;
+    ZeroedArray<uint32_t> head_;     // position + 1 of the latest occurrence of a hash, 0 for none
+    ZeroedArray<uint32_t> chain_;    // per position (modulo its size): position + 1 of the previous one
     std::vector<uint32_t> head3_;    // per three-byte hash: position + 1 of its latest occurrence
     std::vector<uint32_t> pairHead_; // per byte pair: position + 1 of its latest occurrence
     uint32_t end_ = 0;

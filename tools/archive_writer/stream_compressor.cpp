@@ -1,6 +1,7 @@
 #include "tools/archive_writer/stream_compressor.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "archive/checksum.h"
 
@@ -13,11 +14,13 @@ constexpr uint32_t READ_CHUNK = MAX_APPEND;
 constexpr CompressionSettings LEVELS[MAX_LEVEL] = {
     // chain depth, good length, nice length, hash bits; lazy below, insert below, skip shift,
     // optimal parse; block tokens
-    {{4, 8, 24, 18}, {0, 16, 4, 0}, 16384},
-    {{6, 12, 32, 18}, {12, 24, 5, 0}, 16384},
-    {{8, 16, 32, 18}, {32, 32, 5, 0}, 16384},
-    {{16, 16, 48, 19}, {0, 0, 6, 32}, 16384},
-    {{64, 32, 128, 19}, {0, 0, 7, 64}, 16384},
+    // Blocks of 8192 tokens: with blocks running on across entries, shorter blocks follow the
+    // changes of the data between files more closely than the code's header costs.
+    {{4, 8, 24, 18}, {0, 16, 4, 0}, 8192},
+    {{6, 12, 32, 18}, {12, 24, 5, 0}, 8192},
+    {{8, 16, 32, 18}, {32, 32, 5, 0}, 8192},
+    {{16, 16, 48, 19}, {0, 0, 6, 32}, 8192},
+    {{128, 32, 128, 19}, {0, 0, 7, 64}, 8192},
 };
 }  // namespace
 
@@ -26,39 +29,75 @@ CompressionSettings SettingsForLevel(int level)
     return LEVELS[std::clamp(level, MIN_LEVEL, MAX_LEVEL) - 1];
 }
 
-StreamCompressor::StreamCompressor(const CompressionSettings& settings, const ArchiveContext* crcContext)
+StreamCompressor::StreamCompressor(const CompressionSettings& settings, const ArchiveContext* crcContext,
+                                   PackedSink sink)
     : settings_(settings),
       crcContext_(crcContext),
       finder_(settings.finder),
       parser_(finder_, settings.parser),
       optimalParser_(finder_, settings.parser.optimalWhole, settings.parser.skipShift),
+      sink_(std::move(sink)),
       chunk_(READ_CHUNK)
 {
 }
 
-bool StreamCompressor::Drain(FILE* out, EntryResult& result, std::string& error)
+bool StreamCompressor::Drain(std::string& error)
 {
     std::vector<uint8_t>& bytes = bits_.Bytes();
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+    if (!bytes.empty() && !sink_.bytes(bytes.data(), bytes.size())) {
         error = "cannot write the archive";
         return false;
     }
-    result.packedSize += bytes.size();
+    packed_ += bytes.size();
     bits_.DropBytes();
     return true;
 }
 
-bool StreamCompressor::CompressEntry(FILE* in, uint64_t size, bool continueStream, FILE* out, EntryResult& result,
-                                     std::string& error, const std::function<void(uint64_t)>& onProgress)
+bool StreamCompressor::CodeBlock(std::string& error)
 {
-    result = EntryResult{};
+    encoder_.BeginBlock(tokens_, bits_);
+    size_t begin = 0;
+    for (const EntryCut& cut : cuts_) {
+        encoder_.WriteTokens(tokens_, begin, cut.tokenEnd, bits_);
+        begin = cut.tokenEnd;
+        // Each entry's packed data starts on a byte boundary in the reader's fresh buffer.
+        bits_.AlignToByte();
+        if (!Drain(error))
+            return false;
+        EntryResult result;
+        result.packedSize = packed_;
+        result.dataCrc = cut.dataCrc;
+        packed_ = 0;
+        if (!sink_.entryEnd(result)) {
+            error = "cannot write the archive";
+            return false;
+        }
+    }
+    encoder_.WriteTokens(tokens_, begin, tokens_.size(), bits_);
+    costs_.Update(encoder_.Lengths());
+    tokens_.clear();
+    cuts_.clear();
+    return Drain(error);
+}
+
+bool StreamCompressor::Finish(std::string& error)
+{
+    if (cuts_.empty())
+        return true;
+    return CodeBlock(error);
+}
+
+bool StreamCompressor::CompressEntry(FILE* in, uint64_t size, bool continueStream, std::string& error,
+                                     const std::function<void(uint64_t)>& onProgress)
+{
     if (!continueStream) {
+        if (!Finish(error))
+            return false;
         finder_.Reset();
         history_ = MatchHistory{};
         encoder_.StartStream();
+        bits_ = BitWriter{};
     }
-    bits_ = BitWriter{};
-    tokens_.clear();
     uint32_t crc = CRC32_START;
     uint64_t remaining = size;
     uint32_t pos = finder_.End();
@@ -83,23 +122,12 @@ bool StreamCompressor::CompressEntry(FILE* in, uint64_t size, bool continueStrea
         pos = settings_.parser.optimalWhole != 0
                   ? optimalParser_.Parse(pos, stop, costs_, history_, tokens_, settings_.blockTokens)
                   : parser_.Parse(pos, stop, costs_, history_, tokens_, settings_.blockTokens);
-        if (tokens_.size() >= settings_.blockTokens) {
-            encoder_.EncodeBlock(tokens_, bits_);
-            costs_.Update(encoder_.Lengths());
-            tokens_.clear();
-            if (!Drain(out, result, error))
-                return false;
-        }
+        if (tokens_.size() >= settings_.blockTokens && !CodeBlock(error))
+            return false;
         if (lastChunk && pos >= finder_.End())
             break;
     }
-    encoder_.EncodeBlock(tokens_, bits_);
-    costs_.Update(encoder_.Lengths());
-    tokens_.clear();
-    bits_.AlignToByte();
-    if (!Drain(out, result, error))
-        return false;
-    result.dataCrc = ~crc;
+    cuts_.push_back({tokens_.size(), ~crc});
     return true;
 }
 

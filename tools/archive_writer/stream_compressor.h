@@ -1,7 +1,10 @@
 // Compresses entries one after another into the packed stream: reads an entry's bytes in chunks
 // into the match finder's history, parses them into blocks of tokens and codes each block. In a
 // solid stream the history, the match ring and the code carry over from one entry to the next,
-// exactly as the reader carries them; a new stream forgets all three.
+// exactly as the reader carries them; a new stream forgets all three. A block of a solid stream
+// runs on across entry ends: the reader starts a solid entry with the code in force, so a small
+// file costs no code of its own, and an entry's packed data is complete only once the block that
+// holds its end is coded, which may be several entries later.
 #pragma once
 
 #include <cstdint>
@@ -37,20 +40,37 @@ struct EntryResult {
     uint32_t dataCrc = 0;   // standard CRC-32 of the bytes read
 };
 
+// Where the packed data goes, in stream order: `bytes` belong to the oldest entry not yet ended,
+// `entryEnd` ends it. Either returns false when it cannot take them (the compressor then fails).
+struct PackedSink {
+    std::function<bool(const uint8_t* bytes, size_t count)> bytes;
+    std::function<bool(const EntryResult& result)> entryEnd;
+};
+
 class StreamCompressor {
 public:
-    StreamCompressor(const CompressionSettings& settings, const ArchiveContext* crcContext);
+    StreamCompressor(const CompressionSettings& settings, const ArchiveContext* crcContext, PackedSink sink);
 
-    // Compresses `size` bytes from `in` to `out`. `continueStream` makes the entry solid: it
-    // starts with the state the previous entry left. `onProgress` gets the bytes read so far.
-    // False with `error` set when the input ends early or a read or write fails.
-    bool CompressEntry(FILE* in, uint64_t size, bool continueStream, FILE* out, EntryResult& result,
-                       std::string& error, const std::function<void(uint64_t)>& onProgress = {});
+    // Compresses `size` bytes from `in`. `continueStream` makes the entry solid: it starts with
+    // the state the previous entry left; otherwise every entry before it is ended first. The
+    // entry's end reaches the sink later, by Finish at the latest. `onProgress` gets the bytes
+    // read so far. False with `error` set when the input ends early or the sink fails.
+    bool CompressEntry(FILE* in, uint64_t size, bool continueStream, std::string& error,
+                       const std::function<void(uint64_t)>& onProgress = {});
+    // Codes what waits and ends every entry given so far.
+    bool Finish(std::string& error);
 
     const SymbolCounts& Counts() const { return encoder_.Counts(); }
 
 private:
-    bool Drain(FILE* out, EntryResult& result, std::string& error);
+    struct EntryCut {
+        size_t tokenEnd;   // the entry's last token is the one before this in tokens_
+        uint32_t dataCrc;
+    };
+    // Codes tokens_ as one block, ending the entries cut inside it; the tokens after the last cut
+    // belong to the entry being read.
+    bool CodeBlock(std::string& error);
+    bool Drain(std::string& error);
 
     CompressionSettings settings_;
     const ArchiveContext* crcContext_;
@@ -62,6 +82,9 @@ private:
     MatchHistory history_;
     BitWriter bits_;
     std::vector<Token> tokens_;
+    std::vector<EntryCut> cuts_;
+    PackedSink sink_;
+    uint64_t packed_ = 0;   // bytes handed over for the oldest entry not yet ended
     std::vector<uint8_t> chunk_;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -99,9 +100,20 @@ FILE* TemporaryFile::OpenReadBack()
 {
     if (!inMemory_)
         return std::fopen(path_.c_str(), "rb");
-    if (std::fflush(stream_) != 0 || memorySize_ == 0)
+    if (std::fflush(stream_) != 0)
         return nullptr;
-    return fmemopen(memory_, memorySize_, "rb");
+    const size_t size = std::min(memorySize_, cutSize_);   // the flush brought memorySize_ up to date
+    return size == 0 ? nullptr : fmemopen(memory_, size, "rb");
+}
+
+bool TemporaryFile::Cut(long size)
+{
+    if (std::fflush(stream_) != 0)
+        return false;
+    if (!inMemory_)
+        return ftruncate(fileno(stream_), size) == 0;
+    cutSize_ = static_cast<size_t>(size);
+    return cutSize_ <= memorySize_;
 }
 
 bool TemporaryFile::Commit(long size, unsigned mode, std::string& error)
@@ -139,6 +151,7 @@ void TemporaryFile::Discard()
     std::free(memory_);
     memory_ = nullptr;
     memorySize_ = 0;
+    cutSize_ = SIZE_MAX;
     if (!path_.empty())
         unlink(path_.c_str());
     path_.clear();

@@ -4,6 +4,7 @@
 // written out only when complete, so that a failure writes nothing there.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -24,6 +25,9 @@ public:
     // A new stream that reads what was written so far (flushed first), or nullptr; the caller
     // closes it.
     FILE* OpenReadBack();
+    // Cuts the output at `size`: a stored entry written over its longer packed data leaves bytes
+    // behind the archive's end that a reader must not meet. A read back then ends there too.
+    bool Cut(long size);
     // Cuts the file at `size`, closes it, gives it `mode` (less the umask) and renames it to the
     // final path; in memory, writes the first `size` bytes to standard output.
     bool Commit(long size, unsigned mode, std::string& error);
@@ -35,6 +39,7 @@ private:
     FILE* stream_ = nullptr;
     char* memory_ = nullptr;   // the output in memory, and its size at the last flush
     size_t memorySize_ = 0;
+    size_t cutSize_ = SIZE_MAX;   // in memory: where Cut ended the output
     bool inMemory_ = false;
 };
 

@@ -1,0 +1,127 @@
+// Blocks of a solid stream that run on across entry ends: the entries of one block decode with
+// the code in force when they start, a code change may fall anywhere inside an entry or right at
+// its start, and each entry's packed data still ends on its own last symbol. The compressor's
+// block size is turned down so that block ends fall at every kind of place.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "archive/archive_headers.h"
+#include "archive/checksum.h"
+#include "tests/support/archive_builder.h"
+#include "tests/writer/decode_archive.h"
+#include "tests/writer/test_tree.h"
+#include "tools/archive_writer/archive_layout.h"
+#include "tools/archive_writer/stream_compressor.h"
+
+using namespace writer;
+
+namespace {
+
+struct Packed {
+    std::vector<Bytes> entries;    // packed data of each ended entry
+    std::vector<uint32_t> crcs;
+    Bytes open;                    // bytes of the entry not yet ended
+};
+
+// The corpus: empty and one-byte files between text, a text long enough for several blocks,
+// random bytes whose literals the text's code lacks, and text again.
+std::vector<Bytes> Files()
+{
+    std::vector<Bytes> files;
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{3}, size_t{0}, size_t{17}, size_t{250}, size_t{4000}})
+        files.push_back(TextData(size, static_cast<uint32_t>(size)));
+    files.push_back(TextData(20000, 20));
+    files.push_back({});
+    files.push_back(RandomData(3000, 21));
+    files.push_back(RunData(5000, 22));
+    for (uint32_t i = 0; i < 40; i++)
+        files.push_back(TextData(20 + i * 13, 30 + i % 3));
+    files.push_back(BinaryData(30000, 23));
+    return files;
+}
+
+// Compresses the files into one solid stream, then decodes an archive of them with the reader.
+void ExpectSolidRoundTrip(int level, uint32_t blockTokens, SymbolCounts& counts)
+{
+    const std::vector<Bytes> files = Files();
+    TestTree tree;
+    std::unique_ptr<ArchiveContext, decltype(&std::free)> crc(
+        static_cast<ArchiveContext*>(std::calloc(1, sizeof(ArchiveContext))), &std::free);
+    InitCrcTable(crc.get());
+
+    Packed packed;
+    PackedSink sink;
+    sink.bytes = [&](const uint8_t* bytes, size_t count) {
+        packed.open.insert(packed.open.end(), bytes, bytes + count);
+        return true;
+    };
+    sink.entryEnd = [&](const EntryResult& result) {
+        EXPECT_EQ(result.packedSize, packed.open.size());
+        packed.entries.push_back(std::move(packed.open));
+        packed.crcs.push_back(result.dataCrc);
+        packed.open.clear();
+        return true;
+    };
+    CompressionSettings settings = SettingsForLevel(level);
+    settings.blockTokens = blockTokens;
+    StreamCompressor compressor(settings, crc.get(), sink);
+    std::string error;
+    for (size_t i = 0; i < files.size(); i++) {
+        const std::string path = tree.Path("f" + std::to_string(i));
+        tree.Write("f" + std::to_string(i), files[i]);
+        FILE* in = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        ASSERT_TRUE(compressor.CompressEntry(in, files[i].size(), i > 0, error)) << error;
+        std::fclose(in);
+        // Entries end only when the block holding their end is coded.
+        EXPECT_LE(packed.entries.size(), i);
+    }
+    ASSERT_TRUE(compressor.Finish(error)) << error;
+    ASSERT_EQ(packed.entries.size(), files.size());
+    EXPECT_TRUE(packed.open.empty());
+    counts = compressor.Counts();
+
+    std::vector<TestEntry> entries;
+    for (size_t i = 0; i < files.size(); i++) {
+        TestEntry e;
+        e.name = "F" + std::to_string(i);
+        e.packed = packed.entries[i];
+        e.unpSize = static_cast<uint32_t>(files[i].size());
+        e.dataCrc = packed.crcs[i];
+        EXPECT_EQ(e.dataCrc, StandardCrc32(files[i].data(), files[i].size())) << e.name;
+        e.flags = static_cast<uint16_t>(LONG_BLOCK | DICTIONARY_1MB | (i > 0 ? LHD_SOLID : 0));
+        e.method = static_cast<uint8_t>(METHOD_FASTEST + level - 1);
+        entries.push_back(e);
+    }
+    const DecodedArchive archive = DecodeArchive(WriteTempFile(BuildArchive(entries, MHD_SOLID)));
+    ASSERT_EQ(archive.entries.size(), files.size());
+    for (size_t i = 0; i < files.size(); i++) {
+        const DecodedEntry& e = archive.entries[i];
+        EXPECT_TRUE(e.crcHolds) << e.name;
+        EXPECT_TRUE(e.bytes == files[i]) << e.name << " differs";
+        EXPECT_LT(e.unreadBits, 8u) << e.name << ": bits behind the last symbol";
+    }
+}
+
+}  // namespace
+
+TEST(SolidBlocks, EntriesDecodeWithTheCodeCarriedAcrossTheirEnds)
+{
+    const size_t fileCount = Files().size();
+    // Blocks of a few tokens (a change mostly where the code in force lacks a symbol, so at entry
+    // starts and inside entries alike), a few entries per block, and blocks longer than most files.
+    for (const uint32_t blockTokens : {3u, 40u, 16384u}) {
+        for (const int level : {MIN_LEVEL, DEFAULT_LEVEL, MAX_LEVEL}) {
+            SCOPED_TRACE("level " + std::to_string(level) + ", blocks of " + std::to_string(blockTokens) + " tokens");
+            SymbolCounts counts;
+            ExpectSolidRoundTrip(level, blockTokens, counts);
+            if (blockTokens == 16384) {
+                EXPECT_LT(counts.tableHeaders, fileCount / 4) << "entries do not share their block's code";
+            } else {
+                EXPECT_GT(counts.newTables, 0u) << "no code change inside the stream";
+            }
+        }
+    }
+}
