@@ -155,8 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (total > MAX_TOTAL && files.back().size() > SMALL_FILE)
             files.back().resize(SMALL_FILE);
         total += files.back().size();
-        const std::string folder = "d" + std::to_string(in.Range(0, FOLDERS - 1));
-        const std::string name = "f" + std::to_string(i);
+        const std::string folder = std::string("d").append(std::to_string(in.Range(0, FOLDERS - 1)));
+        const std::string name = std::string("f").append(std::to_string(i));
         WriteFile(root + "/in/" + folder + "/" + name, files.back());
         names.push_back(folder + "\\" + name);
     }
@@ -194,3 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::filesystem::remove_all(root);
     return 0;
 }
+
+// The replay's plain runs: a round-trip input draws everything from its own bytes, so it takes
+// nothing more.
+void AppendPlainParameters(std::vector<uint8_t>&) {}

@@ -69,8 +69,8 @@ void ExpectSolidRoundTrip(int level, uint32_t blockTokens, SymbolCounts& counts)
     StreamCompressor compressor(settings, crc.get(), sink);
     std::string error;
     for (size_t i = 0; i < files.size(); i++) {
-        const std::string path = tree.Path("f" + std::to_string(i));
-        tree.Write("f" + std::to_string(i), files[i]);
+        const std::string path = tree.Path(std::string("f").append(std::to_string(i)));
+        tree.Write(std::string("f").append(std::to_string(i)), files[i]);
         FILE* in = std::fopen(path.c_str(), "rb");
         ASSERT_NE(in, nullptr);
         ASSERT_TRUE(compressor.CompressEntry(in, files[i].size(), i > 0, error)) << error;
@@ -86,7 +86,7 @@ void ExpectSolidRoundTrip(int level, uint32_t blockTokens, SymbolCounts& counts)
     std::vector<TestEntry> entries;
     for (size_t i = 0; i < files.size(); i++) {
         TestEntry e;
-        e.name = "F" + std::to_string(i);
+        e.name = std::string("F").append(std::to_string(i));
         e.packed = packed.entries[i];
         e.unpSize = static_cast<uint32_t>(files[i].size());
         e.dataCrc = packed.crcs[i];
