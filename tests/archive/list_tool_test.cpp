@@ -90,20 +90,11 @@ TEST(ListTool, GivesTheInstallersVerdictOnHeaders)
         std::vector<const char*> expected;
     };
     const TestEntry file = StoredEntry("A.TXT", "alpha");
-    TestEntry directory = StoredEntry("DIR", "");
-    directory.flags |= 0x00E0;
-    directory.fileAttr = 0x10;
-    directory.breakCrc = true;
-    Bytes brokenMain = MarkerBytes();
-    Append(brokenMain, MainHeaderBytes(0x0008, true));
-    Append(brokenMain, EntryBytes(file));
-    Bytes shortMain = MarkerBytes();
-    Append(shortMain, MainHeaderBytes(0, false, 9));
-    Append(shortMain, EntryBytes(file));
+    const TestEntry directory = BrokenDirectoryEntry("DIR");
     const Case cases[] = {
-        {"main header checksum fails", brokenMain, 3,
+        {"main header checksum fails", ArchiveWithBrokenMainHeader(file), 3,
          {"checksum FAILS", "A.TXT", "DAMAGED: the main header is refused (its checksum fails)"}},
-        {"main header shorter than read", shortMain, 3, {"DAMAGED: the main header is refused (its size is below"}},
+        {"main header shorter than read", ArchiveWithShortMainHeader(file), 3, {"DAMAGED: the main header is refused (its size is below"}},
         {"directory header checksum fails", BuildArchive({directory, file}), 3,
          {"!        0        0", "DIR\n", "! marks a header whose checksum fails"}},
         {"old format", BuildOldFormatInstaller({OldFormatStoredEntry("OLD.TXT", "old data")}), 0,

@@ -331,6 +331,19 @@ Os2HostOutcome FailHostCall(const char* callName, void* context)
     return {0, -1};
 }
 
+// Extract under the host fault (none when its call is null) and the layer's fault switch, both
+// cleared again after the call.
+Extraction ExtractUnderFaults(const std::string& archive, const std::string& target, HostFault fault, const char* faults)
+{
+    if (fault.call != nullptr)
+        Os2SetHostHook(FailHostCall, &fault);
+    Os2SetFaults(faults);
+    const Extraction run = Extract(archive, target);
+    Os2SetHostHook(nullptr, nullptr);
+    Os2SetFaults("");
+    return run;
+}
+
 TEST(ExtractDriver, TheMachinesFailuresEndTheWalkWithTheirCodeAndKeepWhatCameBefore)
 {
     // Larger than a stream's buffer, so that its writes reach the disk before its close.
@@ -363,13 +376,7 @@ TEST(ExtractDriver, TheMachinesFailuresEndTheWalkWithTheirCodeAndKeepWhatCameBef
         MachineTree tree;
         ASSERT_TRUE(tree.Ready());
         const std::string archive = ArchiveFile(entries);
-        HostFault fault = c.host;
-        if (fault.call != nullptr)
-            Os2SetHostHook(FailHostCall, &fault);
-        Os2SetFaults(c.faults);
-        const Extraction run = Extract(archive, tree.Os2("target"));
-        Os2SetHostHook(nullptr, nullptr);
-        Os2SetFaults("");
+        const Extraction run = ExtractUnderFaults(archive, tree.Os2("target"), c.host, c.faults);
 
         EXPECT_EQ(run.code, c.code);
         EXPECT_EQ(run.messages, NO_COPY);
@@ -482,13 +489,7 @@ TEST(ExtractDriver, TheSettingsFileTakesItsNameOnlyOnceItsChecksumHolds)
         if (c.badChecksum)
             settings.dataCrc ^= 1;
         const std::string archive = ArchiveFile({StoredEntry("F1.TXT", "one"), settings, StoredEntry("F3.TXT", "x")});
-        HostFault fault = c.host;
-        if (fault.call != nullptr)
-            Os2SetHostHook(FailHostCall, &fault);
-        Os2SetFaults(c.faults);
-        const Extraction run = Extract(archive, tree.Os2("target"));
-        Os2SetHostHook(nullptr, nullptr);
-        Os2SetFaults("");
+        const Extraction run = ExtractUnderFaults(archive, tree.Os2("target"), c.host, c.faults);
         EXPECT_EQ(run.code, c.code);
         EXPECT_EQ(run.messages, NO_COPY);
         EXPECT_EQ(Names(FilesUnder(tree / "target")), (std::set<std::string>{"F1.TXT"}));

@@ -141,6 +141,35 @@ Bytes BuildArchive(const std::vector<TestEntry>& entries, uint16_t mainFlags)
     return b;
 }
 
+Bytes ArchiveWithBrokenMainHeader(const TestEntry& entry)
+{
+    constexpr uint16_t SOLID_FLAG = 0x0008;
+    Bytes b = MarkerBytes();
+    Append(b, MainHeaderBytes(SOLID_FLAG, true));
+    Append(b, EntryBytes(entry));
+    return b;
+}
+
+Bytes ArchiveWithShortMainHeader(const TestEntry& entry)
+{
+    constexpr uint16_t SHORT_HEAD_SIZE = 9;
+    Bytes b = MarkerBytes();
+    Append(b, MainHeaderBytes(0, false, SHORT_HEAD_SIZE));
+    Append(b, EntryBytes(entry));
+    return b;
+}
+
+TestEntry BrokenDirectoryEntry(const std::string& name)
+{
+    constexpr uint16_t DIRECTORY_FLAGS = 0x00E0;
+    constexpr uint32_t DIRECTORY_ATTRIBUTE = 0x10;
+    TestEntry directory = StoredEntry(name, "");
+    directory.flags |= DIRECTORY_FLAGS;
+    directory.fileAttr = DIRECTORY_ATTRIBUTE;
+    directory.breakCrc = true;
+    return directory;
+}
+
 Bytes BuildOldFormatInstaller(const std::vector<TestEntry>& entries, size_t imageSize)
 {
     constexpr size_t TAG_OFFSET = 28;

@@ -40,6 +40,12 @@ TestEntry StoredEntry(const std::string& name, const std::string& content);
 
 // Marker, main header and the entries, in this order.
 Bytes BuildArchive(const std::vector<TestEntry>& entries, uint16_t mainFlags = 0);
+// The headers the installer refuses though their blocks are whole: a main header whose checksum
+// fails, one whose size is below the 13 bytes read (both followed by the entry), and a folder
+// entry whose header checksum fails.
+Bytes ArchiveWithBrokenMainHeader(const TestEntry& entry);
+Bytes ArchiveWithShortMainHeader(const TestEntry& entry);
+TestEntry BrokenDirectoryEntry(const std::string& name);
 // An installer of the old format: a fake image tagged "RSFX" at offsets 28..31, the old signature
 // as the start of a 13-byte main header (which therefore carries no checksum), then the entries.
 Bytes BuildOldFormatInstaller(const std::vector<TestEntry>& entries, size_t imageSize = 64);

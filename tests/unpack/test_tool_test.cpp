@@ -95,26 +95,17 @@ TEST(TestTool, BuiltAndDamagedArchives)
 TEST(TestTool, GivesTheInstallersVerdictOnHeaders)
 {
     const TestEntry first = StoredEntry("FIRST.TXT", "the first file\n");
-    TestEntry directory = StoredEntry("DIR", "");
-    directory.flags |= 0x00E0;
-    directory.fileAttr = 0x10;
-    directory.breakCrc = true;
-    Bytes brokenMain = MarkerBytes();
-    Append(brokenMain, MainHeaderBytes(0x0008, true));
-    Append(brokenMain, EntryBytes(first));
-    Bytes shortMain = MarkerBytes();
-    Append(shortMain, MainHeaderBytes(0, false, 9));
-    Append(shortMain, EntryBytes(first));
+    const TestEntry directory = BrokenDirectoryEntry("DIR");
     const Bytes oldFormat = BuildOldFormatInstaller(
         {OldFormatStoredEntry("OLD.TXT", "old-format data"), OldFormatStoredEntry("SUB/TWO.TXT", "and more")}, 3000);
     TestEntry oldWrongSum = OldFormatStoredEntry("BAD.TXT", "summed wrong");
     oldWrongSum.dataCrc ^= 0x0100;
 
     ExpectRuns({
-        {"main header checksum fails", brokenMain, 3,
+        {"main header checksum fails", ArchiveWithBrokenMainHeader(first), 3,
          {"header damaged", "(main header)", "1 entries, 15 bytes: 1 OK, 0 failed",
           "DAMAGED: the main header is refused (its checksum fails)"}},
-        {"main header shorter than read", shortMain, 3,
+        {"main header shorter than read", ArchiveWithShortMainHeader(first), 3,
          {"(main header)", "DAMAGED: the main header is refused (its size is below the 13 bytes read)"}},
         {"directory header checksum fails", BuildArchive({directory, first}), 3,
          {"header damaged", "DIR\n", "2 entries, 15 bytes: 1 OK, 1 failed"}},
