@@ -274,11 +274,13 @@ inline void PutLiteral(LoopState& s, uint32_t entry)
 }
 
 // A pass of the loop that begins with a literal goes on with up to this many literals in all,
-// while the next symbol is a literal and the entry is not complete.
-constexpr uint32_t RUN_LITERALS = 3;
-static_assert(RUN_LITERALS * MAX_CODE_LENGTH <= LONGEST_STEP_BITS && RUN_LITERALS <= LONGEST_MATCH,
+// while the next symbol is a literal and the entry is not complete. Every literal of a run comes
+// from the quick look-up (a long code ends it, or goes the long way alone), so each reads at
+// most QUICK_BITS bits.
+constexpr uint32_t RUN_LITERALS = 4;
+static_assert(RUN_LITERALS * QUICK_BITS <= LONGEST_STEP_BITS && RUN_LITERALS <= LONGEST_MATCH,
               "a run of literals reads and writes no more than one pass may");
-static_assert(RUN_LITERALS * MAX_CODE_LENGTH + QUICK_BITS <= BUFFER_MIN_BITS,
+static_assert(RUN_LITERALS * QUICK_BITS + QUICK_BITS <= BUFFER_MIN_BITS,
               "after a run from one refill, QUICK_BITS are left for the next look-up");
 
 // One symbol of the loop, after its tests. Returns true when it read new tables: the input and
@@ -350,7 +352,7 @@ inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* inp
 // LONGEST_STEP_BITS bits and writes at most LONGEST_MATCH bytes, and the literals of a run
 // before the last at most RUN_EXTRA_BITS bits and RUN_EXTRA_BYTES bytes. Those passes may skip
 // the tests and behave exactly as if they had made them.
-constexpr uint32_t RUN_EXTRA_BITS = (RUN_LITERALS - 1) * MAX_CODE_LENGTH;
+constexpr uint32_t RUN_EXTRA_BITS = (RUN_LITERALS - 1) * QUICK_BITS;
 constexpr uint32_t RUN_EXTRA_BYTES = RUN_LITERALS - 1;
 
 inline uint64_t PassesWithoutTests(const LoopState& s, uint64_t checkAt)
