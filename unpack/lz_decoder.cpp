@@ -258,11 +258,13 @@ inline uint64_t InputCheckAt(const ArchiveContext* context)
 }
 
 // Takes the entry's bits from the buffer; returns the buffer as it was, for the entry's extra bits.
+// The whole entry comes off `available`: only its low six bits, the bits taken, reach the count.
+static_assert(ENTRY_TAKE_MASK == AVAILABLE_MASK, "an entry's take is what the count of valid bits holds");
 inline uint64_t Take(BitBuffer& in, uint32_t entry)
 {
     const uint64_t before = in.bits;
     in.bits <<= EntryTake(entry);
-    in.available -= EntryTake(entry);
+    in.available -= entry;
     return before;
 }
 
