@@ -168,6 +168,8 @@ constexpr uint32_t RECENT_MATCH_BITS = MAX_CODE_LENGTH + MAX_CODE_LENGTH + 5;   
 static_assert(LONG_MATCH_TAIL_BITS + QUICK_BITS <= BUFFER_MIN_BITS &&
                   RECENT_MATCH_BITS + QUICK_BITS <= BUFFER_MIN_BITS,
               "a step leaves QUICK_BITS valid bits after its refill");
+static_assert(LONG_MATCH_HEAD_BITS + QUICK_BITS <= BUFFER_MIN_BITS,
+              "after a long match's length, QUICK_BITS are left for the distance look-up");
 static_assert(MAIN_LOOP_REFILL + (LONG_MATCH_HEAD_BITS + 7) / 8 + 8 + 8 <= INPUT_BUFFER_SIZE,
               "the refill after a long match's length stays inside the input");
 
@@ -321,8 +323,10 @@ inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* inp
     }
     if (entry & LONG_MATCH_FLAG) {
         uint32_t length = MainValue(entry, bits);
+        // As for the main symbol, the distance look-up need not wait for the refill.
+        const uint64_t head = s.in.bits;
         Refill(input, s.in);
-        const uint32_t d = EntryAt(&context->distanceTable, DISTANCE_ENTRY_BASES.at, s.in.bits, s.in.bits);
+        const uint32_t d = EntryAt(&context->distanceTable, DISTANCE_ENTRY_BASES.at, head, s.in.bits);
         const uint32_t distance = SlotValue(d, Take(s.in, d));
         // Added without branches: far distances come and go unpredictably.
         length += static_cast<uint32_t>(distance >= FAR_DISTANCE) + static_cast<uint32_t>(distance >= MIDDLE_DISTANCE);
