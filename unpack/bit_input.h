@@ -54,13 +54,19 @@ inline bool InputOverrun(const ArchiveContext* context)
 }
 
 // The decoding loop's 64-bit bit reader: `bits` holds the next bits from its most significant
-// end, the first `available` of them valid, taken from inputBuffer up to `nextByte`. Its bit
-// position is 8 * nextByte - available.
+// end, the first ValidBits of them valid, taken from inputBuffer up to `nextByte`. Its bit
+// position is 8 * nextByte - ValidBits. The low six bits of `available` count the valid bits;
+// the bits above them are junk that the loop leaves by subtracting a whole step entry, whose low
+// six bits are the bits it takes: the count stays right without masking the entry each symbol.
 struct BitBuffer {
     uint64_t bits;
     uint32_t available;
     uint32_t nextByte;
 };
+
+constexpr uint32_t AVAILABLE_MASK = 63;   // a buffer never holds 64 valid bits
+
+inline uint32_t ValidBits(const BitBuffer& b) { return b.available & AVAILABLE_MASK; }
 
 // A refill keeps at least this many bits in the buffer.
 constexpr uint32_t BUFFER_MIN_BITS = 56;
@@ -72,12 +78,13 @@ inline void Refill(const uint8_t* input, BitBuffer& b)
 {
     uint64_t chunk;
     std::memcpy(&chunk, input + b.nextByte, sizeof chunk);
-    b.bits |= __builtin_bswap64(chunk) >> b.available;
-    b.nextByte += (63 - b.available) >> 3;
+    const uint32_t valid = ValidBits(b);
+    b.bits |= __builtin_bswap64(chunk) >> valid;
+    b.nextByte += (AVAILABLE_MASK - valid) >> 3;
     b.available |= BUFFER_MIN_BITS;
 }
 
-inline uint64_t BitPosition(const BitBuffer& b) { return 8ull * b.nextByte - b.available; }
+inline uint64_t BitPosition(const BitBuffer& b) { return 8ull * b.nextByte - ValidBits(b); }
 
 inline uint32_t Peek(const BitBuffer& b) { return static_cast<uint32_t>(b.bits >> 48); }
 

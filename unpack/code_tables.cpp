@@ -10,11 +10,12 @@ namespace {
 // `entryBases` the step entries in its place): the values from limits[L - 1] up to limits[L]
 // hold the codes of length L in turn. A limit clamped to 0xFFFF stands for 0x10000
 // (no value b reaches it), and codes of an over-subscribed set that lie past it never decode.
+// The short codes fill the look-up from its start without a gap (each length's values begin where
+// the last length's end), so only the part past them is cleared: the long codes' entries.
 void BuildQuickTable(DecodeTable* table, const uint32_t* count, const uint32_t* entryBases)
 {
-    std::memset(table->quick, 0, sizeof table->quick);
-    if (entryBases != nullptr)
-        std::memset(table->entries, 0, sizeof table->entries);   // LONG_CODE_ENTRY everywhere
+    constexpr uint32_t QUICK_ENTRIES = 1u << QUICK_BITS;
+    uint32_t filled = 0;   // look-up entries set so far, from the first
     for (uint32_t length = 1; length <= QUICK_BITS; length++) {
         const uint32_t start = table->limits[length - 1];
         if (start == 0xFFFF)
@@ -35,7 +36,14 @@ void BuildQuickTable(DecodeTable* table, const uint32_t* count, const uint32_t* 
                 for (uint32_t i = 0; i < copies; i++)
                     table->quick[first + i] = entry;
             }
+            filled = first + copies;
         }
+    }
+    if (entryBases != nullptr) {
+        std::memset(table->quick, 0, sizeof table->quick);
+        std::memset(table->entries + filled, 0, (QUICK_ENTRIES - filled) * sizeof table->entries[0]);   // LONG_CODE_ENTRY
+    } else {
+        std::memset(table->quick + filled, 0, (QUICK_ENTRIES - filled) * sizeof table->quick[0]);
     }
 }
 

@@ -168,6 +168,8 @@ constexpr uint32_t RECENT_MATCH_BITS = MAX_CODE_LENGTH + MAX_CODE_LENGTH + 5;   
 static_assert(LONG_MATCH_TAIL_BITS + QUICK_BITS <= BUFFER_MIN_BITS &&
                   RECENT_MATCH_BITS + QUICK_BITS <= BUFFER_MIN_BITS,
               "a step leaves QUICK_BITS valid bits after its refill");
+static_assert(LONG_MATCH_HEAD_BITS + QUICK_BITS <= BUFFER_MIN_BITS,
+              "after a long match's length, QUICK_BITS are left for the distance look-up");
 static_assert(MAIN_LOOP_REFILL + (LONG_MATCH_HEAD_BITS + 7) / 8 + 8 + 8 <= INPUT_BUFFER_SIZE,
               "the refill after a long match's length stays inside the input");
 
@@ -258,11 +260,13 @@ inline uint64_t InputCheckAt(const ArchiveContext* context)
 }
 
 // Takes the entry's bits from the buffer; returns the buffer as it was, for the entry's extra bits.
+// The whole entry comes off `available`: only its low six bits, the bits taken, reach the count.
+static_assert(ENTRY_TAKE_MASK == AVAILABLE_MASK, "an entry's take is what the count of valid bits holds");
 inline uint64_t Take(BitBuffer& in, uint32_t entry)
 {
     const uint64_t before = in.bits;
     in.bits <<= EntryTake(entry);
-    in.available -= EntryTake(entry);
+    in.available -= entry;
     return before;
 }
 
@@ -274,11 +278,13 @@ inline void PutLiteral(LoopState& s, uint32_t entry)
 }
 
 // A pass of the loop that begins with a literal goes on with up to this many literals in all,
-// while the next symbol is a literal and the entry is not complete.
-constexpr uint32_t RUN_LITERALS = 3;
-static_assert(RUN_LITERALS * MAX_CODE_LENGTH <= LONGEST_STEP_BITS && RUN_LITERALS <= LONGEST_MATCH,
+// while the next symbol is a literal and the entry is not complete. Every literal of a run comes
+// from the quick look-up (a long code ends it, or goes the long way alone), so each reads at
+// most QUICK_BITS bits.
+constexpr uint32_t RUN_LITERALS = 4;
+static_assert(RUN_LITERALS * QUICK_BITS <= LONGEST_STEP_BITS && RUN_LITERALS <= LONGEST_MATCH,
               "a run of literals reads and writes no more than one pass may");
-static_assert(RUN_LITERALS * MAX_CODE_LENGTH + QUICK_BITS <= BUFFER_MIN_BITS,
+static_assert(RUN_LITERALS * QUICK_BITS + QUICK_BITS <= BUFFER_MIN_BITS,
               "after a run from one refill, QUICK_BITS are left for the next look-up");
 
 // One symbol of the loop, after its tests. Returns true when it read new tables: the input and
@@ -317,8 +323,10 @@ inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* inp
     }
     if (entry & LONG_MATCH_FLAG) {
         uint32_t length = MainValue(entry, bits);
+        // As for the main symbol, the distance look-up need not wait for the refill.
+        const uint64_t head = s.in.bits;
         Refill(input, s.in);
-        const uint32_t d = EntryAt(&context->distanceTable, DISTANCE_ENTRY_BASES.at, s.in.bits, s.in.bits);
+        const uint32_t d = EntryAt(&context->distanceTable, DISTANCE_ENTRY_BASES.at, head, s.in.bits);
         const uint32_t distance = SlotValue(d, Take(s.in, d));
         // Added without branches: far distances come and go unpredictably.
         length += static_cast<uint32_t>(distance >= FAR_DISTANCE) + static_cast<uint32_t>(distance >= MIDDLE_DISTANCE);
@@ -350,7 +358,7 @@ inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* inp
 // LONGEST_STEP_BITS bits and writes at most LONGEST_MATCH bytes, and the literals of a run
 // before the last at most RUN_EXTRA_BITS bits and RUN_EXTRA_BYTES bytes. Those passes may skip
 // the tests and behave exactly as if they had made them.
-constexpr uint32_t RUN_EXTRA_BITS = (RUN_LITERALS - 1) * MAX_CODE_LENGTH;
+constexpr uint32_t RUN_EXTRA_BITS = (RUN_LITERALS - 1) * QUICK_BITS;
 constexpr uint32_t RUN_EXTRA_BYTES = RUN_LITERALS - 1;
 
 inline uint64_t PassesWithoutTests(const LoopState& s, uint64_t checkAt)

@@ -42,13 +42,14 @@ uint64_t DecodeArchive(const char* path, ArchiveContext* context, uint8_t* windo
         return 0;
     const WalkResult result = DecodeEveryEntry(context, window, UINT64_MAX, !check);
     std::fclose(context->archiveStream);
+    // Test mode writes nothing: there an entry counts with its recorded size.
     uint64_t total = 0;
     for (const WalkedEntry& e : result.entries) {
-        if ((check && !e.sound) || e.written != e.unpSize) {
+        if (check && (!e.sound || e.written != e.unpSize)) {
             std::fprintf(stderr, "%s: entry %s fails\n", path, e.name.c_str());
             return 0;
         }
-        total += e.written;
+        total += check ? e.written : e.unpSize;
     }
     return total;
 }

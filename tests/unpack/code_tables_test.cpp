@@ -100,6 +100,7 @@ TEST_F(CodeTables, QuickLookUpDecodesAsTheLimitsDo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DecodeTable table{};
+        std::memset(table.quick, 0xA5, sizeof table.quick);   // a rebuild keeps nothing of the last look-up
         BuildDecodeTable(c.lengths.data(), &table, static_cast<uint32_t>(c.lengths.size()));
         DecodeTable slow = table;
         std::memset(slow.quick, 0, sizeof slow.quick);   // every value through the limits

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "tests/unpack/decoder_fixture.h"
 #include "unpack/lz_decoder.h"
@@ -193,6 +194,33 @@ TEST_F(LzDecoder, LongestStepsBackToBackDecodeAtEveryBitPhase)
     ASSERT_LT(expected.size(), WINDOW_SIZE);
     EXPECT_GT(w.out.bytes.size(), INPUT_BUFFER_SIZE);
     EXPECT_EQ(Unpack(w.out.bytes, static_cast<int64_t>(expected.size())), expected);
+}
+
+TEST_F(LzDecoder, RunsOfTheLongestQuickLiteralsStopAtTheEntrySizeAcrossARefill)
+{
+    // Every literal QUICK_BITS long, the most a run of literals takes each, and one longer code
+    // to move the bit phase: runs meet the entry's end and the input's refill at every offset.
+    constexpr uint8_t PHASE_LITERAL = 'x';
+    StreamTables tables;
+    tables.mainLengths = std::vector<uint8_t>(MAIN_SYMBOLS, QUICK_BITS);
+    tables.mainLengths[PHASE_LITERAL] = MAX_CODE_LENGTH;
+    constexpr uint32_t LITERALS = 7000;   // past the input buffer at QUICK_BITS bits each
+    for (uint32_t phase = 0; phase < 8; phase++) {
+        SCOPED_TRACE("phase " + std::to_string(phase));
+        StreamWriter w(tables);
+        w.Tables();
+        std::string text(phase, PHASE_LITERAL);
+        uint32_t state = phase + 1;
+        while (text.size() < LITERALS) {
+            state = state * 1103515245 + 12345;
+            const char c = static_cast<char>(state >> 24);
+            text += c == PHASE_LITERAL ? 'y' : c;
+        }
+        w.Literals(text);
+        ASSERT_GT(w.out.bytes.size(), INPUT_BUFFER_SIZE);
+        for (uint32_t size : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 6550u, 6551u, 6552u, 6553u, 6554u, 6555u, LITERALS})
+            ASSERT_EQ(Unpack(w.out.bytes, size), text.substr(0, size)) << "entry of " << size;
+    }
 }
 
 TEST_F(LzDecoder, ALiteralAtTheWindowsLastIndexWrapsAndFlushesInOrder)

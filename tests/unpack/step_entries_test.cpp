@@ -83,8 +83,13 @@ TEST(StepEntries, OneLookUpResolvesWhatTheLimitsAndTheSlotTablesDo)
         sets.push_back(last);
         for (size_t set = 0; set < sets.size(); set++) {
             SCOPED_TRACE(std::string(kind.name) + " set " + std::to_string(set));
+            // Built over the look-ups another table left: a rebuild keeps nothing of them.
             DecodeTable table{};
+            std::memset(table.quick, 0xA5, sizeof table.quick);
+            std::memset(table.entries, 0xA5, sizeof table.entries);
             BuildDecodeTable(sets[set].data(), &table, kind.size, kind.bases);
+            for (uint16_t quick : table.quick)
+                ASSERT_EQ(quick, 0u) << "the quick look-up of a table with step entries stays clear";
             DecodeTable slow = table;
             std::memset(slow.quick, 0, sizeof slow.quick);
             for (uint32_t v = 0; v <= 0xFFFF; v++) {
