@@ -16,6 +16,7 @@
 #include "platform/pm/pointer_file.h"
 #include "resources/resources.h"
 #include "tests/platform_pm/sample_installer.h"
+#include "tests/support/host_files.h"
 #include "tests/support/run_command.h"
 
 namespace {
@@ -78,13 +79,9 @@ class PixelDisplay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/mira-pixels-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         const CommandRun made = MakeSampleInstaller(dir_);
         ASSERT_EQ(made.status, 0) << made.output;
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // Runs the installer with the script on the pixel display; the transcript.
     std::string Run(const std::string& script, const std::string& screen = "800x480")
@@ -112,7 +109,8 @@ protected:
         return BoxOf(image, 0, 0, image.cx, image.cy, [](uint32_t p) { return p != DESKTOP; });
     }
 
-    std::string dir_;
+    ScratchFolder scratch_;                // removed with the fixture
+    const std::string dir_ = scratch_.Root();
 };
 
 // A control's rectangle in the client (origin lower left) as image rows and columns.

@@ -24,6 +24,7 @@
 #include "platform/display/pixel_image.h"
 #include "platform/pm/gpi.h"
 #include "tests/platform_pm/sample_installer.h"
+#include "tests/support/host_files.h"
 #include "tests/support/run_command.h"
 
 namespace {
@@ -83,9 +84,6 @@ class X11Display : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/mira-x11-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         const CommandRun made = MakeSampleInstaller(dir_);
         ASSERT_EQ(made.status, 0) << made.output;
         StartServer();
@@ -103,7 +101,6 @@ protected:
             kill(server_, SIGTERM);
             waitpid(server_, nullptr, 0);
         }
-        std::filesystem::remove_all(dir_);
     }
 
     // Xvfb picks a free display number and writes it to the pipe once it listens.
@@ -250,7 +247,8 @@ protected:
         XFlush(display_);
     }
 
-    std::string dir_;
+    ScratchFolder scratch_;                // removed with the fixture
+    const std::string dir_ = scratch_.Root();
     std::string displayName_;
     Display* display_ = nullptr;
     pid_t server_ = -1;
