@@ -347,14 +347,19 @@ int32_t ExtractArchive(char* installerPath, char* targetDir)
         ShowMessage(IDS_NOCOPY, MB_OK | MB_ERROR);
         return EXTRACT_NO_MEMORY;
     }
+    PrepareExtraction(context, installerPath, targetDir);
+    const int32_t code = ExtractEntries(context);
+    FreeAndClear(context);
+    return code;
+}
+
+void PrepareExtraction(ArchiveContext* context, char* installerPath, char* targetDir)
+{
     context->archivePath = installerPath;
     context->targetDir = targetDir;
     AppendBackslash(targetDir);
     // The four channel tables are an array in the context, reached by channel number directly.
     InitCrcTable(context);
-    const int32_t code = ExtractEntries(context);
-    FreeAndClear(context);
-    return code;
 }
 
 int32_t ExtractEntries(ArchiveContext* context)

@@ -34,6 +34,9 @@ constexpr int32_t EXTRACT_DAMAGED = 13;       // the block chain ends on damage 
 // returns has been shown to the user, in one message box.
 int32_t ExtractArchive(char* installerPath, char* targetDir);
 int32_t ExtractEntries(ArchiveContext* context);
+// ExtractArchive's set-up of a zero-filled context before its walk: the paths, the target's
+// backslash appended in the caller's text, the checksum table. For a caller that keeps the context.
+void PrepareExtraction(ArchiveContext* context, char* installerPath, char* targetDir);
 
 uint32_t MakePath(const char* path);     // 0 when the directory exists or was made, else 1
 uint32_t TestPath(const char* path);     // 0 when a file or directory of that path exists, else 2

@@ -283,8 +283,8 @@ struct DriverEnd {
     bool continuesVolume = false;
 };
 
-// ExtractArchive's own steps, keeping the context so that its end can be told apart: the date
-// step's OS/2 errors share numbers with the driver's codes.
+// ExtractArchive's steps (the same set-up, through PrepareExtraction), keeping the context so that
+// its end can be told apart: the date step's OS/2 errors share numbers with the driver's codes.
 DriverEnd RunDriver(char* archivePath, char* targetDir)
 {
     DriverEnd end;
@@ -293,11 +293,8 @@ DriverEnd RunDriver(char* archivePath, char* targetDir)
         end.code = EXTRACT_NO_MEMORY;
         return end;
     }
-    context->archivePath = archivePath;
-    context->targetDir = targetDir;
+    PrepareExtraction(context, archivePath, targetDir);
     context->entrySelected = SelectEntry;
-    AppendBackslash(targetDir);
-    InitCrcTable(context);
     end.code = ExtractEntries(context);
     end.inDateStep = end.code != EXTRACT_OK && end.code == context->dateStepCode;
     end.entry = DisplayName(context->fileName);
