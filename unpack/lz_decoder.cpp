@@ -1,5 +1,6 @@
 #include "unpack/lz_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -58,8 +59,9 @@ inline void CopyApartOrFarBehind(uint8_t* to, const uint8_t* from, uint32_t leng
     }
 }
 
-#if defined(__SSE2__)
 constexpr uint32_t BLOCK = 16;   // one vector move
+
+#if defined(__SSE2__)
 
 // Byte masks: the first n bytes set, for n = 0..16.
 struct BlockMasks {
@@ -87,13 +89,46 @@ inline void CopyBlock(uint8_t* to, const uint8_t* from, uint32_t length)
 }
 #endif
 
+// Copies a match whose source lies wholly behind it inside the window (`distance` at most the
+// write position), exactly as the byte loop would, with no index to reduce. It touches
+// `length` bytes from `to`, and at least BLOCK: that much room must be left before the window's end.
+inline void CopyLinear(uint8_t* to, uint32_t distance, uint32_t length)
+{
+    const uint8_t* from = to - distance;
+#if defined(__SSE2__)
+    if (length <= BLOCK && distance >= length) {
+        CopyBlock(to, from, length);
+        return;
+    }
+#endif
+    if (distance >= 8 || distance >= length) {
+        CopyApartOrFarBehind(to, from, length);
+        return;
+    }
+    if (distance == 0)   // every byte copied onto itself
+        return;
+    // A short distance repeats a pattern of `distance` bytes: once the first bytes are in place,
+    // every byte equals the one a whole number of patterns (8 bytes or more) before it, which
+    // word moves can read.
+    const uint32_t period = (8 + distance - 1) / distance * distance;
+    const uint32_t head = period < length ? period : length;
+    for (uint32_t n = 0; n < head; n++)
+        to[n] = from[n];
+    if (length > period)
+        CopyApartOrFarBehind(to + period, to, length - period);
+}
+
 // Copies a match in the window exactly as a byte-by-byte copy in increasing order would: a
 // distance below the length repeats the last `distance` bytes. Returns the new write position.
 inline uint32_t CopyInWindow(uint8_t* window, uint32_t writePos, uint32_t distance, uint32_t length)
 {
+    if (distance <= writePos && writePos <= WINDOW_SIZE - BLOCK && length <= WINDOW_SIZE - writePos) {
+        CopyLinear(window + writePos, distance, length);
+        return (writePos + length) & WINDOW_MASK;
+    }
     const uint32_t from = (writePos - distance) & WINDOW_MASK;
 #if defined(__SSE2__)
-    // The commonest matches: short, apart from what they write, away from the window's end.
+    // Short, apart from what they write, away from the window's end.
     if (length <= BLOCK && (distance >= length || from > writePos) && writePos <= WINDOW_SIZE - BLOCK &&
         from <= WINDOW_SIZE - BLOCK) {
         CopyBlock(window + writePos, window + from, length);
@@ -108,9 +143,7 @@ inline uint32_t CopyInWindow(uint8_t* window, uint32_t writePos, uint32_t distan
             return (writePos + length) & WINDOW_MASK;
         }
         if (behind && gap > 0) {
-            // A short distance repeats a pattern of `gap` bytes: once the first bytes are in
-            // place, every byte equals the one a whole number of patterns (8 bytes or more)
-            // before it, which word moves can read.
+            // As in CopyLinear: the pattern's first period by bytes, the rest by words.
             const uint32_t period = (8 + gap - 1) / gap * gap;
             uint8_t* to = window + writePos;
             const uint8_t* source = window + from;
@@ -239,12 +272,17 @@ enum ContextStep { STEP_FLUSH_WINDOW, STEP_READ_TABLES };
 
 // CopyMatch on the loop's state, in its order: the distance into the ring, the match as the
 // last, then the copy.
-inline void Match(LoopState& s, uint32_t length, uint32_t distance)
+inline void EnterMatch(LoopState& s, uint32_t length, uint32_t distance)
 {
     s.recent[s.recentIndex & (RECENT_DISTANCES - 1)] = distance;
     s.recentIndex++;
     s.lastDistance = distance;
     s.lastLength = length;
+}
+
+inline void Match(LoopState& s, uint32_t length, uint32_t distance)
+{
+    EnterMatch(s, length, distance);
     s.unpackedLeft -= length;
     s.writePos = CopyInWindow(s.window, s.writePos, distance, length);
 }
@@ -288,10 +326,7 @@ static_assert(RUN_LITERALS * QUICK_BITS + QUICK_BITS <= BUFFER_MIN_BITS,
               "after a run from one refill, QUICK_BITS are left for the next look-up");
 
 // One symbol of the loop, after its tests. Returns true when it read new tables: the input and
-// the tables have changed under the loop. With `runLiterals` a literal may be followed by more
-// (RUN_LITERALS): the caller has made sure that the tests of the loop would pass before each of
-// them (PassesWithoutTests).
-template <bool runLiterals>
+// the tables have changed under the loop.
 inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* input)
 {
     // The refill adds bits only below the valid ones: the look-up need not wait for it.
@@ -301,16 +336,6 @@ inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* inp
     uint64_t bits = Take(s.in, entry);
     if (IsLiteral(entry)) {
         PutLiteral(s, entry);
-        if (runLiterals) {
-            // A literal with a long code ends the run: the next pass decodes it.
-            for (uint32_t i = 1; i < RUN_LITERALS; i++) {
-                const uint32_t next = QuickEntry(&context->mainTable, s.in.bits);
-                if (!IsLiteral(next))
-                    break;
-                Take(s.in, next);
-                PutLiteral(s, next);
-            }
-        }
         return false;
     }
     if (entry == LONG_CODE_ENTRY) {   // it took no bits
@@ -353,27 +378,128 @@ inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* inp
     return false;
 }
 
-// How many passes of the loop after this point are sure to find its input, flush and size
-// tests false, at each pass's start and before each literal of a run: one pass reads at most
-// LONGEST_STEP_BITS bits and writes at most LONGEST_MATCH bytes, and the literals of a run
-// before the last at most RUN_EXTRA_BITS bits and RUN_EXTRA_BYTES bytes. Those passes may skip
-// the tests and behave exactly as if they had made them.
+// The passes of the loop that are sure to find its input, flush and size tests false, at each
+// pass's start and before each literal of a run: one pass reads at most LONGEST_STEP_BITS bits and
+// writes at most LONGEST_MATCH bytes, and the literals of a run before the last at most
+// RUN_EXTRA_BITS bits and RUN_EXTRA_BYTES bytes. Those passes skip the tests and behave exactly as
+// if they had made them. They also stay FAST_WINDOW_MARGIN bytes clear of the window's end, so they
+// write through a pointer that never wraps, and the entry's size is counted once, when they stop.
 constexpr uint32_t RUN_EXTRA_BITS = (RUN_LITERALS - 1) * QUICK_BITS;
 constexpr uint32_t RUN_EXTRA_BYTES = RUN_LITERALS - 1;
+constexpr uint32_t FAST_WINDOW_MARGIN = LONGEST_MATCH + BLOCK;
+static_assert(FAST_WINDOW_MARGIN >= BLOCK + LONGEST_MATCH, "a pass's copy keeps CopyLinear's room");
 
-inline uint64_t PassesWithoutTests(const LoopState& s, uint64_t checkAt)
+// Where the test-free passes must stop: the pass may start while out <= outLast and
+// nextByte <= inLast (8 * nextByte is never below the bit position).
+struct FastBounds {
+    uint8_t* outLast;
+    uint32_t inLast;
+};
+
+inline bool FastPassBounds(const LoopState& s, uint64_t checkAt, FastBounds* bounds)
 {
-    const uint64_t position = BitPosition(s.in) + RUN_EXTRA_BITS;
-    if (position >= checkAt || s.unpackedLeft < RUN_EXTRA_BYTES)
-        return 0;
+    if (checkAt <= RUN_EXTRA_BITS || s.unpackedLeft < RUN_EXTRA_BYTES || s.writePos > WINDOW_SIZE - FAST_WINDOW_MARGIN)
+        return false;
     const uint32_t room = s.flushedPos == s.writePos ? WINDOW_SIZE : (s.flushedPos - s.writePos) & WINDOW_MASK;
     if (room < FLUSH_MARGIN + RUN_EXTRA_BYTES)
-        return 0;
-    const uint64_t byBits = (checkAt - 1 - position) / LONGEST_STEP_BITS + 1;
-    const uint64_t byRoom = (room - FLUSH_MARGIN - RUN_EXTRA_BYTES) / LONGEST_MATCH + 1;
-    const uint64_t bySize = static_cast<uint64_t>(s.unpackedLeft - RUN_EXTRA_BYTES) / LONGEST_MATCH + 1;
-    const uint64_t n = byBits < byRoom ? byBits : byRoom;
-    return n < bySize ? n : bySize;
+        return false;
+    uint64_t span = room - FLUSH_MARGIN - RUN_EXTRA_BYTES;
+    span = std::min<uint64_t>(span, static_cast<uint64_t>(s.unpackedLeft) - RUN_EXTRA_BYTES);
+    span = std::min<uint64_t>(span, WINDOW_SIZE - FAST_WINDOW_MARGIN - s.writePos);
+    bounds->outLast = s.window + s.writePos + span;
+    bounds->inLast = static_cast<uint32_t>((checkAt - RUN_EXTRA_BITS - 1) / 8);
+    return s.in.nextByte <= bounds->inLast;
+}
+
+// A match of a test-free pass: the ring and the last match as CopyMatch enters them, then the
+// copy; one whose source crosses the window's start goes the general way.
+inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t distance)
+{
+    EnterMatch(s, length, distance);
+    const uint32_t at = static_cast<uint32_t>(out - s.window);
+    if (__builtin_expect(distance <= at, 1))
+        CopyLinear(out, distance, length);
+    else
+        CopyInWindow(s.window, at, distance, length);
+    return out + length;
+}
+
+// Runs test-free passes while the bounds hold. Returns true when it read new tables: the input and
+// the tables have changed under the loop.
+[[gnu::noinline]] bool FastPasses(ArchiveContext* context, LoopState& s, const uint8_t* input, const FastBounds& bounds)
+{
+    BitBuffer in = s.in;
+    uint8_t* out = s.window + s.writePos;
+    uint8_t* const outStart = out;
+    const DecodeTable* mainTable = &context->mainTable;
+    bool newTables = false;
+    // The next symbol's entry is looked up as soon as its bits are known, before the step that
+    // precedes it has finished: every step leaves at least QUICK_BITS valid bits, and the refill
+    // adds bits only below them.
+    uint32_t entry = QuickEntry(mainTable, in.bits);
+    while (__builtin_expect(out <= bounds.outLast && in.nextByte <= bounds.inLast, 1)) {
+        Refill(input, in);
+        uint64_t bits = Take(in, entry);
+        if (IsLiteral(entry)) {
+            *out++ = EntryLiteral(entry);
+            // A literal with a long code ends the run: the next pass decodes it.
+            entry = QuickEntry(mainTable, in.bits);
+            for (uint32_t i = 1; i < RUN_LITERALS && IsLiteral(entry); i++) {
+                Take(in, entry);
+                *out++ = EntryLiteral(entry);
+                entry = QuickEntry(mainTable, in.bits);
+            }
+            continue;
+        }
+        if (__builtin_expect(entry == LONG_CODE_ENTRY, 0)) {   // it took no bits
+            entry = LongCodeEntry(mainTable, MAIN_ENTRY_BASES.at, in.bits);
+            bits = Take(in, entry);
+            if (IsLiteral(entry)) {
+                *out++ = EntryLiteral(entry);
+                entry = QuickEntry(mainTable, in.bits);
+                continue;
+            }
+        }
+        uint32_t length;
+        uint32_t distance;
+        if (entry & LONG_MATCH_FLAG) {
+            length = MainValue(entry, bits);
+            // As for the main symbol, the distance look-up need not wait for the refill.
+            const uint64_t head = in.bits;
+            Refill(input, in);
+            const uint32_t d = EntryAt(&context->distanceTable, DISTANCE_ENTRY_BASES.at, head, in.bits);
+            distance = SlotValue(d, Take(in, d));
+            // Added without branches: far distances come and go unpredictably.
+            length += static_cast<uint32_t>(distance >= FAR_DISTANCE) + static_cast<uint32_t>(distance >= MIDDLE_DISTANCE);
+        } else {
+            const uint32_t symbol = EntrySymbol(entry);
+            if (symbol >= FIRST_SHORT_MATCH) {
+                if (symbol == MAIN_NEW_TABLES) {
+                    newTables = true;
+                    break;
+                }
+                length = SHORT_MATCH_LENGTH;
+                distance = MainValue(entry, bits);
+            } else if (symbol == REPEAT_MATCH) {
+                length = s.lastLength;
+                distance = s.lastDistance;
+            } else {
+                distance = s.recent[(s.recentIndex - (symbol - REPEAT_MATCH)) & (RECENT_DISTANCES - 1)];
+                const uint32_t e = EntryAt(&context->repeatLengthTable, RECENT_LENGTH_ENTRY_BASES.at, in.bits, in.bits);
+                length = SlotValue(e, Take(in, e)) + static_cast<uint32_t>(distance >= FAR_DISTANCE) +
+                         static_cast<uint32_t>(distance >= MIDDLE_DISTANCE) +
+                         static_cast<uint32_t>(distance >= NEAR_DISTANCE);
+            }
+        }
+        entry = QuickEntry(mainTable, in.bits);
+        out = FastMatch(s, out, length, distance);
+    }
+    s.in = in;
+    s.unpackedLeft -= out - outStart;
+    s.writePos = static_cast<uint32_t>(out - s.window);
+    if (newTables)
+        s = WithContext(context, s, STEP_READ_TABLES);
+    return newTables;
 }
 
 void DecodeLoop(ArchiveContext* context)
@@ -398,17 +524,13 @@ void DecodeLoop(ArchiveContext* context)
         }
         if (((s.flushedPos - s.writePos) & WINDOW_MASK) < FLUSH_MARGIN && s.flushedPos != s.writePos)
             s = WithContext(context, s, STEP_FLUSH_WINDOW);
-        if (DecodeStep<false>(context, s, input)) {
+        if (DecodeStep(context, s, input)) {
             checkAt = InputCheckAt(context);
             continue;
         }
-
-        for (uint64_t n = PassesWithoutTests(s, checkAt); n > 0; n--) {
-            if (DecodeStep<true>(context, s, input)) {
-                checkAt = InputCheckAt(context);
-                break;
-            }
-        }
+        FastBounds bounds;
+        if (FastPassBounds(s, checkAt, &bounds) && FastPasses(context, s, input, bounds))
+            checkAt = InputCheckAt(context);
     }
     Store(s, context);
 }
