@@ -387,7 +387,9 @@ inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* inp
 constexpr uint32_t RUN_EXTRA_BITS = (RUN_LITERALS - 1) * QUICK_BITS;
 constexpr uint32_t RUN_EXTRA_BYTES = RUN_LITERALS - 1;
 constexpr uint32_t FAST_WINDOW_MARGIN = LONGEST_MATCH + BLOCK;
-static_assert(FAST_WINDOW_MARGIN >= BLOCK + LONGEST_MATCH, "a pass's copy keeps CopyLinear's room");
+static_assert(LONGEST_MATCH >= BLOCK && LONGEST_MATCH >= RUN_LITERALS,
+              "a pass started FAST_WINDOW_MARGIN before the window's end leaves CopyLinear its room and ends "
+              "before the end: the write position needs no reducing");
 
 // Where the test-free passes must stop: the pass may start while out <= outLast and
 // nextByte <= inLast (8 * nextByte is never below the bit position).
@@ -410,6 +412,9 @@ inline bool FastPassBounds(const LoopState& s, uint64_t checkAt, FastBounds* bou
     bounds->inLast = static_cast<uint32_t>((checkAt - RUN_EXTRA_BITS - 1) / 8);
     return s.in.nextByte <= bounds->inLast;
 }
+
+static_assert(MAIN_LOOP_REFILL + (LONGEST_STEP_BITS + 7) / 8 + 8 + 8 <= INPUT_BUFFER_SIZE,
+              "a test-free pass's refill after a whole long match stays inside the input");
 
 // A match of a test-free pass: the ring and the last match as CopyMatch enters them, then the
 // copy; one whose source crosses the window's start goes the general way.
@@ -464,13 +469,15 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
         uint32_t distance;
         if (entry & LONG_MATCH_FLAG) {
             length = MainValue(entry, bits);
-            // As for the main symbol, the distance look-up need not wait for the refill.
-            const uint64_t head = in.bits;
-            Refill(input, in);
-            const uint32_t d = EntryAt(&context->distanceTable, DISTANCE_ENTRY_BASES.at, head, in.bits);
+            // The pass's refill holds the whole match; one more is needed only when too few bits
+            // are left for the next look-up.
+            const uint32_t d = EntryAt(&context->distanceTable, DISTANCE_ENTRY_BASES.at, in.bits, in.bits);
             distance = SlotValue(d, Take(in, d));
+            if (__builtin_expect(ValidBits(in) < QUICK_BITS, 0))
+                Refill(input, in);
             // Added without branches: far distances come and go unpredictably.
-            length += static_cast<uint32_t>(distance >= FAR_DISTANCE) + static_cast<uint32_t>(distance >= MIDDLE_DISTANCE);
+            length += static_cast<uint32_t>(distance >= FAR_DISTANCE) +
+                      static_cast<uint32_t>(distance >= MIDDLE_DISTANCE);
         } else {
             const uint32_t symbol = EntrySymbol(entry);
             if (symbol >= FIRST_SHORT_MATCH) {

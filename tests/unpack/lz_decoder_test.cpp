@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "tests/unpack/decoder_fixture.h"
@@ -279,8 +280,8 @@ TEST_F(LzDecoder, CopyMatchEqualsTheByteLoopForEveryOverlapAndWrap)
         window[i] = reference[i] = pattern(i);
     context->window = window.data();
 
-    const uint32_t positions[] = {0, 5, 100, 0x80000, WINDOW_SIZE - 300, WINDOW_SIZE - 17, WINDOW_SIZE - 16, WINDOW_SIZE - 8,
-                                  WINDOW_SIZE - 3};
+    const uint32_t positions[] = {0,           5,  100, 0x80000, WINDOW_SIZE - 300, WINDOW_SIZE - 17, WINDOW_SIZE - 16,
+                                  WINDOW_SIZE - 8, WINDOW_SIZE - 3};
     const uint32_t distances[] = {0,   1,    2,    3,    4,    5,     6,     7,     8,    9,    10,   11,
                                   12,  13,   14,   15,   16,   17,    100,   255,   256,  0x2000,
                                   WINDOW_SIZE - 300, WINDOW_SIZE - 17, WINDOW_SIZE - 16, WINDOW_SIZE - 15,
@@ -317,6 +318,82 @@ TEST_F(LzDecoder, CopyMatchEqualsTheByteLoopForEveryOverlapAndWrap)
             }
         }
     }
+}
+
+// Every kind of symbol, mixed, through the stretch where the loop writes without its tests and
+// across the window's end: sources behind the window's start, at the whole window's distance,
+// overlapping their match. The output must be what the byte-by-byte definition gives.
+TEST_F(LzDecoder, MixedSymbolsAcrossTheWindowsEndEqualTheByteModel)
+{
+    StreamWriter w;
+    w.Tables();
+    ASSERT_EQ(Unpack(w.out.bytes, 0), "");
+    std::vector<uint8_t> model(WINDOW_SIZE);
+    for (uint32_t i = 0; i < WINDOW_SIZE; i++)
+        window[i] = model[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
+    constexpr uint32_t START = WINDOW_SIZE - 3000;
+    context->writePos = context->flushedPos = START;
+
+    uint32_t at = START;
+    uint32_t ring[RECENT_DISTANCES] = {};
+    uint32_t ringIndex = 0;
+    uint32_t lastLength = 0;
+    uint32_t lastDistance = 0;
+    std::string expected;
+    const auto copy = [&](uint32_t length, uint32_t distance) {
+        ring[ringIndex++ & (RECENT_DISTANCES - 1)] = distance;
+        lastLength = length;
+        lastDistance = distance;
+        for (uint32_t n = 0; n < length; n++, at = (at + 1) & WINDOW_MASK) {
+            model[at] = model[(at - distance) & WINDOW_MASK];
+            expected += static_cast<char>(model[at]);
+        }
+    };
+    const auto increases = [](uint32_t distance) {
+        return static_cast<uint32_t>(distance >= FAR_DISTANCE) + static_cast<uint32_t>(distance >= MIDDLE_DISTANCE);
+    };
+    const uint32_t distances[] = {1, 2, 3, 7, 8, 15, 16, 17, 300, 2999, 3001, 5000, 0x2000, 0x40000,
+                                  WINDOW_SIZE - 16, WINDOW_SIZE - 1, WINDOW_SIZE};
+    StreamWriter next;
+    uint32_t state = 12345;
+    const auto random = [&](uint32_t n) {
+        state = state * 1103515245 + 12345;
+        return (state >> 8) % n;
+    };
+    uint32_t longMatches = 0;
+    for (uint32_t matches = 0; expected.size() < 9000; matches++) {
+        const uint32_t literals = random(6);
+        for (uint32_t i = 0; i < literals; i++) {
+            const uint8_t c = static_cast<uint8_t>(random(256));
+            next.Literal(c);
+            model[at] = c;
+            at = (at + 1) & WINDOW_MASK;
+            expected += static_cast<char>(c);
+        }
+        const uint32_t kind = matches < RECENT_DISTANCES ? 0 : random(4);
+        if (kind == 0) {
+            const uint32_t distance = distances[longMatches++ % std::size(distances)];   // each in turn
+            const uint32_t length = 3 + random(random(2) ? 14 : 256);
+            next.Match(length, distance);
+            copy(length + increases(distance), distance);
+        } else if (kind == 1) {
+            const uint32_t distance = 1 + random(256);
+            next.Short(distance);
+            copy(SHORT_MATCH_LENGTH, distance);
+        } else if (kind == 2) {
+            next.Repeat();
+            copy(lastLength, lastDistance);
+        } else {
+            const uint32_t which = 1 + random(RECENT_DISTANCES);
+            const uint32_t distance = ring[(ringIndex - which) & (RECENT_DISTANCES - 1)];
+            const uint32_t length = 2 + random(200);
+            next.Recent(which, length);
+            copy(length + increases(distance) + static_cast<uint32_t>(distance >= NEAR_DISTANCE), distance);
+        }
+    }
+    EXPECT_EQ(Unpack(next.out.bytes, static_cast<int64_t>(expected.size()), 1), expected);
+    EXPECT_EQ(context->writePos, at);
+    EXPECT_EQ(~context->fileCrc, StandardCrcOfOutput(sink->bytes.size() - expected.size()));
 }
 
 TEST_F(LzDecoder, FlushesOnlyWhenTheFreeRoomDropsBelowTheMargin)
