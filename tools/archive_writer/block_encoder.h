@@ -10,6 +10,7 @@
 #include "tools/archive_writer/bit_writer.h"
 #include "tools/archive_writer/code_lengths.h"
 #include "tools/archive_writer/symbol_counts.h"
+#include "tools/archive_writer/table_header.h"
 #include "tools/archive_writer/token.h"
 
 namespace writer {
@@ -27,6 +28,16 @@ public:
     // at a time, with entry ends (byte alignment) between the stretches.
     void BeginBlock(const std::vector<Token>& tokens, BitWriter& out);
     void WriteTokens(const std::vector<Token>& tokens, size_t begin, size_t end, BitWriter& out);
+
+    // What BeginBlock would do with `tokens`: send them under the code in force or change to
+    // their own, and the bits the block then takes, its change and table header included.
+    struct CodeChoice {
+        bool change = false;
+        CodeLengths lengths;    // the code the tokens go out under
+        TableHeaderPlan plan;   // its header, when it is a change
+        uint64_t bits = 0;
+    };
+    CodeChoice ChooseCode(const std::vector<Token>& tokens) const;
 
     const CodeLengths& Lengths() const { return current_; }
     const SymbolCounts& Counts() const { return counts_; }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "archive/checksum.h"
+#include "tools/archive_writer/match_finder_inline.h"
 
 namespace writer {
 
@@ -19,9 +20,16 @@ constexpr CompressionSettings LEVELS[MAX_LEVEL] = {
     {{4, 8, 24, 18}, {0, 16, 4, 0}, 8192},
     {{6, 12, 32, 18}, {12, 24, 5, 0}, 8192},
     {{8, 16, 32, 18}, {32, 32, 5, 0}, 8192},
-    {{16, 16, 48, 19}, {0, 0, 6, 32}, 8192},
-    {{128, 32, 128, 19}, {0, 0, 7, 64}, 8192},
+    {{16, 16, 48, 19}, {0, 0, 6, 32}, 8192, 1},
+    {{128, 32, 128, 19}, {0, 0, 7, 64}, 8192, 2},
 };
+
+// Longest stretch of bytes a block that is parsed again may span: the finder then keeps a
+// window's length before the block's start, and with its four windows of history a slide
+// still frees room for the next chunk while the block spans no more than this.
+constexpr uint32_t MAX_BLOCK_SPAN = MAX_DISTANCE / 4;
+static_assert(MAX_BLOCK_SPAN + 2 * MAX_MATCH + READ_CHUNK + MAX_DISTANCE + CHAIN_SIZE <= 4 * MAX_DISTANCE,
+              "a slide that keeps the open block frees room for a chunk");
 }  // namespace
 
 CompressionSettings SettingsForLevel(int level)
@@ -53,8 +61,40 @@ bool StreamCompressor::Drain(std::string& error)
     return true;
 }
 
+void StreamCompressor::ReparseBlock()
+{
+    BlockEncoder::CodeChoice best = encoder_.ChooseCode(tokens_);
+    std::vector<Token> trial;
+    std::vector<size_t> trialCuts(cuts_.size());
+    for (uint32_t pass = 0; pass < settings_.reparses; pass++) {
+        CostModel costs;
+        costs.Update(best.lengths);
+        trial.clear();
+        MatchHistory history = blockHistory_;
+        uint32_t from = blockStart_;
+        for (size_t i = 0; i < cuts_.size(); i++) {
+            if (!optimalParser_.Reparse(from, cuts_[i].end, costs, history, trial))
+                return;
+            trialCuts[i] = trial.size();
+            from = cuts_[i].end;
+        }
+        if (!optimalParser_.Reparse(from, parsedEnd_, costs, history, trial))
+            return;
+        const BlockEncoder::CodeChoice choice = encoder_.ChooseCode(trial);
+        if (choice.bits >= best.bits)
+            return;
+        best = choice;
+        tokens_.swap(trial);
+        history_ = history;
+        for (size_t i = 0; i < cuts_.size(); i++)
+            cuts_[i].tokenEnd = trialCuts[i];
+    }
+}
+
 bool StreamCompressor::CodeBlock(std::string& error)
 {
+    if (settings_.reparses != 0 && !tokens_.empty())
+        ReparseBlock();
     encoder_.BeginBlock(tokens_, bits_);
     size_t begin = 0;
     for (const EntryCut& cut : cuts_) {
@@ -101,6 +141,7 @@ bool StreamCompressor::CompressEntry(FILE* in, uint64_t size, bool continueStrea
     uint32_t crc = CRC32_START;
     uint64_t remaining = size;
     uint32_t pos = finder_.End();
+    const bool reparsing = settings_.reparses != 0;
     for (;;) {
         // Keep more than a longest match of unparsed bytes ahead, so that matches are never cut.
         if (remaining > 0 && finder_.End() - pos <= MAX_MATCH) {
@@ -111,23 +152,42 @@ bool StreamCompressor::CompressEntry(FILE* in, uint64_t size, bool continueStrea
                 return false;
             }
             crc = Crc32Update(crcContext_, crc, chunk_.data(), want);
-            finder_.Append(chunk_.data(), want, pos);
-            pos -= finder_.LastShift();
+            // A block to be parsed again keeps its bytes and the window before them.
+            finder_.Append(chunk_.data(), want, reparsing && BlockOpen() ? blockStart_ : pos);
+            const uint32_t shift = finder_.LastShift();
+            pos -= shift;
+            if (reparsing) {
+                blockStart_ -= shift;
+                for (EntryCut& cut : cuts_)
+                    cut.end -= shift;
+                optimalParser_.Slide(shift);
+            }
             remaining -= want;
             if (onProgress)
                 onProgress(size - remaining);
         }
         const bool lastChunk = remaining == 0;
-        const uint32_t stop = lastChunk ? finder_.End() : finder_.End() - MAX_MATCH;
+        uint32_t stop = lastChunk ? finder_.End() : finder_.End() - MAX_MATCH;
+        if (!BlockOpen()) {
+            blockStart_ = pos;
+            blockHistory_ = history_;
+            if (reparsing)
+                optimalParser_.StartRecording(pos);
+        }
+        if (reparsing)
+            stop = std::min(stop, blockStart_ + MAX_BLOCK_SPAN);
         pos = settings_.parser.optimalWhole != 0
                   ? optimalParser_.Parse(pos, stop, costs_, history_, tokens_, settings_.blockTokens)
                   : parser_.Parse(pos, stop, costs_, history_, tokens_, settings_.blockTokens);
-        if (tokens_.size() >= settings_.blockTokens && !CodeBlock(error))
+        parsedEnd_ = pos;
+        const bool blockFull =
+            tokens_.size() >= settings_.blockTokens || (reparsing && pos >= blockStart_ + MAX_BLOCK_SPAN);
+        if (blockFull && !CodeBlock(error))
             return false;
         if (lastChunk && pos >= finder_.End())
             break;
     }
-    cuts_.push_back({tokens_.size(), ~crc});
+    cuts_.push_back({tokens_.size(), ~crc, pos});
     return true;
 }
 

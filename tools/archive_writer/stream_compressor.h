@@ -32,6 +32,9 @@ struct CompressionSettings {
     MatchFinderSettings finder;
     ParserSettings parser;
     uint32_t blockTokens;   // tokens per block: each block may change the code
+    // Times a block of the optimal parse is parsed again under the code its last parse chose,
+    // each kept only when it makes the block smaller.
+    uint32_t reparses = 0;
 };
 CompressionSettings SettingsForLevel(int level);
 
@@ -66,10 +69,15 @@ private:
     struct EntryCut {
         size_t tokenEnd;   // the entry's last token is the one before this in tokens_
         uint32_t dataCrc;
+        uint32_t end;      // position after the entry's last byte
     };
+    bool BlockOpen() const { return !tokens_.empty() || !cuts_.empty(); }
     // Codes tokens_ as one block, ending the entries cut inside it; the tokens after the last cut
     // belong to the entry being read.
     bool CodeBlock(std::string& error);
+    // Parses the block again, entry by entry, under the code of its cheapest parse so far, while
+    // that makes it smaller; keeps the cheapest tokens and the history at their end.
+    void ReparseBlock();
     bool Drain(std::string& error);
 
     CompressionSettings settings_;
@@ -83,6 +91,9 @@ private:
     BitWriter bits_;
     std::vector<Token> tokens_;
     std::vector<EntryCut> cuts_;
+    uint32_t blockStart_ = 0;     // position of the open block's first byte
+    uint32_t parsedEnd_ = 0;      // position after the open block's last byte
+    MatchHistory blockHistory_;   // the reader's history at blockStart_
     PackedSink sink_;
     uint64_t packed_ = 0;   // bytes handed over for the oldest entry not yet ended
     std::vector<uint8_t> chunk_;
