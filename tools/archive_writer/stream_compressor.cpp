@@ -72,14 +72,16 @@ void StreamCompressor::ReparseBlock()
         trial.clear();
         MatchHistory history = blockHistory_;
         uint32_t from = blockStart_;
-        for (size_t i = 0; i < cuts_.size(); i++) {
-            if (!optimalParser_.Reparse(from, cuts_[i].end, costs, history, trial))
-                return;
+        bool recorded = true;
+        for (size_t i = 0; i < cuts_.size() && recorded; i++) {
+            recorded = optimalParser_.Reparse(from, cuts_[i].end, costs, history, trial);
             trialCuts[i] = trial.size();
             from = cuts_[i].end;
         }
-        if (!optimalParser_.Reparse(from, parsedEnd_, costs, history, trial))
+        if (!recorded || !optimalParser_.Reparse(from, parsedEnd_, costs, history, trial)) {
+            unrecordedBlocks_++;
             return;
+        }
         const BlockEncoder::CodeChoice choice = encoder_.ChooseCode(trial);
         if (choice.bits >= best.bits)
             return;

@@ -64,6 +64,9 @@ public:
     bool Finish(std::string& error);
 
     const SymbolCounts& Counts() const { return encoder_.Counts(); }
+    // Blocks that were to be parsed again but were not wholly recorded (none, unless positions
+    // went astray), so were coded as first parsed.
+    uint64_t UnrecordedBlocks() const { return unrecordedBlocks_; }
 
 private:
     struct EntryCut {
@@ -94,6 +97,7 @@ private:
     uint32_t blockStart_ = 0;     // position of the open block's first byte
     uint32_t parsedEnd_ = 0;      // position after the open block's last byte
     MatchHistory blockHistory_;   // the reader's history at blockStart_
+    uint64_t unrecordedBlocks_ = 0;
     PackedSink sink_;
     uint64_t packed_ = 0;   // bytes handed over for the oldest entry not yet ended
     std::vector<uint8_t> chunk_;
