@@ -15,7 +15,7 @@ OptimalParser::OptimalParser(MatchFinder& finder, uint32_t takeWhole, uint32_t s
 {
 }
 
-inline void OptimalParser::Relax(uint32_t to, const Node& from, uint32_t cost, Kind kind, uint32_t length,
+inline void OptimalParser::Relax(uint32_t to, uint32_t cost, Kind kind, uint32_t length,
                                  uint32_t distance, uint32_t age)
 {
     Node& node = nodes_[to - base_];
@@ -26,9 +26,16 @@ inline void OptimalParser::Relax(uint32_t to, const Node& from, uint32_t cost, K
     node.length = static_cast<uint16_t>(length);
     node.distance = distance;
     node.age = static_cast<uint8_t>(age);
-    node.history = from.history;
-    if (kind != LITERAL)
-        node.history.Enter(length, distance);
+}
+
+inline void OptimalParser::SettleHistory(uint32_t p)
+{
+    if (p == base_)
+        return;
+    Node& node = nodes_[p - base_];
+    node.history = nodes_[p - node.length - base_].history;
+    if (node.kind != LITERAL)
+        node.history.Enter(node.length, node.distance);
 }
 
 void OptimalParser::ClearNodes(uint32_t start, uint32_t reachEnd)
@@ -71,25 +78,27 @@ inline uint32_t OptimalParser::RelaxMatches(uint32_t p, uint32_t limit, const Co
             continue;
         const uint32_t length = finder_.MatchLength(p, distance, limit);
         if (age == 0 && here.history.lastLength >= MIN_MATCH && length >= here.history.lastLength)
-            Relax(p + here.history.lastLength, here, here.cost + costs.Repeat(), REPEAT, here.history.lastLength,
+            Relax(p + here.history.lastLength, here.cost + costs.Repeat(), REPEAT, here.history.lastLength,
                   distance, 0);
         const uint32_t increase = RecentIncrease(distance);
         const uint32_t top = std::min(length, RECENT_LENGTH_OFFSET + SLOT_LENGTH_SPAN - 1 + increase);
         if (top < RECENT_LENGTH_OFFSET + increase)
             continue;
         for (uint32_t l = RECENT_LENGTH_OFFSET + increase; l <= top; l++)
-            Relax(p + l, here, here.cost + costs.Recent(age, l, distance), RECENT, l, distance, age);
+            Relax(p + l, here.cost + costs.Recent(age, l, distance), RECENT, l, distance, age);
         longest = std::max(longest, top);
     }
     if (pairDistance != 0)
-        Relax(p + SHORT_MATCH_LENGTH, here, here.cost + costs.Short(pairDistance), SHORT, SHORT_MATCH_LENGTH,
+        Relax(p + SHORT_MATCH_LENGTH, here.cost + costs.Short(pairDistance), SHORT, SHORT_MATCH_LENGTH,
               pairDistance, 0);
     uint32_t covered = MATCH_LENGTH_OFFSET - 1;   // lengths below this have a nearer candidate
     forEachFind([&](uint32_t length, uint32_t distance) {
         const uint32_t increase = MatchIncrease(distance);
         const uint32_t top = std::min({length, limit, MATCH_LENGTH_OFFSET + SLOT_LENGTH_SPAN - 1 + increase});
-        for (uint32_t l = std::max(covered + 1, MATCH_LENGTH_OFFSET + increase); l <= top; l++)
-            Relax(p + l, here, here.cost + costs.Match(l, distance), MATCH, l, distance, 0);
+        const uint32_t atDistance = here.cost + costs.MatchDistance(distance);
+        const uint32_t offset = MATCH_LENGTH_OFFSET + increase;
+        for (uint32_t l = std::max(covered + 1, offset); l <= top; l++)
+            Relax(p + l, atDistance + costs.MatchLength(l - offset), MATCH, l, distance, 0);
         covered = std::max(covered, top);
         longest = std::max(longest, top);
     });
@@ -113,6 +122,7 @@ void OptimalParser::Trace(uint32_t start, uint32_t last, MatchHistory& history, 
         case MATCH: tokens.push_back(MatchToken(node.length, node.distance)); break;
         }
     }
+    SettleHistory(last);
     history = nodes_[last - start].history;
 }
 
@@ -132,9 +142,10 @@ uint32_t OptimalParser::ParseStretch(uint32_t start, uint32_t end, const CostMod
             Record(false, 0);
             continue;
         }
+        SettleHistory(p);
         const Node& here = nodes_[p - start];
         const uint32_t limit = std::min(MAX_MATCH, dataEnd - p);
-        Relax(p + 1, here, here.cost + costs.Literal(data[p]), LITERAL, 1, 0, 0);
+        Relax(p + 1, here.cost + costs.Literal(data[p]), LITERAL, 1, 0, 0);
         if (p < nextLook) {
             Record(false, 0);
             continue;
@@ -196,9 +207,10 @@ bool OptimalParser::Reparse(uint32_t start, uint32_t end, const CostModel& costs
     const uint8_t* data = finder_.Data();
     for (uint32_t p = start; p < end; p++) {
         // Every position is reached: each one relaxes its literal.
+        SettleHistory(p);
         const Node& here = nodes_[p - start];
         const uint32_t limit = std::min(MAX_MATCH, end - p);
-        Relax(p + 1, here, here.cost + costs.Literal(data[p]), LITERAL, 1, 0, 0);
+        Relax(p + 1, here.cost + costs.Literal(data[p]), LITERAL, 1, 0, 0);
         const uint32_t index = p - recordStart_;
         const Visit& visit = visits_[index];
         if (visit.looked == 0 || limit < MIN_MATCH)

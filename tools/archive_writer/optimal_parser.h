@@ -47,7 +47,7 @@ private:
         uint16_t length;        // of that step (1 for a literal)
         uint8_t kind;
         uint8_t age;            // ring entry of a RECENT step
-        MatchHistory history;   // what the reader remembers here, along the cheapest path
+        MatchHistory history;   // what the reader remembers here, along the cheapest path (once settled)
     };
     // What the first parse learnt at a position: whether it looked for matches there at all, the
     // byte pair's distance and the finder's matches, finds_[firstFind, next position's firstFind).
@@ -69,8 +69,10 @@ private:
     template <typename ForEachFind>
     uint32_t RelaxMatches(uint32_t p, uint32_t limit, const CostModel& costs, uint32_t pairDistance,
                           ForEachFind&& forEachFind);
-    void Relax(uint32_t to, const Node& from, uint32_t cost, Kind kind, uint32_t length, uint32_t distance,
-               uint32_t age);
+    void Relax(uint32_t to, uint32_t cost, Kind kind, uint32_t length, uint32_t distance, uint32_t age);
+    // A node's history follows from its step and the history where the step starts: it is
+    // derived once, when the parse reaches the node, rather than at every cheaper way found to it.
+    void SettleHistory(uint32_t p);
     void Record(bool looked, uint32_t pairDistance);
     void ClearNodes(uint32_t start, uint32_t reachEnd);
     // Codes the cheapest path to `last` and hands back the history at its end.

@@ -12,16 +12,21 @@ namespace {
 // Bytes read from the entry's file at a time.
 constexpr uint32_t READ_CHUNK = MAX_APPEND;
 
+// The optimal parse prices a symbol the code lacks lower than the greedy one: the code it is
+// parsed under is the block's own once parsed again, and a symbol that first parse did not use
+// must stay within reach of the next.
+constexpr uint32_t OPTIMAL_MISSING_SYMBOL_BITS = 8;
+
 constexpr CompressionSettings LEVELS[MAX_LEVEL] = {
     // chain depth, good length, nice length, hash bits; lazy below, insert below, skip shift,
-    // optimal parse; block tokens
+    // optimal parse; block tokens; times parsed again, price of a missing symbol
     // Blocks of 8192 tokens: with blocks running on across entries, shorter blocks follow the
     // changes of the data between files more closely than the code's header costs.
     {{4, 8, 24, 18}, {0, 16, 4, 0}, 8192},
     {{6, 12, 32, 18}, {12, 24, 5, 0}, 8192},
     {{8, 16, 32, 18}, {32, 32, 5, 0}, 8192},
-    {{16, 16, 48, 19}, {0, 0, 6, 32}, 8192, 1},
-    {{128, 32, 128, 19}, {0, 0, 7, 64}, 8192, 2},
+    {{16, 16, 48, 19}, {0, 0, 6, 32}, 8192, 1, OPTIMAL_MISSING_SYMBOL_BITS},
+    {{256, 32, 258, 19}, {0, 0, 7, 258}, 8192, 2, OPTIMAL_MISSING_SYMBOL_BITS},
 };
 
 // Longest stretch of bytes a block that is parsed again may span: the finder then keeps a
@@ -68,7 +73,7 @@ void StreamCompressor::ReparseBlock()
     std::vector<size_t> trialCuts(cuts_.size());
     for (uint32_t pass = 0; pass < settings_.reparses; pass++) {
         CostModel costs;
-        costs.Update(best.lengths);
+        costs.Update(best.lengths, settings_.missingSymbolBits);
         trial.clear();
         MatchHistory history = blockHistory_;
         uint32_t from = blockStart_;
@@ -116,7 +121,7 @@ bool StreamCompressor::CodeBlock(std::string& error)
         }
     }
     encoder_.WriteTokens(tokens_, begin, tokens_.size(), bits_);
-    costs_.Update(encoder_.Lengths());
+    costs_.Update(encoder_.Lengths(), settings_.missingSymbolBits);
     tokens_.clear();
     cuts_.clear();
     return Drain(error);

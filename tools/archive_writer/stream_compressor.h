@@ -35,6 +35,8 @@ struct CompressionSettings {
     // Times a block of the optimal parse is parsed again under the code its last parse chose,
     // each kept only when it makes the block smaller.
     uint32_t reparses = 0;
+    // Price of a symbol the code in force lacks, in bits.
+    uint32_t missingSymbolBits = MISSING_SYMBOL_BITS;
 };
 CompressionSettings SettingsForLevel(int level);
 
