@@ -171,6 +171,31 @@ TEST(SolidBlocks, BlocksParsedAgainKeepTheirBytesThroughTheHistorySlide)
     files.push_back(TextData(60000, 62));
     files.push_back(RunData(2700000, 63));
     files.push_back(TextData(60000, 60));
+    // A shallow search keeps the test quick; parsing again and the slide are what it is about.
+    CompressionSettings settings = SettingsForLevel(MAX_LEVEL);
+    settings.finder.chainDepth = 8;
+    settings.parser.optimalWhole = 32;
     SymbolCounts counts;
-    ExpectSolidRoundTrip(MAX_LEVEL, SettingsForLevel(MAX_LEVEL), files, counts);
+    ExpectSolidRoundTrip(MAX_LEVEL, settings, files, counts);
+}
+
+TEST(SolidBlocks, BlocksSplitWhereTheDataChangesAreSmaller)
+{
+    // Parts of a few tokens, split at entry ends and halfway in blocks of a few entries, and
+    // parts of hundreds in blocks longer than most files; text and random bytes change places.
+    const struct {
+        uint32_t blockTokens, splitTokens;
+    } cases[] = {{40, 4}, {16384, 512}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("blocks of " + std::to_string(c.blockTokens) + " tokens, parts of " +
+                     std::to_string(c.splitTokens));
+        CompressionSettings whole = WithBlocks(MAX_LEVEL, c.blockTokens);
+        whole.splitTokens = 0;
+        CompressionSettings split = whole;
+        split.splitTokens = c.splitTokens;
+        SymbolCounts counts;
+        const uint64_t wholeSize = ExpectSolidRoundTrip(MAX_LEVEL, whole, Files(), counts);
+        const uint64_t splitSize = ExpectSolidRoundTrip(MAX_LEVEL, split, Files(), counts);
+        EXPECT_LT(splitSize, wholeSize);
+    }
 }

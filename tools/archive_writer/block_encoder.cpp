@@ -28,7 +28,7 @@ struct BlockHistogram {
     size_t tokens = 0;
 };
 
-BlockHistogram HistogramOf(const std::vector<Token>& tokens)
+BlockHistogram HistogramOf(std::span<const Token> tokens)
 {
     BlockHistogram h;
     h.tokens = tokens.size();
@@ -133,29 +133,29 @@ void BlockEncoder::WriteTokens(const std::vector<Token>& tokens, size_t begin, s
         WriteToken(tokens[i], out);
 }
 
-BlockEncoder::CodeChoice BlockEncoder::ChooseCode(const std::vector<Token>& tokens) const
+BlockCodeChoice ChooseBlockCode(std::span<const Token> tokens, const CodeLengths& current, bool headerDue)
 {
-    CodeChoice choice;
-    choice.lengths = current_;
-    if (tokens.empty() && !headerDue_)
+    BlockCodeChoice choice;
+    choice.lengths = current;
+    if (tokens.empty() && !headerDue)
         return choice;
     const BlockHistogram histogram = HistogramOf(tokens);
     const CodeLengths next = CodeForHistogram(histogram);
     const uint64_t nextBits = HistogramBits(histogram, next);
     uint64_t changeBits = nextBits;
-    if (!headerDue_) {
-        const uint64_t keepBits = HistogramBits(histogram, current_);
+    if (!headerDue) {
+        const uint64_t keepBits = HistogramBits(histogram, current);
         choice.bits = keepBits;
         // Planning a header costs more than the rest of the block; when even the smallest header
         // could not pay, the code in force serves and the plan is not needed.
-        if (keepBits <= current_.Main()[SYM_NEW_TABLES] + TABLE_HEADER_FIXED_BITS + nextBits)
+        if (keepBits <= current.Main()[SYM_NEW_TABLES] + TABLE_HEADER_FIXED_BITS + nextBits)
             return choice;
-        changeBits += current_.Main()[SYM_NEW_TABLES];
+        changeBits += current.Main()[SYM_NEW_TABLES];
     }
-    // StartStream cleared current_, which is then also the reader's cleared previous lengths.
-    choice.plan = PlanTableHeader(next, current_);
+    // StartStream cleared current, which is then also the reader's cleared previous lengths.
+    choice.plan = PlanTableHeader(next, current);
     changeBits += choice.plan.bits;
-    if (!headerDue_ && choice.bits <= changeBits)
+    if (!headerDue && choice.bits <= changeBits)
         return choice;
     choice.change = true;
     choice.lengths = next;
@@ -163,9 +163,9 @@ BlockEncoder::CodeChoice BlockEncoder::ChooseCode(const std::vector<Token>& toke
     return choice;
 }
 
-void BlockEncoder::BeginBlock(const std::vector<Token>& tokens, BitWriter& out)
+void BlockEncoder::BeginBlock(std::span<const Token> tokens, BitWriter& out)
 {
-    const CodeChoice choice = ChooseCode(tokens);
+    const BlockCodeChoice choice = ChooseCode(tokens);
     if (!choice.change)
         return;
     if (!headerDue_) {

@@ -19,20 +19,24 @@ constexpr uint32_t OPTIMAL_MISSING_SYMBOL_BITS = 8;
 
 constexpr CompressionSettings LEVELS[MAX_LEVEL] = {
     // chain depth, good length, nice length, hash bits; lazy below, insert below, skip shift,
-    // optimal parse; block tokens; times parsed again, price of a missing symbol
+    // optimal parse; block tokens; times parsed again, price of a missing symbol, least part of
+    // a split block
     // Blocks of 8192 tokens: with blocks running on across entries, shorter blocks follow the
-    // changes of the data between files more closely than the code's header costs.
+    // changes of the data between files more closely than the code's header costs. Levels 4-5
+    // split theirs where the data changes, so they start from longer ones.
     {{4, 8, 24, 18}, {0, 16, 4, 0}, 8192},
     {{6, 12, 32, 18}, {12, 24, 5, 0}, 8192},
     {{8, 16, 32, 18}, {32, 32, 5, 0}, 8192},
-    {{16, 16, 48, 19}, {0, 0, 6, 32}, 8192, 1, OPTIMAL_MISSING_SYMBOL_BITS},
-    {{256, 32, 258, 19}, {0, 0, 7, 258}, 8192, 2, OPTIMAL_MISSING_SYMBOL_BITS},
+    {{32, 16, 48, 19}, {0, 0, 6, 32}, 16384, 1, OPTIMAL_MISSING_SYMBOL_BITS, 256},
+    {{256, 32, 258, 19}, {0, 0, 7, 258}, 16384, 2, OPTIMAL_MISSING_SYMBOL_BITS, 512},
 };
 
 // Longest stretch of bytes a block that is parsed again may span: the finder then keeps a
 // window's length before the block's start, and with its four windows of history a slide
 // still frees room for the next chunk while the block spans no more than this.
 constexpr uint32_t MAX_BLOCK_SPAN = MAX_DISTANCE / 4;
+// Entry ends weighed as places to split a block, at most.
+constexpr size_t MAX_SPLIT_POINTS = 16;
 static_assert(MAX_BLOCK_SPAN + 2 * MAX_MATCH + READ_CHUNK + MAX_DISTANCE + CHAIN_SIZE <= 4 * MAX_DISTANCE,
               "a slide that keeps the open block frees room for a chunk");
 }  // namespace
@@ -68,7 +72,7 @@ bool StreamCompressor::Drain(std::string& error)
 
 void StreamCompressor::ReparseBlock()
 {
-    BlockEncoder::CodeChoice best = encoder_.ChooseCode(tokens_);
+    BlockCodeChoice best = encoder_.ChooseCode(tokens_);
     std::vector<Token> trial;
     std::vector<size_t> trialCuts(cuts_.size());
     for (uint32_t pass = 0; pass < settings_.reparses; pass++) {
@@ -87,7 +91,7 @@ void StreamCompressor::ReparseBlock()
             unrecordedBlocks_++;
             return;
         }
-        const BlockEncoder::CodeChoice choice = encoder_.ChooseCode(trial);
+        const BlockCodeChoice choice = encoder_.ChooseCode(trial);
         if (choice.bits >= best.bits)
             return;
         best = choice;
@@ -98,15 +102,76 @@ void StreamCompressor::ReparseBlock()
     }
 }
 
+void StreamCompressor::PlanPart(size_t begin, size_t end, CodeLengths& code, bool& headerDue,
+                                std::vector<size_t>& starts) const
+{
+    const std::span<const Token> all(tokens_);
+    const BlockCodeChoice whole = ChooseBlockCode(all.subspan(begin, end - begin), code, headerDue);
+    // Halfway and at entry ends, as far as a part keeps its least length.
+    std::vector<size_t> points;
+    const size_t least = settings_.splitTokens;
+    if (end - begin >= 2 * least) {
+        points.push_back(begin + (end - begin) / 2);
+        for (const EntryCut& cut : cuts_) {
+            if (cut.tokenEnd >= begin + least && cut.tokenEnd + least <= end)
+                points.push_back(cut.tokenEnd);
+        }
+    }
+    // A block of many small entries has many ends: weigh an even spread of them.
+    const size_t step = points.size() > MAX_SPLIT_POINTS ? points.size() / MAX_SPLIT_POINTS + 1 : 1;
+    uint64_t bestBits = whole.bits;
+    size_t bestPoint = 0;
+    for (size_t i = 0; i < points.size(); i += step) {
+        const size_t point = points[i];
+        const BlockCodeChoice first = ChooseBlockCode(all.subspan(begin, point - begin), code, headerDue);
+        const BlockCodeChoice second = ChooseBlockCode(all.subspan(point, end - point), first.lengths, false);
+        if (first.bits + second.bits < bestBits) {
+            bestBits = first.bits + second.bits;
+            bestPoint = point;
+        }
+    }
+    if (bestPoint == 0) {
+        starts.push_back(begin);
+        code = whole.lengths;
+        headerDue = false;   // the part sent its header, if one was due
+        return;
+    }
+    PlanPart(begin, bestPoint, code, headerDue, starts);
+    PlanPart(bestPoint, end, code, headerDue, starts);
+}
+
+std::vector<size_t> StreamCompressor::PlanBlocks() const
+{
+    std::vector<size_t> starts;
+    if (settings_.splitTokens == 0 || tokens_.empty()) {
+        starts.push_back(0);
+        return starts;
+    }
+    CodeLengths code = encoder_.Lengths();
+    bool headerDue = encoder_.HeaderDue();
+    PlanPart(0, tokens_.size(), code, headerDue, starts);
+    return starts;
+}
+
 bool StreamCompressor::CodeBlock(std::string& error)
 {
     if (settings_.reparses != 0 && !tokens_.empty())
         ReparseBlock();
-    encoder_.BeginBlock(tokens_, bits_);
-    size_t begin = 0;
+    const std::vector<size_t> starts = PlanBlocks();
+    size_t written = 0, nextStart = 0;
+    // Writes the tokens up to `end`, beginning each block that starts there or before.
+    const auto writeUpTo = [&](size_t end) {
+        for (; nextStart < starts.size() && starts[nextStart] <= end; nextStart++) {
+            encoder_.WriteTokens(tokens_, written, starts[nextStart], bits_);
+            written = starts[nextStart];
+            const size_t blockEnd = nextStart + 1 < starts.size() ? starts[nextStart + 1] : tokens_.size();
+            encoder_.BeginBlock(std::span<const Token>(tokens_).subspan(written, blockEnd - written), bits_);
+        }
+        encoder_.WriteTokens(tokens_, written, end, bits_);
+        written = end;
+    };
     for (const EntryCut& cut : cuts_) {
-        encoder_.WriteTokens(tokens_, begin, cut.tokenEnd, bits_);
-        begin = cut.tokenEnd;
+        writeUpTo(cut.tokenEnd);
         // Each entry's packed data starts on a byte boundary in the reader's fresh buffer.
         bits_.AlignToByte();
         if (!Drain(error))
@@ -120,7 +185,7 @@ bool StreamCompressor::CodeBlock(std::string& error)
             return false;
         }
     }
-    encoder_.WriteTokens(tokens_, begin, tokens_.size(), bits_);
+    writeUpTo(tokens_.size());
     costs_.Update(encoder_.Lengths(), settings_.missingSymbolBits);
     tokens_.clear();
     cuts_.clear();

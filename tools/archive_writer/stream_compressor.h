@@ -37,6 +37,9 @@ struct CompressionSettings {
     uint32_t reparses = 0;
     // Price of a symbol the code in force lacks, in bits.
     uint32_t missingSymbolBits = MISSING_SYMBOL_BITS;
+    // Nonzero: a block may be coded as several, each with its own code, split where that saves
+    // bits (at an entry's end or halfway), into parts of at least this many tokens.
+    uint32_t splitTokens = 0;
 };
 CompressionSettings SettingsForLevel(int level);
 
@@ -83,6 +86,9 @@ private:
     // Parses the block again, entry by entry, under the code of its cheapest parse so far, while
     // that makes it smaller; keeps the cheapest tokens and the history at their end.
     void ReparseBlock();
+    // Where the blocks of tokens_ start (0 first): the block cut where its parts cost less.
+    std::vector<size_t> PlanBlocks() const;
+    void PlanPart(size_t begin, size_t end, CodeLengths& code, bool& headerDue, std::vector<size_t>& starts) const;
     bool Drain(std::string& error);
 
     CompressionSettings settings_;
