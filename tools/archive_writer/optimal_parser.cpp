@@ -198,7 +198,7 @@ uint32_t OptimalParser::Parse(uint32_t pos, uint32_t stop, const CostModel& cost
 }
 
 bool OptimalParser::Reparse(uint32_t start, uint32_t end, const CostModel& costs, MatchHistory& history,
-                            std::vector<Token>& tokens)
+                            std::vector<Token>& tokens, std::vector<uint32_t>& tokenEnds)
 {
     if (!recording_ || start < recordStart_ || end > recordStart_ + visits_.size() || start > end)
         return false;
@@ -223,6 +223,7 @@ bool OptimalParser::Reparse(uint32_t start, uint32_t end, const CostModel& costs
         });
     }
     Trace(start, end, history, tokens);
+    tokenEnds.insert(tokenEnds.end(), path_.rbegin(), path_.rend());
     return true;
 }
 

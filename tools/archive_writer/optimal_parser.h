@@ -34,10 +34,10 @@ public:
     // The finder slid its history down by `shift`: the recorded positions move with it.
     void Slide(uint32_t shift);
     // Parses the recorded positions [start, end) again under `costs`, in one piece, ending exactly
-    // at `end` with no match reaching past it; the finder is not touched. False, with nothing
-    // added, when the recording does not hold them all.
+    // at `end` with no match reaching past it; the finder is not touched. `tokenEnds` gets the
+    // position after each token. False, with nothing added, when the recording does not hold them all.
     bool Reparse(uint32_t start, uint32_t end, const CostModel& costs, MatchHistory& history,
-                 std::vector<Token>& tokens);
+                 std::vector<Token>& tokens, std::vector<uint32_t>& tokenEnds);
 
 private:
     enum Kind : uint8_t { LITERAL, REPEAT, RECENT, SHORT, MATCH };

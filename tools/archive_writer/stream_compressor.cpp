@@ -70,40 +70,109 @@ bool StreamCompressor::Drain(std::string& error)
     return true;
 }
 
-void StreamCompressor::ReparseBlock()
+bool StreamCompressor::ParseAgain(const std::vector<uint32_t>& partStarts, const std::vector<CodeLengths>& codes,
+                                  Reparsed& out)
 {
-    BlockCodeChoice best = encoder_.ChooseCode(tokens_);
-    std::vector<Token> trial;
-    std::vector<size_t> trialCuts(cuts_.size());
-    for (uint32_t pass = 0; pass < settings_.reparses; pass++) {
-        CostModel costs;
-        costs.Update(best.lengths, settings_.missingSymbolBits);
-        trial.clear();
-        MatchHistory history = blockHistory_;
-        uint32_t from = blockStart_;
-        bool recorded = true;
-        for (size_t i = 0; i < cuts_.size() && recorded; i++) {
-            recorded = optimalParser_.Reparse(from, cuts_[i].end, costs, history, trial);
-            trialCuts[i] = trial.size();
-            from = cuts_[i].end;
+    out.tokens.clear();
+    out.tokenEnds.clear();
+    out.cutEnds.assign(cuts_.size(), 0);
+    out.partStarts.assign(partStarts.size(), 0);
+    out.history = blockHistory_;
+    CostModel costs;
+    uint32_t from = blockStart_;
+    size_t cut = 0, part = 0;
+    // Stretches end at every entry end and part start; a part start at an entry end comes after it.
+    for (;;) {
+        while (part < partStarts.size() && partStarts[part] == from) {
+            out.partStarts[part] = out.tokens.size();
+            costs.Update(codes[part], settings_.missingSymbolBits);
+            part++;
         }
-        if (!recorded || !optimalParser_.Reparse(from, parsedEnd_, costs, history, trial)) {
+        uint32_t to = parsedEnd_;
+        if (cut < cuts_.size())
+            to = std::min(to, cuts_[cut].end);
+        if (part < partStarts.size())
+            to = std::min(to, partStarts[part]);
+        if (!optimalParser_.Reparse(from, to, costs, out.history, out.tokens, out.tokenEnds)) {
             unrecordedBlocks_++;
-            return;
+            return false;
         }
-        const BlockCodeChoice choice = encoder_.ChooseCode(trial);
-        if (choice.bits >= best.bits)
-            return;
-        best = choice;
-        tokens_.swap(trial);
-        history_ = history;
-        for (size_t i = 0; i < cuts_.size(); i++)
-            cuts_[i].tokenEnd = trialCuts[i];
+        from = to;
+        for (; cut < cuts_.size() && cuts_[cut].end == from; cut++)
+            out.cutEnds[cut] = out.tokens.size();
+        if (from == parsedEnd_ && cut == cuts_.size() && part == partStarts.size())
+            return true;
     }
 }
 
-void StreamCompressor::PlanPart(size_t begin, size_t end, CodeLengths& code, bool& headerDue,
-                                std::vector<size_t>& starts) const
+void StreamCompressor::Take(Reparsed& reparsed)
+{
+    tokens_.swap(reparsed.tokens);
+    tokenEnds_.swap(reparsed.tokenEnds);
+    for (size_t i = 0; i < cuts_.size(); i++)
+        cuts_[i].tokenEnd = reparsed.cutEnds[i];
+    history_ = reparsed.history;
+}
+
+void StreamCompressor::ReparseBlock()
+{
+    BlockCodeChoice best = encoder_.ChooseCode(tokens_);
+    Reparsed trial;
+    for (uint32_t pass = 0; pass < settings_.reparses; pass++) {
+        if (!ParseAgain({blockStart_}, {best.lengths}, trial))
+            return;
+        const BlockCodeChoice choice = encoder_.ChooseCode(trial.tokens);
+        if (choice.bits >= best.bits)
+            return;
+        best = choice;
+        Take(trial);
+    }
+}
+
+uint64_t StreamCompressor::PlanBits(const std::vector<size_t>& starts) const
+{
+    CodeLengths code = encoder_.Lengths();
+    bool headerDue = encoder_.HeaderDue();
+    uint64_t bits = 0;
+    for (size_t k = 0; k < starts.size(); k++) {
+        const size_t end = k + 1 < starts.size() ? starts[k + 1] : tokens_.size();
+        const BlockCodeChoice choice =
+            ChooseBlockCode(std::span<const Token>(tokens_).subspan(starts[k], end - starts[k]), code, headerDue);
+        bits += choice.bits;
+        code = choice.lengths;
+        headerDue = false;
+    }
+    return bits;
+}
+
+void StreamCompressor::ReparseParts(BlockPlan& plan)
+{
+    std::vector<uint32_t> partStarts;
+    for (const size_t start : plan.starts)
+        partStarts.push_back(start == 0 ? blockStart_ : tokenEnds_[start - 1]);
+    Reparsed trial;
+    if (!ParseAgain(partStarts, plan.codes, trial))
+        return;
+    // A part may now be empty: it is left out.
+    std::vector<size_t> starts;
+    for (size_t k = 0; k < trial.partStarts.size(); k++) {
+        const size_t end = k + 1 < trial.partStarts.size() ? trial.partStarts[k + 1] : trial.tokens.size();
+        if (trial.partStarts[k] < end || (k == 0 && trial.tokens.empty()))
+            starts.push_back(trial.partStarts[k]);
+    }
+    if (starts.empty() || starts[0] != 0)
+        return;
+    tokens_.swap(trial.tokens);
+    const uint64_t bits = PlanBits(starts);
+    tokens_.swap(trial.tokens);
+    if (bits >= plan.bits)
+        return;
+    Take(trial);
+    plan.starts = starts;
+    plan.bits = bits;
+}
+
+void StreamCompressor::PlanPart(size_t begin, size_t end, CodeLengths& code, bool& headerDue, BlockPlan& plan) const
 {
     const std::span<const Token> all(tokens_);
     const BlockCodeChoice whole = ChooseBlockCode(all.subspan(begin, end - begin), code, headerDue);
@@ -131,33 +200,41 @@ void StreamCompressor::PlanPart(size_t begin, size_t end, CodeLengths& code, boo
         }
     }
     if (bestPoint == 0) {
-        starts.push_back(begin);
+        plan.starts.push_back(begin);
+        plan.codes.push_back(whole.lengths);
+        plan.bits += whole.bits;
         code = whole.lengths;
         headerDue = false;   // the part sent its header, if one was due
         return;
     }
-    PlanPart(begin, bestPoint, code, headerDue, starts);
-    PlanPart(bestPoint, end, code, headerDue, starts);
+    PlanPart(begin, bestPoint, code, headerDue, plan);
+    PlanPart(bestPoint, end, code, headerDue, plan);
 }
 
-std::vector<size_t> StreamCompressor::PlanBlocks() const
+StreamCompressor::BlockPlan StreamCompressor::PlanBlocks() const
 {
-    std::vector<size_t> starts;
-    if (settings_.splitTokens == 0 || tokens_.empty()) {
-        starts.push_back(0);
-        return starts;
-    }
+    BlockPlan plan;
     CodeLengths code = encoder_.Lengths();
     bool headerDue = encoder_.HeaderDue();
-    PlanPart(0, tokens_.size(), code, headerDue, starts);
-    return starts;
+    if (settings_.splitTokens == 0 || tokens_.empty()) {
+        plan.starts.push_back(0);
+        return plan;
+    }
+    PlanPart(0, tokens_.size(), code, headerDue, plan);
+    return plan;
 }
 
 bool StreamCompressor::CodeBlock(std::string& error)
 {
-    if (settings_.reparses != 0 && !tokens_.empty())
+    const bool reparsing = settings_.reparses != 0 && !tokens_.empty();
+    tokenEnds_.clear();
+    if (reparsing)
         ReparseBlock();
-    const std::vector<size_t> starts = PlanBlocks();
+    BlockPlan plan = PlanBlocks();
+    // The parts' tokens were parsed under one code for the whole block: parse them again under their own.
+    if (reparsing && plan.starts.size() > 1 && tokenEnds_.size() == tokens_.size())
+        ReparseParts(plan);
+    const std::vector<size_t>& starts = plan.starts;
     size_t written = 0, nextStart = 0;
     // Writes the tokens up to `end`, beginning each block that starts there or before.
     const auto writeUpTo = [&](size_t end) {

@@ -83,12 +83,35 @@ private:
     // Codes tokens_ as one block, ending the entries cut inside it; the tokens after the last cut
     // belong to the entry being read.
     bool CodeBlock(std::string& error);
-    // Parses the block again, entry by entry, under the code of its cheapest parse so far, while
-    // that makes it smaller; keeps the cheapest tokens and the history at their end.
+    // How the open block goes out: the blocks it is coded as, where their tokens start (0 first),
+    // the code each is planned with, and the bits of all.
+    struct BlockPlan {
+        std::vector<size_t> starts;
+        std::vector<CodeLengths> codes;
+        uint64_t bits = 0;
+    };
+    // A parse of the open block made again.
+    struct Reparsed {
+        std::vector<Token> tokens;
+        std::vector<uint32_t> tokenEnds;   // position after each token
+        std::vector<size_t> cutEnds;       // tokenEnd of each of cuts_
+        std::vector<size_t> partStarts;    // index of the first token of each part
+        MatchHistory history;              // at the block's end
+    };
+    // Parses the open block again, entry by entry, each part (from partStarts[k], a position, to
+    // the next) under codes[k]. False when the parser's recording does not hold the block.
+    bool ParseAgain(const std::vector<uint32_t>& partStarts, const std::vector<CodeLengths>& codes, Reparsed& out);
+    void Take(Reparsed& reparsed);
+    // Parses the block again under the code of its cheapest parse so far, while that makes it
+    // smaller; keeps the cheapest tokens and the history at their end.
     void ReparseBlock();
-    // Where the blocks of tokens_ start (0 first): the block cut where its parts cost less.
-    std::vector<size_t> PlanBlocks() const;
-    void PlanPart(size_t begin, size_t end, CodeLengths& code, bool& headerDue, std::vector<size_t>& starts) const;
+    // The block cut where its parts cost less (one block when splitting is off).
+    BlockPlan PlanBlocks() const;
+    void PlanPart(size_t begin, size_t end, CodeLengths& code, bool& headerDue, BlockPlan& plan) const;
+    // Bits of tokens_ coded as blocks starting at `starts`.
+    uint64_t PlanBits(const std::vector<size_t>& starts) const;
+    // Parses each block of the plan again under its own code; takes the result and its plan when smaller.
+    void ReparseParts(BlockPlan& plan);
     bool Drain(std::string& error);
 
     CompressionSettings settings_;
@@ -102,6 +125,7 @@ private:
     BitWriter bits_;
     std::vector<Token> tokens_;
     std::vector<EntryCut> cuts_;
+    std::vector<uint32_t> tokenEnds_;   // position after each token, once the block is parsed again
     uint32_t blockStart_ = 0;     // position of the open block's first byte
     uint32_t parsedEnd_ = 0;      // position after the open block's last byte
     MatchHistory blockHistory_;   // the reader's history at blockStart_
