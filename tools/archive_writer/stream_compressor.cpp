@@ -35,8 +35,6 @@ constexpr CompressionSettings LEVELS[MAX_LEVEL] = {
 // window's length before the block's start, and with its four windows of history a slide
 // still frees room for the next chunk while the block spans no more than this.
 constexpr uint32_t MAX_BLOCK_SPAN = MAX_DISTANCE / 4;
-// Entry ends weighed as places to split a block, at most.
-constexpr size_t MAX_SPLIT_POINTS = 16;
 static_assert(MAX_BLOCK_SPAN + 2 * MAX_MATCH + READ_CHUNK + MAX_DISTANCE + CHAIN_SIZE <= 4 * MAX_DISTANCE,
               "a slide that keeps the open block frees room for a chunk");
 }  // namespace
@@ -129,23 +127,7 @@ void StreamCompressor::ReparseBlock()
     }
 }
 
-uint64_t StreamCompressor::PlanBits(const std::vector<size_t>& starts) const
-{
-    CodeLengths code = encoder_.Lengths();
-    bool headerDue = encoder_.HeaderDue();
-    uint64_t bits = 0;
-    for (size_t k = 0; k < starts.size(); k++) {
-        const size_t end = k + 1 < starts.size() ? starts[k + 1] : tokens_.size();
-        const BlockCodeChoice choice =
-            ChooseBlockCode(std::span<const Token>(tokens_).subspan(starts[k], end - starts[k]), code, headerDue);
-        bits += choice.bits;
-        code = choice.lengths;
-        headerDue = false;
-    }
-    return bits;
-}
-
-void StreamCompressor::ReparseParts(BlockPlan& plan)
+void StreamCompressor::ReparseParts(BlockSplit& plan)
 {
     std::vector<uint32_t> partStarts;
     for (const size_t start : plan.starts)
@@ -162,9 +144,7 @@ void StreamCompressor::ReparseParts(BlockPlan& plan)
     }
     if (starts.empty() || starts[0] != 0)
         return;
-    tokens_.swap(trial.tokens);
-    const uint64_t bits = PlanBits(starts);
-    tokens_.swap(trial.tokens);
+    const uint64_t bits = SplitBits(trial.tokens, starts, encoder_.Lengths(), encoder_.HeaderDue());
     if (bits >= plan.bits)
         return;
     Take(trial);
@@ -172,56 +152,17 @@ void StreamCompressor::ReparseParts(BlockPlan& plan)
     plan.bits = bits;
 }
 
-void StreamCompressor::PlanPart(size_t begin, size_t end, CodeLengths& code, bool& headerDue, BlockPlan& plan) const
+BlockSplit StreamCompressor::PlanBlocks() const
 {
-    const std::span<const Token> all(tokens_);
-    const BlockCodeChoice whole = ChooseBlockCode(all.subspan(begin, end - begin), code, headerDue);
-    // Halfway and at entry ends, as far as a part keeps its least length.
-    std::vector<size_t> points;
-    const size_t least = settings_.splitTokens;
-    if (end - begin >= 2 * least) {
-        points.push_back(begin + (end - begin) / 2);
-        for (const EntryCut& cut : cuts_) {
-            if (cut.tokenEnd >= begin + least && cut.tokenEnd + least <= end)
-                points.push_back(cut.tokenEnd);
-        }
-    }
-    // A block of many small entries has many ends: weigh an even spread of them.
-    const size_t step = points.size() > MAX_SPLIT_POINTS ? points.size() / MAX_SPLIT_POINTS + 1 : 1;
-    uint64_t bestBits = whole.bits;
-    size_t bestPoint = 0;
-    for (size_t i = 0; i < points.size(); i += step) {
-        const size_t point = points[i];
-        const BlockCodeChoice first = ChooseBlockCode(all.subspan(begin, point - begin), code, headerDue);
-        const BlockCodeChoice second = ChooseBlockCode(all.subspan(point, end - point), first.lengths, false);
-        if (first.bits + second.bits < bestBits) {
-            bestBits = first.bits + second.bits;
-            bestPoint = point;
-        }
-    }
-    if (bestPoint == 0) {
-        plan.starts.push_back(begin);
-        plan.codes.push_back(whole.lengths);
-        plan.bits += whole.bits;
-        code = whole.lengths;
-        headerDue = false;   // the part sent its header, if one was due
-        return;
-    }
-    PlanPart(begin, bestPoint, code, headerDue, plan);
-    PlanPart(bestPoint, end, code, headerDue, plan);
-}
-
-StreamCompressor::BlockPlan StreamCompressor::PlanBlocks() const
-{
-    BlockPlan plan;
-    CodeLengths code = encoder_.Lengths();
-    bool headerDue = encoder_.HeaderDue();
     if (settings_.splitTokens == 0 || tokens_.empty()) {
-        plan.starts.push_back(0);
-        return plan;
+        BlockSplit whole;
+        whole.starts.push_back(0);
+        return whole;
     }
-    PlanPart(0, tokens_.size(), code, headerDue, plan);
-    return plan;
+    std::vector<size_t> entryEnds;
+    for (const EntryCut& cut : cuts_)
+        entryEnds.push_back(cut.tokenEnd);
+    return SplitBlock(tokens_, entryEnds, settings_.splitTokens, encoder_.Lengths(), encoder_.HeaderDue());
 }
 
 bool StreamCompressor::CodeBlock(std::string& error)
@@ -230,7 +171,7 @@ bool StreamCompressor::CodeBlock(std::string& error)
     tokenEnds_.clear();
     if (reparsing)
         ReparseBlock();
-    BlockPlan plan = PlanBlocks();
+    BlockSplit plan = PlanBlocks();
     // The parts' tokens were parsed under one code for the whole block: parse them again under their own.
     if (reparsing && plan.starts.size() > 1 && tokenEnds_.size() == tokens_.size())
         ReparseParts(plan);

@@ -5,6 +5,10 @@
 // runs on across entry ends: the reader starts a solid entry with the code in force, so a small
 // file costs no code of its own, and an entry's packed data is complete only once the block that
 // holds its end is coded, which may be several entries later.
+//
+// With the optimal parse a block waits whole before it is coded: it is parsed again under the
+// code its parse chose, may be split where its data changes, and its parts parsed again under
+// their own codes; each step is kept only when it makes the block smaller.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +19,7 @@
 
 #include "tools/archive_writer/bit_writer.h"
 #include "tools/archive_writer/block_encoder.h"
+#include "tools/archive_writer/block_split.h"
 #include "tools/archive_writer/cost_model.h"
 #include "tools/archive_writer/lz_parser.h"
 #include "tools/archive_writer/match_finder.h"
@@ -83,13 +88,6 @@ private:
     // Codes tokens_ as one block, ending the entries cut inside it; the tokens after the last cut
     // belong to the entry being read.
     bool CodeBlock(std::string& error);
-    // How the open block goes out: the blocks it is coded as, where their tokens start (0 first),
-    // the code each is planned with, and the bits of all.
-    struct BlockPlan {
-        std::vector<size_t> starts;
-        std::vector<CodeLengths> codes;
-        uint64_t bits = 0;
-    };
     // A parse of the open block made again.
     struct Reparsed {
         std::vector<Token> tokens;
@@ -106,12 +104,9 @@ private:
     // smaller; keeps the cheapest tokens and the history at their end.
     void ReparseBlock();
     // The block cut where its parts cost less (one block when splitting is off).
-    BlockPlan PlanBlocks() const;
-    void PlanPart(size_t begin, size_t end, CodeLengths& code, bool& headerDue, BlockPlan& plan) const;
-    // Bits of tokens_ coded as blocks starting at `starts`.
-    uint64_t PlanBits(const std::vector<size_t>& starts) const;
+    BlockSplit PlanBlocks() const;
     // Parses each block of the plan again under its own code; takes the result and its plan when smaller.
-    void ReparseParts(BlockPlan& plan);
+    void ReparseParts(BlockSplit& plan);
     bool Drain(std::string& error);
 
     CompressionSettings settings_;
