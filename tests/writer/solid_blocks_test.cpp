@@ -43,9 +43,10 @@ std::vector<Bytes> Files()
 }
 
 // Compresses the files into one solid stream, then decodes an archive of them with the reader.
-void ExpectSolidRoundTrip(int level, uint32_t blockTokens, SymbolCounts& counts)
+// Returns the packed size of all entries.
+uint64_t ExpectSolidRoundTrip(int level, const CompressionSettings& settings, const std::vector<Bytes>& files,
+                              SymbolCounts& counts)
 {
-    const std::vector<Bytes> files = Files();
     TestTree tree;
     std::unique_ptr<ArchiveContext, decltype(&std::free)> crc(
         static_cast<ArchiveContext*>(std::calloc(1, sizeof(ArchiveContext))), &std::free);
@@ -64,27 +65,35 @@ void ExpectSolidRoundTrip(int level, uint32_t blockTokens, SymbolCounts& counts)
         packed.open.clear();
         return true;
     };
-    CompressionSettings settings = SettingsForLevel(level);
-    settings.blockTokens = blockTokens;
     StreamCompressor compressor(settings, crc.get(), sink);
     std::string error;
     for (size_t i = 0; i < files.size(); i++) {
         const std::string path = tree.Path(std::string("f").append(std::to_string(i)));
         tree.Write(std::string("f").append(std::to_string(i)), files[i]);
         FILE* in = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(in, nullptr);
-        ASSERT_TRUE(compressor.CompressEntry(in, files[i].size(), i > 0, error)) << error;
+        EXPECT_NE(in, nullptr);
+        if (in == nullptr)
+            return 0;
+        const bool compressed = compressor.CompressEntry(in, files[i].size(), i > 0, error);
         std::fclose(in);
+        EXPECT_TRUE(compressed) << error;
+        if (!compressed)
+            return 0;
         // Entries end only when the block holding their end is coded.
         EXPECT_LE(packed.entries.size(), i);
     }
-    ASSERT_TRUE(compressor.Finish(error)) << error;
-    ASSERT_EQ(packed.entries.size(), files.size());
+    EXPECT_TRUE(compressor.Finish(error)) << error;
+    EXPECT_EQ(compressor.UnrecordedBlocks(), 0u);
+    EXPECT_EQ(packed.entries.size(), files.size());
+    if (packed.entries.size() != files.size())
+        return 0;
     EXPECT_TRUE(packed.open.empty());
     counts = compressor.Counts();
 
     std::vector<TestEntry> entries;
+    uint64_t packedSize = 0;
     for (size_t i = 0; i < files.size(); i++) {
+        packedSize += packed.entries[i].size();
         TestEntry e;
         e.name = std::string("F").append(std::to_string(i));
         e.packed = packed.entries[i];
@@ -96,13 +105,23 @@ void ExpectSolidRoundTrip(int level, uint32_t blockTokens, SymbolCounts& counts)
         entries.push_back(e);
     }
     const DecodedArchive archive = DecodeArchive(WriteTempFile(BuildArchive(entries, MHD_SOLID)));
-    ASSERT_EQ(archive.entries.size(), files.size());
+    EXPECT_EQ(archive.entries.size(), files.size());
+    if (archive.entries.size() != files.size())
+        return 0;
     for (size_t i = 0; i < files.size(); i++) {
         const DecodedEntry& e = archive.entries[i];
         EXPECT_TRUE(e.crcHolds) << e.name;
         EXPECT_TRUE(e.bytes == files[i]) << e.name << " differs";
         EXPECT_LT(e.unreadBits, 8u) << e.name << ": bits behind the last symbol";
     }
+    return packedSize;
+}
+
+CompressionSettings WithBlocks(int level, uint32_t blockTokens)
+{
+    CompressionSettings settings = SettingsForLevel(level);
+    settings.blockTokens = blockTokens;
+    return settings;
 }
 
 }  // namespace
@@ -116,12 +135,67 @@ TEST(SolidBlocks, EntriesDecodeWithTheCodeCarriedAcrossTheirEnds)
         for (const int level : {MIN_LEVEL, DEFAULT_LEVEL, MAX_LEVEL}) {
             SCOPED_TRACE("level " + std::to_string(level) + ", blocks of " + std::to_string(blockTokens) + " tokens");
             SymbolCounts counts;
-            ExpectSolidRoundTrip(level, blockTokens, counts);
+            ExpectSolidRoundTrip(level, WithBlocks(level, blockTokens), Files(), counts);
             if (blockTokens == 16384) {
                 EXPECT_LT(counts.tableHeaders, fileCount / 4) << "entries do not share their block's code";
             } else {
                 EXPECT_GT(counts.newTables, 0u) << "no code change inside the stream";
             }
         }
+    }
+}
+
+TEST(SolidBlocks, ParsingABlockAgainUnderItsOwnCodeMakesItSmaller)
+{
+    // Blocks of a few entries and blocks longer than most files, each parsed once and again.
+    for (const uint32_t blockTokens : {40u, 16384u}) {
+        SCOPED_TRACE("blocks of " + std::to_string(blockTokens) + " tokens");
+        CompressionSettings once = WithBlocks(MAX_LEVEL, blockTokens);
+        once.reparses = 0;
+        CompressionSettings again = once;
+        again.reparses = 2;
+        SymbolCounts counts;
+        const uint64_t onceSize = ExpectSolidRoundTrip(MAX_LEVEL, once, Files(), counts);
+        const uint64_t againSize = ExpectSolidRoundTrip(MAX_LEVEL, again, Files(), counts);
+        EXPECT_LT(againSize, onceSize);
+    }
+}
+
+TEST(SolidBlocks, BlocksParsedAgainKeepTheirBytesThroughTheHistorySlide)
+{
+    // Runs make blocks that span far more bytes than tokens; over 4 MB of them slides the
+    // history while such blocks wait to be parsed again. The text comes back behind a slide.
+    std::vector<Bytes> files;
+    files.push_back(TextData(60000, 60));
+    files.push_back(RunData(2700000, 61));
+    files.push_back(TextData(60000, 62));
+    files.push_back(RunData(2700000, 63));
+    files.push_back(TextData(60000, 60));
+    // A shallow search keeps the test quick; parsing again and the slide are what it is about.
+    CompressionSettings settings = SettingsForLevel(MAX_LEVEL);
+    settings.finder.chainDepth = 8;
+    settings.parser.optimalWhole = 32;
+    SymbolCounts counts;
+    ExpectSolidRoundTrip(MAX_LEVEL, settings, files, counts);
+}
+
+TEST(SolidBlocks, BlocksSplitWhereTheDataChangesAreSmaller)
+{
+    // Parts of a few tokens, split at entry ends and halfway in blocks of a few entries, and
+    // parts of hundreds in blocks longer than most files; text and random bytes change places.
+    const struct {
+        uint32_t blockTokens, splitTokens;
+    } cases[] = {{40, 4}, {16384, 512}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("blocks of " + std::to_string(c.blockTokens) + " tokens, parts of " +
+                     std::to_string(c.splitTokens));
+        CompressionSettings whole = WithBlocks(MAX_LEVEL, c.blockTokens);
+        whole.splitTokens = 0;
+        CompressionSettings split = whole;
+        split.splitTokens = c.splitTokens;
+        SymbolCounts counts;
+        const uint64_t wholeSize = ExpectSolidRoundTrip(MAX_LEVEL, whole, Files(), counts);
+        const uint64_t splitSize = ExpectSolidRoundTrip(MAX_LEVEL, split, Files(), counts);
+        EXPECT_LT(splitSize, wholeSize);
     }
 }

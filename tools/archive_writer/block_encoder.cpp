@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "tools/archive_writer/huffman_code.h"
-#include "tools/archive_writer/table_header.h"
 
 namespace writer {
 
@@ -29,7 +28,7 @@ struct BlockHistogram {
     size_t tokens = 0;
 };
 
-BlockHistogram HistogramOf(const std::vector<Token>& tokens)
+BlockHistogram HistogramOf(std::span<const Token> tokens)
 {
     BlockHistogram h;
     h.tokens = tokens.size();
@@ -134,30 +133,46 @@ void BlockEncoder::WriteTokens(const std::vector<Token>& tokens, size_t begin, s
         WriteToken(tokens[i], out);
 }
 
-void BlockEncoder::BeginBlock(const std::vector<Token>& tokens, BitWriter& out)
+BlockCodeChoice ChooseBlockCode(std::span<const Token> tokens, const CodeLengths& current, bool headerDue)
 {
-    if (tokens.empty() && !headerDue_)
-        return;
+    BlockCodeChoice choice;
+    choice.lengths = current;
+    if (tokens.empty() && !headerDue)
+        return choice;
     const BlockHistogram histogram = HistogramOf(tokens);
     const CodeLengths next = CodeForHistogram(histogram);
-    uint64_t keepBits = 0, nextBits = 0;
-    if (!headerDue_) {
-        keepBits = HistogramBits(histogram, current_);
-        nextBits = HistogramBits(histogram, next);
+    const uint64_t nextBits = HistogramBits(histogram, next);
+    uint64_t changeBits = nextBits;
+    if (!headerDue) {
+        const uint64_t keepBits = HistogramBits(histogram, current);
+        choice.bits = keepBits;
         // Planning a header costs more than the rest of the block; when even the smallest header
         // could not pay, the code in force serves and the plan is not needed.
-        if (keepBits <= current_.Main()[SYM_NEW_TABLES] + TABLE_HEADER_FIXED_BITS + nextBits)
-            return;
+        if (keepBits <= current.Main()[SYM_NEW_TABLES] + TABLE_HEADER_FIXED_BITS + nextBits)
+            return choice;
+        changeBits += current.Main()[SYM_NEW_TABLES];
     }
-    // StartStream cleared current_, which is then also the reader's cleared previous lengths.
-    const TableHeaderPlan plan = PlanTableHeader(next, current_);
+    // StartStream cleared current, which is then also the reader's cleared previous lengths.
+    choice.plan = PlanTableHeader(next, current);
+    changeBits += choice.plan.bits;
+    if (!headerDue && choice.bits <= changeBits)
+        return choice;
+    choice.change = true;
+    choice.lengths = next;
+    choice.bits = changeBits;
+    return choice;
+}
+
+void BlockEncoder::BeginBlock(std::span<const Token> tokens, BitWriter& out)
+{
+    const BlockCodeChoice choice = ChooseCode(tokens);
+    if (!choice.change)
+        return;
     if (!headerDue_) {
-        const uint64_t changeBits = current_.Main()[SYM_NEW_TABLES] + plan.bits + nextBits;
-        if (keepBits <= changeBits)
-            return;
         out.Put(mainCodes_[SYM_NEW_TABLES], current_.Main()[SYM_NEW_TABLES]);
         counts_.newTables++;
     }
+    const TableHeaderPlan& plan = choice.plan;
     WriteTableHeader(out, plan);
     counts_.tableHeaders++;
     if (plan.keep)
@@ -171,7 +186,7 @@ void BlockEncoder::BeginBlock(const std::vector<Token>& tokens, BitWriter& out)
             counts_.longZeroRuns++;
     }
     headerDue_ = false;
-    UseLengths(next);
+    UseLengths(choice.lengths);
 }
 
 void BlockEncoder::WriteToken(const Token& t, BitWriter& out)

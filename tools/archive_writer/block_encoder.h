@@ -5,14 +5,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "tools/archive_writer/bit_writer.h"
 #include "tools/archive_writer/code_lengths.h"
 #include "tools/archive_writer/symbol_counts.h"
+#include "tools/archive_writer/table_header.h"
 #include "tools/archive_writer/token.h"
 
 namespace writer {
+
+// How a block goes out: under the code in force, or under its own code after a change, and the
+// bits it then takes, its change and table header included.
+struct BlockCodeChoice {
+    bool change = false;
+    CodeLengths lengths;    // the code the tokens go out under
+    TableHeaderPlan plan;   // its header, when it is a change
+    uint64_t bits = 0;
+};
+// The choice for `tokens` when the reader holds the code `current`; `headerDue`: it expects a bare
+// table header first (a stream's start), so the block must send one.
+BlockCodeChoice ChooseBlockCode(std::span<const Token> tokens, const CodeLengths& current, bool headerDue);
 
 class BlockEncoder {
 public:
@@ -25,10 +39,17 @@ public:
     // EncodeBlock in two steps, so that a block can span entries: BeginBlock picks the block's code
     // and sends the change, if any; WriteTokens then sends tokens [begin, end) under it, a stretch
     // at a time, with entry ends (byte alignment) between the stretches.
-    void BeginBlock(const std::vector<Token>& tokens, BitWriter& out);
+    void BeginBlock(std::span<const Token> tokens, BitWriter& out);
     void WriteTokens(const std::vector<Token>& tokens, size_t begin, size_t end, BitWriter& out);
 
+    // What BeginBlock would do with `tokens`.
+    BlockCodeChoice ChooseCode(std::span<const Token> tokens) const
+    {
+        return ChooseBlockCode(tokens, current_, headerDue_);
+    }
+
     const CodeLengths& Lengths() const { return current_; }
+    bool HeaderDue() const { return headerDue_; }
     const SymbolCounts& Counts() const { return counts_; }
 
 private:

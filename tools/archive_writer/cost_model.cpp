@@ -1,5 +1,7 @@
 #include "tools/archive_writer/cost_model.h"
 
+#include <algorithm>
+
 #include "tools/archive_writer/code_lengths.h"
 
 namespace writer {
@@ -11,13 +13,11 @@ constexpr uint8_t ESTIMATE_LITERAL = 9;
 constexpr uint8_t ESTIMATE_CONTROL = 7;
 constexpr uint8_t ESTIMATE_DISTANCE_SLOT = 6;
 constexpr uint8_t ESTIMATE_LENGTH_SLOT = 5;
-// A symbol missing from the code is used rarely: price it above what the code gives the rest.
-constexpr uint8_t MISSING_SYMBOL = 12;
 
-void Fill(uint8_t* costs, const uint8_t* lengths, uint32_t count)
+void Fill(uint8_t* costs, const uint8_t* lengths, uint32_t count, uint8_t missingBits)
 {
     for (uint32_t i = 0; i < count; i++)
-        costs[i] = lengths[i] != 0 ? lengths[i] : MISSING_SYMBOL;
+        costs[i] = lengths[i] != 0 ? lengths[i] : missingBits;
 }
 }  // namespace
 
@@ -29,13 +29,25 @@ CostModel::CostModel()
         c = ESTIMATE_DISTANCE_SLOT;
     for (uint8_t& c : repeat_)
         c = ESTIMATE_LENGTH_SLOT;
+    FillLengths();
 }
 
-void CostModel::Update(const CodeLengths& lengths)
+void CostModel::FillLengths()
 {
-    Fill(main_, lengths.Main(), MAIN_ALPHABET);
-    Fill(distance_, lengths.Distance(), DISTANCE_ALPHABET);
-    Fill(repeat_, lengths.Repeat(), REPEAT_LENGTH_ALPHABET);
+    for (uint32_t value = 0; value < SLOT_LENGTH_SPAN; value++) {
+        const uint32_t slot = LengthSlot(value);
+        matchLength_[value] = static_cast<uint8_t>(main_[SYM_MATCH_FIRST + slot] + LENGTH_BITS[slot]);
+        recentLength_[value] = static_cast<uint8_t>(repeat_[slot] + LENGTH_BITS[slot]);
+    }
+}
+
+void CostModel::Update(const CodeLengths& lengths, uint32_t missingBits)
+{
+    const uint8_t missing = static_cast<uint8_t>(std::min<uint32_t>(missingBits, MAX_CODE_BITS));
+    Fill(main_, lengths.Main(), MAIN_ALPHABET, missing);
+    Fill(distance_, lengths.Distance(), DISTANCE_ALPHABET, missing);
+    Fill(repeat_, lengths.Repeat(), REPEAT_LENGTH_ALPHABET, missing);
+    FillLengths();
 }
 
 }  // namespace writer

@@ -11,18 +11,20 @@ namespace writer {
 
 struct CodeLengths;
 
+// A symbol missing from the code is used rarely: price it above what the code gives most others.
+constexpr uint32_t MISSING_SYMBOL_BITS = 12;
+
 class CostModel {
 public:
     CostModel();   // estimates for a stream that has no code yet
-    void Update(const CodeLengths& lengths);
+    // Prices under `lengths`; a symbol they lack costs `missingBits`.
+    void Update(const CodeLengths& lengths, uint32_t missingBits = MISSING_SYMBOL_BITS);
 
     uint32_t Literal(uint8_t byte) const { return main_[byte]; }
     uint32_t Repeat() const { return main_[SYM_REPEAT_LAST]; }
     uint32_t Recent(uint32_t age, uint32_t length, uint32_t distance) const
     {
-        const uint32_t value = length - RecentIncrease(distance) - RECENT_LENGTH_OFFSET;
-        const uint32_t slot = LengthSlot(value);
-        return main_[SYM_RECENT_FIRST + age] + repeat_[slot] + LENGTH_BITS[slot];
+        return main_[SYM_RECENT_FIRST + age] + recentLength_[length - RecentIncrease(distance) - RECENT_LENGTH_OFFSET];
     }
     uint32_t Short(uint32_t distance) const
     {
@@ -31,16 +33,28 @@ public:
     }
     uint32_t Match(uint32_t length, uint32_t distance) const
     {
-        const uint32_t value = length - MatchIncrease(distance) - MATCH_LENGTH_OFFSET;
-        const uint32_t slot = LengthSlot(value);
-        const uint32_t distanceSlot = DistanceSlot(distance);
-        return main_[SYM_MATCH_FIRST + slot] + LENGTH_BITS[slot] + distance_[distanceSlot] + DistanceBits(distanceSlot);
+        return MatchLength(length - MatchIncrease(distance) - MATCH_LENGTH_OFFSET) + MatchDistance(distance);
+    }
+    // Match in two parts, for a parser that weighs many lengths at one distance: the length's
+    // symbol and extra bits by its value (the length less its offset and increase), and the
+    // distance's slot and extra bits.
+    uint32_t MatchLength(uint32_t value) const { return matchLength_[value]; }
+    uint32_t MatchDistance(uint32_t distance) const
+    {
+        const uint32_t slot = DistanceSlot(distance);
+        return distance_[slot] + DistanceBits(slot);
     }
 
 private:
     uint8_t main_[MAIN_ALPHABET];
     uint8_t distance_[DISTANCE_ALPHABET];
     uint8_t repeat_[REPEAT_LENGTH_ALPHABET];
+    // By length value 0..255: the main symbol of a match's length slot with its extra bits, and
+    // the repeat-length slot of a ring match with its extra bits.
+    uint8_t matchLength_[SLOT_LENGTH_SPAN];
+    uint8_t recentLength_[SLOT_LENGTH_SPAN];
+
+    void FillLengths();
 };
 
 }  // namespace writer

@@ -3,6 +3,10 @@
 // repeat of the last match, the four recent distances, short matches, every length of every match
 // the finder reports), carrying along each path the match history the reader would hold, and
 // then codes that path.
+//
+// A block's first parse prices its steps with the code of the block before. While recording, the
+// parser keeps what the finder offered at each position, so that the block can be parsed again
+// under its own code without another search (Reparse), as often as that pays.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +28,17 @@ public:
     uint32_t Parse(uint32_t pos, uint32_t stop, const CostModel& costs, MatchHistory& history,
                    std::vector<Token>& tokens, size_t maxTokens);
 
+    // Forgets what was recorded and records from `pos` on: every position Parse passes from then
+    // on, in order, with what the finder offered there.
+    void StartRecording(uint32_t pos);
+    // The finder slid its history down by `shift`: the recorded positions move with it.
+    void Slide(uint32_t shift);
+    // Parses the recorded positions [start, end) again under `costs`, in one piece, ending exactly
+    // at `end` with no match reaching past it; the finder is not touched. `tokenEnds` gets the
+    // position after each token. False, with nothing added, when the recording does not hold them all.
+    bool Reparse(uint32_t start, uint32_t end, const CostModel& costs, MatchHistory& history,
+                 std::vector<Token>& tokens, std::vector<uint32_t>& tokenEnds);
+
 private:
     enum Kind : uint8_t { LITERAL, REPEAT, RECENT, SHORT, MATCH };
     struct Node {
@@ -32,13 +47,36 @@ private:
         uint16_t length;        // of that step (1 for a literal)
         uint8_t kind;
         uint8_t age;            // ring entry of a RECENT step
-        MatchHistory history;   // what the reader remembers here, along the cheapest path
+        MatchHistory history;   // what the reader remembers here, along the cheapest path (once settled)
+    };
+    // What the first parse learnt at a position: whether it looked for matches there at all, the
+    // byte pair's distance and the finder's matches, finds_[firstFind, next position's firstFind).
+    struct Visit {
+        uint32_t firstFind;
+        uint16_t pairDistance;
+        uint8_t looked;
+    };
+    struct Find {
+        uint32_t length;
+        uint32_t distance;
     };
 
     uint32_t ParseStretch(uint32_t start, uint32_t end, const CostModel& costs, MatchHistory& history,
                           std::vector<Token>& tokens);
-    void Relax(uint32_t to, const Node& from, uint32_t cost, Kind kind, uint32_t length, uint32_t distance,
-               uint32_t age);
+    // Every step from `p` but the literal: the recent distances, the pair and the finder's matches,
+    // which `forEachFind(offer)` hands to `offer(length, distance)` longest last. Returns the
+    // longest length offered.
+    template <typename ForEachFind>
+    uint32_t RelaxMatches(uint32_t p, uint32_t limit, const CostModel& costs, uint32_t pairDistance,
+                          ForEachFind&& forEachFind);
+    void Relax(uint32_t to, uint32_t cost, Kind kind, uint32_t length, uint32_t distance, uint32_t age);
+    // A node's history follows from its step and the history where the step starts: it is
+    // derived once, when the parse reaches the node, rather than at every cheaper way found to it.
+    void SettleHistory(uint32_t p);
+    void Record(bool looked, uint32_t pairDistance);
+    void ClearNodes(uint32_t start, uint32_t reachEnd);
+    // Codes the cheapest path to `last` and hands back the history at its end.
+    void Trace(uint32_t start, uint32_t last, MatchHistory& history, std::vector<Token>& tokens);
 
     MatchFinder& finder_;
     uint32_t takeWhole_;
@@ -47,6 +85,11 @@ private:
     std::vector<Node> nodes_;
     std::vector<uint32_t> path_;
     uint32_t base_ = 0;   // position of nodes_[0]
+
+    bool recording_ = false;
+    uint32_t recordStart_ = 0;   // position of visits_[0]
+    std::vector<Visit> visits_;
+    std::vector<Find> finds_;
 };
 
 }  // namespace writer

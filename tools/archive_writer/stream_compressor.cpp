@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "archive/checksum.h"
+#include "tools/archive_writer/match_finder_inline.h"
 
 namespace writer {
 
@@ -11,17 +12,31 @@ namespace {
 // Bytes read from the entry's file at a time.
 constexpr uint32_t READ_CHUNK = MAX_APPEND;
 
+// The optimal parse prices a symbol the code lacks lower than the greedy one: the code it is
+// parsed under is the block's own once parsed again, and a symbol that first parse did not use
+// must stay within reach of the next.
+constexpr uint32_t OPTIMAL_MISSING_SYMBOL_BITS = 8;
+
 constexpr CompressionSettings LEVELS[MAX_LEVEL] = {
     // chain depth, good length, nice length, hash bits; lazy below, insert below, skip shift,
-    // optimal parse; block tokens
+    // optimal parse; block tokens; times parsed again, price of a missing symbol, least part of
+    // a split block
     // Blocks of 8192 tokens: with blocks running on across entries, shorter blocks follow the
-    // changes of the data between files more closely than the code's header costs.
+    // changes of the data between files more closely than the code's header costs. Levels 4-5
+    // split theirs where the data changes, so they start from longer ones.
     {{4, 8, 24, 18}, {0, 16, 4, 0}, 8192},
     {{6, 12, 32, 18}, {12, 24, 5, 0}, 8192},
     {{8, 16, 32, 18}, {32, 32, 5, 0}, 8192},
-    {{16, 16, 48, 19}, {0, 0, 6, 32}, 8192},
-    {{128, 32, 128, 19}, {0, 0, 7, 64}, 8192},
+    {{32, 16, 48, 19}, {0, 0, 6, 32}, 16384, 1, OPTIMAL_MISSING_SYMBOL_BITS, 256},
+    {{256, 32, 258, 19}, {0, 0, 7, 258}, 16384, 2, OPTIMAL_MISSING_SYMBOL_BITS, 512},
 };
+
+// Longest stretch of bytes a block that is parsed again may span: the finder then keeps a
+// window's length before the block's start, and with its four windows of history a slide
+// still frees room for the next chunk while the block spans no more than this.
+constexpr uint32_t MAX_BLOCK_SPAN = MAX_DISTANCE / 4;
+static_assert(MAX_BLOCK_SPAN + 2 * MAX_MATCH + READ_CHUNK + MAX_DISTANCE + CHAIN_SIZE <= 4 * MAX_DISTANCE,
+              "a slide that keeps the open block frees room for a chunk");
 }  // namespace
 
 CompressionSettings SettingsForLevel(int level)
@@ -53,13 +68,128 @@ bool StreamCompressor::Drain(std::string& error)
     return true;
 }
 
+bool StreamCompressor::ParseAgain(const std::vector<uint32_t>& partStarts, const std::vector<CodeLengths>& codes,
+                                  Reparsed& out)
+{
+    out.tokens.clear();
+    out.tokenEnds.clear();
+    out.cutEnds.assign(cuts_.size(), 0);
+    out.partStarts.assign(partStarts.size(), 0);
+    out.history = blockHistory_;
+    CostModel costs;
+    uint32_t from = blockStart_;
+    size_t cut = 0, part = 0;
+    // Stretches end at every entry end and part start; a part start at an entry end comes after it.
+    for (;;) {
+        while (part < partStarts.size() && partStarts[part] == from) {
+            out.partStarts[part] = out.tokens.size();
+            costs.Update(codes[part], settings_.missingSymbolBits);
+            part++;
+        }
+        uint32_t to = parsedEnd_;
+        if (cut < cuts_.size())
+            to = std::min(to, cuts_[cut].end);
+        if (part < partStarts.size())
+            to = std::min(to, partStarts[part]);
+        if (!optimalParser_.Reparse(from, to, costs, out.history, out.tokens, out.tokenEnds)) {
+            unrecordedBlocks_++;
+            return false;
+        }
+        from = to;
+        for (; cut < cuts_.size() && cuts_[cut].end == from; cut++)
+            out.cutEnds[cut] = out.tokens.size();
+        if (from == parsedEnd_ && cut == cuts_.size() && part == partStarts.size())
+            return true;
+    }
+}
+
+void StreamCompressor::Take(Reparsed& reparsed)
+{
+    tokens_.swap(reparsed.tokens);
+    tokenEnds_.swap(reparsed.tokenEnds);
+    for (size_t i = 0; i < cuts_.size(); i++)
+        cuts_[i].tokenEnd = reparsed.cutEnds[i];
+    history_ = reparsed.history;
+}
+
+void StreamCompressor::ReparseBlock()
+{
+    BlockCodeChoice best = encoder_.ChooseCode(tokens_);
+    Reparsed trial;
+    for (uint32_t pass = 0; pass < settings_.reparses; pass++) {
+        if (!ParseAgain({blockStart_}, {best.lengths}, trial))
+            return;
+        const BlockCodeChoice choice = encoder_.ChooseCode(trial.tokens);
+        if (choice.bits >= best.bits)
+            return;
+        best = choice;
+        Take(trial);
+    }
+}
+
+void StreamCompressor::ReparseParts(BlockSplit& plan)
+{
+    std::vector<uint32_t> partStarts;
+    for (const size_t start : plan.starts)
+        partStarts.push_back(start == 0 ? blockStart_ : tokenEnds_[start - 1]);
+    Reparsed trial;
+    if (!ParseAgain(partStarts, plan.codes, trial))
+        return;
+    // A part may now be empty: it is left out.
+    std::vector<size_t> starts;
+    for (size_t k = 0; k < trial.partStarts.size(); k++) {
+        const size_t end = k + 1 < trial.partStarts.size() ? trial.partStarts[k + 1] : trial.tokens.size();
+        if (trial.partStarts[k] < end || (k == 0 && trial.tokens.empty()))
+            starts.push_back(trial.partStarts[k]);
+    }
+    if (starts.empty() || starts[0] != 0)
+        return;
+    const uint64_t bits = SplitBits(trial.tokens, starts, encoder_.Lengths(), encoder_.HeaderDue());
+    if (bits >= plan.bits)
+        return;
+    Take(trial);
+    plan.starts = starts;
+    plan.bits = bits;
+}
+
+BlockSplit StreamCompressor::PlanBlocks() const
+{
+    if (settings_.splitTokens == 0 || tokens_.empty()) {
+        BlockSplit whole;
+        whole.starts.push_back(0);
+        return whole;
+    }
+    std::vector<size_t> entryEnds;
+    for (const EntryCut& cut : cuts_)
+        entryEnds.push_back(cut.tokenEnd);
+    return SplitBlock(tokens_, entryEnds, settings_.splitTokens, encoder_.Lengths(), encoder_.HeaderDue());
+}
+
 bool StreamCompressor::CodeBlock(std::string& error)
 {
-    encoder_.BeginBlock(tokens_, bits_);
-    size_t begin = 0;
+    const bool reparsing = settings_.reparses != 0 && !tokens_.empty();
+    tokenEnds_.clear();
+    if (reparsing)
+        ReparseBlock();
+    BlockSplit plan = PlanBlocks();
+    // The parts' tokens were parsed under one code for the whole block: parse them again under their own.
+    if (reparsing && plan.starts.size() > 1 && tokenEnds_.size() == tokens_.size())
+        ReparseParts(plan);
+    const std::vector<size_t>& starts = plan.starts;
+    size_t written = 0, nextStart = 0;
+    // Writes the tokens up to `end`, beginning each block that starts there or before.
+    const auto writeUpTo = [&](size_t end) {
+        for (; nextStart < starts.size() && starts[nextStart] <= end; nextStart++) {
+            encoder_.WriteTokens(tokens_, written, starts[nextStart], bits_);
+            written = starts[nextStart];
+            const size_t blockEnd = nextStart + 1 < starts.size() ? starts[nextStart + 1] : tokens_.size();
+            encoder_.BeginBlock(std::span<const Token>(tokens_).subspan(written, blockEnd - written), bits_);
+        }
+        encoder_.WriteTokens(tokens_, written, end, bits_);
+        written = end;
+    };
     for (const EntryCut& cut : cuts_) {
-        encoder_.WriteTokens(tokens_, begin, cut.tokenEnd, bits_);
-        begin = cut.tokenEnd;
+        writeUpTo(cut.tokenEnd);
         // Each entry's packed data starts on a byte boundary in the reader's fresh buffer.
         bits_.AlignToByte();
         if (!Drain(error))
@@ -73,8 +203,8 @@ bool StreamCompressor::CodeBlock(std::string& error)
             return false;
         }
     }
-    encoder_.WriteTokens(tokens_, begin, tokens_.size(), bits_);
-    costs_.Update(encoder_.Lengths());
+    writeUpTo(tokens_.size());
+    costs_.Update(encoder_.Lengths(), settings_.missingSymbolBits);
     tokens_.clear();
     cuts_.clear();
     return Drain(error);
@@ -101,6 +231,7 @@ bool StreamCompressor::CompressEntry(FILE* in, uint64_t size, bool continueStrea
     uint32_t crc = CRC32_START;
     uint64_t remaining = size;
     uint32_t pos = finder_.End();
+    const bool reparsing = settings_.reparses != 0;
     for (;;) {
         // Keep more than a longest match of unparsed bytes ahead, so that matches are never cut.
         if (remaining > 0 && finder_.End() - pos <= MAX_MATCH) {
@@ -111,23 +242,42 @@ bool StreamCompressor::CompressEntry(FILE* in, uint64_t size, bool continueStrea
                 return false;
             }
             crc = Crc32Update(crcContext_, crc, chunk_.data(), want);
-            finder_.Append(chunk_.data(), want, pos);
-            pos -= finder_.LastShift();
+            // A block to be parsed again keeps its bytes and the window before them.
+            finder_.Append(chunk_.data(), want, reparsing && BlockOpen() ? blockStart_ : pos);
+            const uint32_t shift = finder_.LastShift();
+            pos -= shift;
+            if (reparsing) {
+                blockStart_ -= shift;
+                for (EntryCut& cut : cuts_)
+                    cut.end -= shift;
+                optimalParser_.Slide(shift);
+            }
             remaining -= want;
             if (onProgress)
                 onProgress(size - remaining);
         }
         const bool lastChunk = remaining == 0;
-        const uint32_t stop = lastChunk ? finder_.End() : finder_.End() - MAX_MATCH;
+        uint32_t stop = lastChunk ? finder_.End() : finder_.End() - MAX_MATCH;
+        if (!BlockOpen()) {
+            blockStart_ = pos;
+            blockHistory_ = history_;
+            if (reparsing)
+                optimalParser_.StartRecording(pos);
+        }
+        if (reparsing)
+            stop = std::min(stop, blockStart_ + MAX_BLOCK_SPAN);
         pos = settings_.parser.optimalWhole != 0
                   ? optimalParser_.Parse(pos, stop, costs_, history_, tokens_, settings_.blockTokens)
                   : parser_.Parse(pos, stop, costs_, history_, tokens_, settings_.blockTokens);
-        if (tokens_.size() >= settings_.blockTokens && !CodeBlock(error))
+        parsedEnd_ = pos;
+        const bool blockFull =
+            tokens_.size() >= settings_.blockTokens || (reparsing && pos >= blockStart_ + MAX_BLOCK_SPAN);
+        if (blockFull && !CodeBlock(error))
             return false;
         if (lastChunk && pos >= finder_.End())
             break;
     }
-    cuts_.push_back({tokens_.size(), ~crc});
+    cuts_.push_back({tokens_.size(), ~crc, pos});
     return true;
 }
 

@@ -5,6 +5,10 @@
 // runs on across entry ends: the reader starts a solid entry with the code in force, so a small
 // file costs no code of its own, and an entry's packed data is complete only once the block that
 // holds its end is coded, which may be several entries later.
+//
+// With the optimal parse a block waits whole before it is coded: it is parsed again under the
+// code its parse chose, may be split where its data changes, and its parts parsed again under
+// their own codes; each step is kept only when it makes the block smaller.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +19,7 @@
 
 #include "tools/archive_writer/bit_writer.h"
 #include "tools/archive_writer/block_encoder.h"
+#include "tools/archive_writer/block_split.h"
 #include "tools/archive_writer/cost_model.h"
 #include "tools/archive_writer/lz_parser.h"
 #include "tools/archive_writer/match_finder.h"
@@ -32,6 +37,14 @@ struct CompressionSettings {
     MatchFinderSettings finder;
     ParserSettings parser;
     uint32_t blockTokens;   // tokens per block: each block may change the code
+    // Times a block of the optimal parse is parsed again under the code its last parse chose,
+    // each kept only when it makes the block smaller.
+    uint32_t reparses = 0;
+    // Price of a symbol the code in force lacks, in bits.
+    uint32_t missingSymbolBits = MISSING_SYMBOL_BITS;
+    // Nonzero: a block may be coded as several, each with its own code, split where that saves
+    // bits (at an entry's end or halfway), into parts of at least this many tokens.
+    uint32_t splitTokens = 0;
 };
 CompressionSettings SettingsForLevel(int level);
 
@@ -61,15 +74,39 @@ public:
     bool Finish(std::string& error);
 
     const SymbolCounts& Counts() const { return encoder_.Counts(); }
+    // Blocks that were to be parsed again but were not wholly recorded (none, unless positions
+    // went astray), so were coded as first parsed.
+    uint64_t UnrecordedBlocks() const { return unrecordedBlocks_; }
 
 private:
     struct EntryCut {
         size_t tokenEnd;   // the entry's last token is the one before this in tokens_
         uint32_t dataCrc;
+        uint32_t end;      // position after the entry's last byte
     };
+    bool BlockOpen() const { return !tokens_.empty() || !cuts_.empty(); }
     // Codes tokens_ as one block, ending the entries cut inside it; the tokens after the last cut
     // belong to the entry being read.
     bool CodeBlock(std::string& error);
+    // A parse of the open block made again.
+    struct Reparsed {
+        std::vector<Token> tokens;
+        std::vector<uint32_t> tokenEnds;   // position after each token
+        std::vector<size_t> cutEnds;       // tokenEnd of each of cuts_
+        std::vector<size_t> partStarts;    // index of the first token of each part
+        MatchHistory history;              // at the block's end
+    };
+    // Parses the open block again, entry by entry, each part (from partStarts[k], a position, to
+    // the next) under codes[k]. False when the parser's recording does not hold the block.
+    bool ParseAgain(const std::vector<uint32_t>& partStarts, const std::vector<CodeLengths>& codes, Reparsed& out);
+    void Take(Reparsed& reparsed);
+    // Parses the block again under the code of its cheapest parse so far, while that makes it
+    // smaller; keeps the cheapest tokens and the history at their end.
+    void ReparseBlock();
+    // The block cut where its parts cost less (one block when splitting is off).
+    BlockSplit PlanBlocks() const;
+    // Parses each block of the plan again under its own code; takes the result and its plan when smaller.
+    void ReparseParts(BlockSplit& plan);
     bool Drain(std::string& error);
 
     CompressionSettings settings_;
@@ -83,6 +120,11 @@ private:
     BitWriter bits_;
     std::vector<Token> tokens_;
     std::vector<EntryCut> cuts_;
+    std::vector<uint32_t> tokenEnds_;   // position after each token, once the block is parsed again
+    uint32_t blockStart_ = 0;     // position of the open block's first byte
+    uint32_t parsedEnd_ = 0;      // position after the open block's last byte
+    MatchHistory blockHistory_;   // the reader's history at blockStart_
+    uint64_t unrecordedBlocks_ = 0;
     PackedSink sink_;
     uint64_t packed_ = 0;   // bytes handed over for the oldest entry not yet ended
     std::vector<uint8_t> chunk_;
