@@ -1,9 +1,7 @@
 // mira-archive test ARCHIVE [NAME|GLOB...]: decodes every entry in archive order through the solid stream, into no
 // file, and checks each entry's checksum; one line per entry, a summary, and how the walk ended.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,7 +17,6 @@
 
 namespace {
 
-constexpr const char* DISCARD_PATH = "/dev/null";
 constexpr const char* HEADER_DAMAGED = "header damaged";
 constexpr const char* MAIN_HEADER_ROW = "(main header)";
 constexpr const char* SOUND = "OK";
@@ -31,6 +28,20 @@ struct TestTotals {
     bool stoppedEarly = false;
     bool unselectedDamage = false;   // a header the installer stops at, outside the selection
 };
+
+// Where the decoded bytes go: an entry needs an output for its checksum to be kept, and this
+// one takes every write at once, unbuffered, without a system call or a copy.
+ssize_t DiscardWrite(void*, const char*, size_t size) { return static_cast<ssize_t>(size); }
+
+FILE* OpenDiscardingOutput()
+{
+    cookie_io_functions_t io{};
+    io.write = DiscardWrite;
+    FILE* output = fopencookie(nullptr, "wb", io);
+    if (output != nullptr)
+        std::setvbuf(output, nullptr, _IONBF, 0);
+    return output;
+}
 
 void PrintEntry(const char* result, const ArchiveContext& context)
 {
@@ -113,12 +124,9 @@ int RunTest(const std::string& path, const std::vector<std::string>& names)
 {
     ArchiveContext* context = NewContext();
     uint8_t* window = static_cast<uint8_t*>(std::calloc(WINDOW_SIZE, 1));
-    FILE* discard = std::fopen(DISCARD_PATH, "wb");
+    FILE* discard = OpenDiscardingOutput();
     if (context == nullptr || window == nullptr || discard == nullptr) {
-        if (discard == nullptr)
-            std::fprintf(stderr, "mira-archive: %s cannot be opened: %s\n", DISCARD_PATH, std::strerror(errno));
-        else
-            std::fprintf(stderr, "mira-archive: out of memory for the decoder\n");
+        std::fprintf(stderr, "mira-archive: out of memory for the decoder\n");
         if (discard != nullptr)
             std::fclose(discard);
         std::free(window);
