@@ -1,5 +1,6 @@
 // mira-archive test ARCHIVE [NAME|GLOB...]: decodes every entry in archive order through the solid stream, into no
 // file, and checks each entry's checksum; one line per entry, a summary, and how the walk ended.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,9 +44,25 @@ FILE* OpenDiscardingOutput()
     return output;
 }
 
-void PrintEntry(const char* result, const ArchiveContext& context)
+// An entry's line, as "%-30s %10u  %s\n" prints it, put together without parsing a format: a
+// large archive prints thousands of them.
+constexpr size_t RESULT_WIDTH = 30;
+constexpr size_t UNPACKED_WIDTH = 10;
+
+void PrintEntry(const char* result, const ArchiveContext& context, const std::string& name)
 {
-    std::printf("%-30s %10u  %s\n", result, context.fileHeader.unpSize, DisplayName(context.fileName).c_str());
+    std::string line = result;
+    if (line.size() < RESULT_WIDTH)
+        line.append(RESULT_WIDTH - line.size(), ' ');
+    char digits[UNPACKED_WIDTH + 1];
+    const size_t length = static_cast<size_t>(
+        std::to_chars(digits, digits + sizeof digits, context.fileHeader.unpSize).ptr - digits);
+    line.append(UNPACKED_WIDTH + 1 - length, ' ');
+    line.append(digits, length);
+    line += "  ";
+    line += name;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 // How a decoded entry came out: SOUND, or what is wrong with it.
@@ -75,13 +92,15 @@ void TestEntries(ArchiveContext* context, uint8_t* window, FILE* discard, EntryS
     Progress progress(static_cast<uint64_t>(FileSize(context->archiveStream)), true);
     bool firstFile = true;
     bool selected = false;
+    std::string name;   // the entry's display name
     EntryWalk walk;
     walk.onHeader = [&](ArchiveContext& entry) {
         MapFileAttributes(&entry);
         const FileHeader& h = entry.fileHeader;
-        selected = selection.Selects(DisplayName(entry.fileName));
+        name = DisplayName(entry.fileName);
+        selected = selection.Selects(name);
         if (firstFile && (h.flags & LHD_SPLIT_BEFORE)) {
-            PrintEntry("continued from another volume", entry);
+            PrintEntry("continued from another volume", entry, name);
             totals.entries++;
             totals.stoppedEarly = true;
             return EntryAction::STOP;
@@ -94,7 +113,7 @@ void TestEntries(ArchiveContext* context, uint8_t* window, FILE* discard, EntryS
         // any header whose checksum fails, before it looks at what the entry is.
         if (IsPassedOver(entry)) {
             if (entry.fileHeaderBroken && selected) {
-                PrintEntry(HEADER_DAMAGED, entry);
+                PrintEntry(HEADER_DAMAGED, entry, name);
                 totals.entries++;
             }
             return EntryAction::PASS_OVER;
@@ -110,7 +129,7 @@ void TestEntries(ArchiveContext* context, uint8_t* window, FILE* discard, EntryS
             return;
         const std::string result = Verdict(entry, outcome);
         progress.Finish();
-        PrintEntry(result.c_str(), entry);
+        PrintEntry(result.c_str(), entry, name);
         totals.entries++;
         totals.bytes += entry.fileHeader.unpSize;
         if (result == SOUND)
