@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "unpack/step_entries.h"
 
@@ -16,28 +17,26 @@ constexpr uint32_t VALUE_END = 0x10000;                    // what a clamped lim
 // b reaches it), and codes of an over-subscribed set that lie past it never decode.
 uint32_t LimitEnd(uint32_t limit) { return limit == LIMIT_CLAMP ? VALUE_END : limit; }
 
-// Stores `entry` into the `copies` look-up entries from `at` (a power of two), in stores as wide
-// as the run: a run of 16 bytes or more goes in 16-byte stores of a block of copies.
-template <typename Entry>
-inline void FillRange(Entry* at, uint32_t copies, Entry entry)
+// Fills the look-up from `at` for `codes` codes of `length` bits, the symbols' entries in turn,
+// each over the 2^SHIFT entries its value leads. With the run a constant the compiler stores
+// each one as wide as it is: one store for a 10-bit code, 16-byte stores for the short codes.
+template <uint32_t SHIFT, typename Entry, typename Make>
+void FillCodes(Entry* at, const uint32_t* symbols, uint32_t codes, uint32_t length, Make make)
 {
-    constexpr uint32_t BLOCK_BYTES = 16;
-    constexpr uint32_t PER_BLOCK = BLOCK_BYTES / sizeof(Entry);
-    if (copies >= PER_BLOCK) {
-        Entry block[PER_BLOCK];
-        for (Entry& e : block)
-            e = entry;
-        for (uint32_t i = 0; i < copies; i += PER_BLOCK)
-            std::memcpy(at + i, block, BLOCK_BYTES);
-        return;
+    constexpr uint32_t COPIES = 1u << SHIFT;
+    for (uint32_t k = 0; k < codes; k++, at += COPIES) {
+        const Entry entry = make(symbols[k], length);
+        for (uint32_t i = 0; i < COPIES; i++)
+            at[i] = entry;
     }
-    const Entry pair[2] = {entry, entry};
-    const Entry quad[4] = {entry, entry, entry, entry};
-    switch (copies) {
-    case 1: at[0] = entry; break;
-    case 2: std::memcpy(at, pair, sizeof pair); break;
-    default: std::memcpy(at, quad, sizeof quad); break;   // 4 two-byte entries; four-byte ones come in blocks
-    }
+}
+
+// FillCodes with the run of `shift`, one of SHIFTS, as its constant.
+template <typename Entry, typename Make, uint32_t... SHIFTS>
+void FillCodesOfShift(uint32_t shift, Entry* at, const uint32_t* symbols, uint32_t codes, uint32_t length, Make make,
+                      std::integer_sequence<uint32_t, SHIFTS...>)
+{
+    ((shift == SHIFTS ? FillCodes<SHIFTS>(at, symbols, codes, length, make) : void()), ...);
 }
 
 // The look-up for the short codes, as the limits decode them: the values from limits[L - 1] up to
@@ -54,9 +53,8 @@ void FillLookUp(const DecodeTable* table, const uint32_t* count, Entry* lookUp, 
         const uint32_t shift = QUICK_BITS - length;   // a code of this length leads 2^shift entries
         // An over-subscribed length has more codes than values left: those past the end never decode.
         const uint32_t codes = first < end ? std::min(count[length], (end - first) >> shift) : 0;
-        const uint32_t* symbols = table->symbols + table->firstIndex[length];
-        for (uint32_t k = 0; k < codes; k++)
-            FillRange(lookUp + first + (k << shift), 1u << shift, make(symbols[k], length));
+        FillCodesOfShift(shift, lookUp + first, table->symbols + table->firstIndex[length], codes, length, make,
+                         std::make_integer_sequence<uint32_t, QUICK_BITS>{});
     }
     const uint32_t filled = LimitEnd(table->limits[QUICK_BITS]) >> QUICK_INDEX_SHIFT;
     for (uint32_t i = filled; i < QUICK_ENTRIES; i++)
