@@ -69,9 +69,12 @@ static_assert(LENGTHS_REFILL_LIMIT - sizeof(uint64_t) >= INPUT_BUFFER_SIZE - INP
               "the input is refilled only where a refill keeps the reader's bytes");
 static_assert(MAX_CODE_LENGTH + BIT_LENGTH_LONG_ZEROS_BITS <= BUFFER_MIN_BITS,
               "one refill serves a code-length symbol and its extra bits");
-// The table header and the 19 code-length lengths, read after the header's refill test, leave
-// the reader where the bit buffer can be loaded.
-static_assert(TABLE_HEADER_REFILL + (7 + 4 + BIT_LENGTH_SYMBOLS * BIT_LENGTH_FIELD_BITS) / 8 <= LENGTHS_REFILL_LIMIT,
+// The table header (its two flags and, for multimedia tables, two bits of channels) and the 19
+// code-length lengths, read after the header's refill test, leave the reader where the bit
+// buffer can be loaded.
+constexpr uint32_t TABLE_HEADER_MOST_BITS = 4;
+static_assert(TABLE_HEADER_REFILL + (7 + TABLE_HEADER_MOST_BITS + BIT_LENGTH_SYMBOLS * BIT_LENGTH_FIELD_BITS) / 8 <=
+                  LENGTHS_REFILL_LIMIT,
               "the bit buffer loads inside the input after the code-length lengths");
 
 // The bit buffer at the context's position, which must leave 8 bytes in the input buffer.
