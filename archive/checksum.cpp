@@ -162,6 +162,69 @@ static_assert(CRC32_FOLDING_MIN >= FOLD_STRIDE, "the folding path starts with on
     return Crc32UpdateByTable(context, crc, bytes, count);
 }
 
+// The same folding two blocks at a time, in 32-byte registers: four registers of two blocks side
+// by side, each block folded 128 bytes on. They then fold into one another 32 bytes on, the
+// last register's two blocks into one, and the rest goes as in FoldedCrc.
+constexpr uint32_t WIDE_BLOCK = 2 * FOLD_BLOCK;
+constexpr uint32_t WIDE_STRIDE = WIDE_BLOCK * FOLD_LANES;
+constexpr uint64_t WIDE_STRIDE_LOW = FoldConstant(8 * WIDE_STRIDE + 32);
+constexpr uint64_t WIDE_STRIDE_HIGH = FoldConstant(8 * WIDE_STRIDE - 32);
+constexpr uint64_t WIDE_BLOCK_LOW = FoldConstant(8 * WIDE_BLOCK + 32);
+constexpr uint64_t WIDE_BLOCK_HIGH = FoldConstant(8 * WIDE_BLOCK - 32);
+static_assert(CRC32_WIDE_FOLDING_MIN >= WIDE_STRIDE, "the wide path starts with one stride of four registers");
+
+[[gnu::target("vpclmulqdq,avx2,pclmul")]] inline __m256i WideFold(__m256i x, __m256i constants, __m256i next)
+{
+    const __m256i low = _mm256_clmulepi64_epi128(x, constants, 0x00);
+    const __m256i high = _mm256_clmulepi64_epi128(x, constants, 0x11);
+    return _mm256_xor_si256(_mm256_xor_si256(low, high), next);
+}
+
+[[gnu::target("vpclmulqdq,avx2,pclmul")]] inline __m256i LoadWide(const uint8_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+[[gnu::target("vpclmulqdq,avx2,pclmul")]] __m256i WideConstants(uint64_t low, uint64_t high)
+{
+    return _mm256_set_epi64x(static_cast<int64_t>(high), static_cast<int64_t>(low), static_cast<int64_t>(high),
+                             static_cast<int64_t>(low));
+}
+
+[[gnu::target("vpclmulqdq,avx2,pclmul")]] uint32_t WideFoldedCrc(const ArchiveContext* context, uint32_t crc,
+                                                                  const void* data, uint32_t count)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (count < CRC32_WIDE_FOLDING_MIN)
+        return FoldedCrc(context, crc, bytes, count);
+    __m256i y0 = _mm256_xor_si256(LoadWide(bytes), _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    __m256i y1 = LoadWide(bytes + WIDE_BLOCK);
+    __m256i y2 = LoadWide(bytes + 2 * WIDE_BLOCK);
+    __m256i y3 = LoadWide(bytes + 3 * WIDE_BLOCK);
+    bytes += WIDE_STRIDE;
+    count -= WIDE_STRIDE;
+    const __m256i stride = WideConstants(WIDE_STRIDE_LOW, WIDE_STRIDE_HIGH);
+    for (; count >= WIDE_STRIDE; count -= WIDE_STRIDE, bytes += WIDE_STRIDE) {
+        y0 = WideFold(y0, stride, LoadWide(bytes));
+        y1 = WideFold(y1, stride, LoadWide(bytes + WIDE_BLOCK));
+        y2 = WideFold(y2, stride, LoadWide(bytes + 2 * WIDE_BLOCK));
+        y3 = WideFold(y3, stride, LoadWide(bytes + 3 * WIDE_BLOCK));
+    }
+    const __m256i next = WideConstants(WIDE_BLOCK_LOW, WIDE_BLOCK_HIGH);
+    y0 = WideFold(y0, next, y1);
+    y0 = WideFold(y0, next, y2);
+    y0 = WideFold(y0, next, y3);
+    const __m128i block =
+        _mm_set_epi64x(static_cast<int64_t>(FOLD_BLOCK_HIGH), static_cast<int64_t>(FOLD_BLOCK_LOW));
+    __m128i x0 = Fold(_mm256_castsi256_si128(y0), block, _mm256_extracti128_si256(y0, 1));
+    for (; count >= FOLD_BLOCK; count -= FOLD_BLOCK, bytes += FOLD_BLOCK)
+        x0 = Fold(x0, block, LoadBlock(bytes));
+    uint8_t last[FOLD_BLOCK];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x0);
+    crc = Crc32UpdateByTable(context, 0, last, FOLD_BLOCK);
+    return Crc32UpdateByTable(context, crc, bytes, count);
+}
+
 constexpr unsigned CPUID_FEATURES = 1;   // the leaf with the SSE2 and carry-less multiply bits
 
 // Asked once, at start-up. Before that it reads false, and the table method serves.
@@ -171,9 +234,24 @@ const bool HAS_FOLDING = []() {
            (edx & bit_SSE2) != 0;
 }();
 
+// Asked once, at start-up, as HAS_FOLDING; the runtime's test also asks whether the system
+// keeps the 32-byte registers.
+const bool HAS_WIDE_FOLDING = []() {
+    __builtin_cpu_init();
+    return HAS_FOLDING && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq");
+}();
+
 }  // namespace
 
 bool Crc32HasFolding() { return HAS_FOLDING; }
+bool Crc32HasWideFolding() { return HAS_WIDE_FOLDING; }
+
+uint32_t Crc32UpdateByWideFolding(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count)
+{
+    if (!Crc32HasWideFolding())
+        return Crc32UpdateByFolding(context, crc, data, count);
+    return WideFoldedCrc(context, crc, data, count);
+}
 
 uint32_t Crc32UpdateByFolding(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count)
 {
@@ -184,6 +262,8 @@ uint32_t Crc32UpdateByFolding(const ArchiveContext* context, uint32_t crc, const
 
 uint32_t Crc32Update(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count)
 {
+    if (count >= CRC32_WIDE_FOLDING_MIN && HAS_WIDE_FOLDING)
+        return WideFoldedCrc(context, crc, data, count);
     if (count >= CRC32_FOLDING_MIN)
         return Crc32UpdateByFolding(context, crc, data, count);
     return Crc32UpdateByTable(context, crc, data, count);
@@ -192,6 +272,12 @@ uint32_t Crc32Update(const ArchiveContext* context, uint32_t crc, const void* da
 #else
 
 bool Crc32HasFolding() { return false; }
+bool Crc32HasWideFolding() { return false; }
+
+uint32_t Crc32UpdateByWideFolding(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count)
+{
+    return Crc32UpdateByTable(context, crc, data, count);
+}
 
 uint32_t Crc32UpdateByFolding(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count)
 {

@@ -21,6 +21,11 @@ constexpr uint32_t CRC32_FOLDING_MIN = 64;
 uint32_t Crc32UpdateByTable(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count);
 uint32_t Crc32UpdateByFolding(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count);
 bool Crc32HasFolding();
+// Folding two blocks per instruction, where the processor multiplies 32-byte registers: the same
+// function again, which Crc32Update uses from CRC32_WIDE_FOLDING_MIN bytes on. Without it, folding.
+constexpr uint32_t CRC32_WIDE_FOLDING_MIN = 256;
+uint32_t Crc32UpdateByWideFolding(const ArchiveContext* context, uint32_t crc, const void* data, uint32_t count);
+bool Crc32HasWideFolding();
 uint16_t Sum16Update(uint16_t sum, const void* data, uint32_t count);
 uint32_t UpdateChecksum(const ArchiveContext* context, uint32_t value, const void* data, uint32_t count,
                         int kind);

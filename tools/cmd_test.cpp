@@ -1,9 +1,8 @@
 // mira-archive test ARCHIVE [NAME|GLOB...]: decodes every entry in archive order through the solid stream, into no
 // file, and checks each entry's checksum; one line per entry, a summary, and how the walk ended.
-#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,6 @@
 
 namespace {
 
-constexpr const char* DISCARD_PATH = "/dev/null";
 constexpr const char* HEADER_DAMAGED = "header damaged";
 constexpr const char* MAIN_HEADER_ROW = "(main header)";
 constexpr const char* SOUND = "OK";
@@ -32,9 +30,39 @@ struct TestTotals {
     bool unselectedDamage = false;   // a header the installer stops at, outside the selection
 };
 
-void PrintEntry(const char* result, const ArchiveContext& context)
+// Where the decoded bytes go: an entry needs an output for its checksum to be kept, and this
+// one takes every write at once, unbuffered, without a system call or a copy.
+ssize_t DiscardWrite(void*, const char*, size_t size) { return static_cast<ssize_t>(size); }
+
+FILE* OpenDiscardingOutput()
 {
-    std::printf("%-30s %10u  %s\n", result, context.fileHeader.unpSize, DisplayName(context.fileName).c_str());
+    cookie_io_functions_t io{};
+    io.write = DiscardWrite;
+    FILE* output = fopencookie(nullptr, "wb", io);
+    if (output != nullptr)
+        std::setvbuf(output, nullptr, _IONBF, 0);
+    return output;
+}
+
+// An entry's line, as "%-30s %10u  %s\n" prints it, put together without parsing a format: a
+// large archive prints thousands of them.
+constexpr size_t RESULT_WIDTH = 30;
+constexpr size_t UNPACKED_WIDTH = 10;
+
+void PrintEntry(const char* result, const ArchiveContext& context, const std::string& name)
+{
+    std::string line = result;
+    if (line.size() < RESULT_WIDTH)
+        line.append(RESULT_WIDTH - line.size(), ' ');
+    char digits[UNPACKED_WIDTH + 1];
+    const size_t length = static_cast<size_t>(
+        std::to_chars(digits, digits + sizeof digits, context.fileHeader.unpSize).ptr - digits);
+    line.append(UNPACKED_WIDTH + 1 - length, ' ');
+    line.append(digits, length);
+    line += "  ";
+    line += name;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 // How a decoded entry came out: SOUND, or what is wrong with it.
@@ -64,13 +92,15 @@ void TestEntries(ArchiveContext* context, uint8_t* window, FILE* discard, EntryS
     Progress progress(static_cast<uint64_t>(FileSize(context->archiveStream)), true);
     bool firstFile = true;
     bool selected = false;
+    std::string name;   // the entry's display name
     EntryWalk walk;
     walk.onHeader = [&](ArchiveContext& entry) {
         MapFileAttributes(&entry);
         const FileHeader& h = entry.fileHeader;
-        selected = selection.Selects(DisplayName(entry.fileName));
+        name = DisplayName(entry.fileName);
+        selected = selection.Selects(name);
         if (firstFile && (h.flags & LHD_SPLIT_BEFORE)) {
-            PrintEntry("continued from another volume", entry);
+            PrintEntry("continued from another volume", entry, name);
             totals.entries++;
             totals.stoppedEarly = true;
             return EntryAction::STOP;
@@ -83,7 +113,7 @@ void TestEntries(ArchiveContext* context, uint8_t* window, FILE* discard, EntryS
         // any header whose checksum fails, before it looks at what the entry is.
         if (IsPassedOver(entry)) {
             if (entry.fileHeaderBroken && selected) {
-                PrintEntry(HEADER_DAMAGED, entry);
+                PrintEntry(HEADER_DAMAGED, entry, name);
                 totals.entries++;
             }
             return EntryAction::PASS_OVER;
@@ -99,7 +129,7 @@ void TestEntries(ArchiveContext* context, uint8_t* window, FILE* discard, EntryS
             return;
         const std::string result = Verdict(entry, outcome);
         progress.Finish();
-        PrintEntry(result.c_str(), entry);
+        PrintEntry(result.c_str(), entry, name);
         totals.entries++;
         totals.bytes += entry.fileHeader.unpSize;
         if (result == SOUND)
@@ -113,12 +143,9 @@ int RunTest(const std::string& path, const std::vector<std::string>& names)
 {
     ArchiveContext* context = NewContext();
     uint8_t* window = static_cast<uint8_t*>(std::calloc(WINDOW_SIZE, 1));
-    FILE* discard = std::fopen(DISCARD_PATH, "wb");
+    FILE* discard = OpenDiscardingOutput();
     if (context == nullptr || window == nullptr || discard == nullptr) {
-        if (discard == nullptr)
-            std::fprintf(stderr, "mira-archive: %s cannot be opened: %s\n", DISCARD_PATH, std::strerror(errno));
-        else
-            std::fprintf(stderr, "mira-archive: out of memory for the decoder\n");
+        std::fprintf(stderr, "mira-archive: out of memory for the decoder\n");
         if (discard != nullptr)
             std::fclose(discard);
         std::free(window);

@@ -40,6 +40,15 @@ ArchiveContext* NewContext()
 
 void FreeContext(ArchiveContext* context) { std::free(context); }
 
+namespace {
+// The archive is read through one large buffer: a decoder's input refill is then a copy from
+// memory instead of two reads of the system's block size. A tool has one archive open at a time;
+// one opened while the buffer is taken keeps the stream's own buffer.
+constexpr size_t ARCHIVE_READ_BUFFER_SIZE = 1 << 16;
+char g_archiveReadBuffer[ARCHIVE_READ_BUFFER_SIZE];
+const FILE* g_archiveReadBufferUser = nullptr;
+}  // namespace
+
 int OpenArchiveFile(ArchiveContext* context, const std::string& path, std::string& error)
 {
     context->archiveStream = std::fopen(path.c_str(), "rb");
@@ -47,6 +56,9 @@ int OpenArchiveFile(ArchiveContext* context, const std::string& path, std::strin
         error = path + ": cannot be read: " + std::strerror(errno);
         return TOOL_USAGE_ERROR;
     }
+    if (g_archiveReadBufferUser == nullptr &&
+        std::setvbuf(context->archiveStream, g_archiveReadBuffer, _IOFBF, sizeof g_archiveReadBuffer) == 0)
+        g_archiveReadBufferUser = context->archiveStream;
     if (OpenArchiveAtFirstBlock(context) == 0) {
         // A read that failed (a folder, an I/O error) is not the same as a file without an archive.
         const int readError = std::ferror(context->archiveStream) ? errno : 0;
@@ -72,6 +84,8 @@ const char* MainHeaderDamage(const ArchiveContext* context)
 
 void CloseArchiveFile(ArchiveContext* context)
 {
+    if (g_archiveReadBufferUser == context->archiveStream)
+        g_archiveReadBufferUser = nullptr;
     if (context->archiveStream != nullptr)
         std::fclose(context->archiveStream);
     context->archiveStream = nullptr;

@@ -1,50 +1,97 @@
 #include "unpack/code_tables.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "unpack/step_entries.h"
 
 namespace {
 
-// The look-up for the short codes, as the limits decode them (the quick look-up, or with
-// `entryBases` the step entries in its place): the values from limits[L - 1] up to limits[L]
-// hold the codes of length L in turn. A limit clamped to 0xFFFF stands for 0x10000
-// (no value b reaches it), and codes of an over-subscribed set that lie past it never decode.
-// The short codes fill the look-up from its start without a gap (each length's values begin where
-// the last length's end), so only the part past them is cleared: the long codes' entries.
-void BuildQuickTable(DecodeTable* table, const uint32_t* count, const uint32_t* entryBases)
+constexpr uint32_t QUICK_ENTRIES = 1u << QUICK_BITS;
+constexpr uint32_t QUICK_INDEX_SHIFT = 16 - QUICK_BITS;   // a left-aligned 16-bit value to its look-up index
+constexpr uint32_t LIMIT_CLAMP = 0xFFFF;                   // a limit of 0x10000 or more, as stored
+constexpr uint32_t VALUE_END = 0x10000;                    // what a clamped limit stands for
+
+// A limit as the end of a range of left-aligned values: a clamped one stands for 0x10000 (no value
+// b reaches it), and codes of an over-subscribed set that lie past it never decode.
+uint32_t LimitEnd(uint32_t limit) { return limit == LIMIT_CLAMP ? VALUE_END : limit; }
+
+// Fills the look-up from `at` for `codes` codes of `length` bits, the symbols' entries in turn,
+// each over the 2^SHIFT entries its value leads. With the run a constant the compiler stores
+// each one as wide as it is: one store for a 10-bit code, 16-byte stores for the short codes.
+template <uint32_t SHIFT, typename Entry, typename Make>
+void FillCodes(Entry* at, const uint32_t* symbols, uint32_t codes, uint32_t length, Make make)
 {
-    constexpr uint32_t QUICK_ENTRIES = 1u << QUICK_BITS;
-    uint32_t filled = 0;   // look-up entries set so far, from the first
+    constexpr uint32_t COPIES = 1u << SHIFT;
+    for (uint32_t k = 0; k < codes; k++, at += COPIES) {
+        const Entry entry = make(symbols[k], length);
+        for (uint32_t i = 0; i < COPIES; i++)
+            at[i] = entry;
+    }
+}
+
+// FillCodes with the run of `shift`, one of SHIFTS, as its constant.
+template <typename Entry, typename Make, uint32_t... SHIFTS>
+void FillCodesOfShift(uint32_t shift, Entry* at, const uint32_t* symbols, uint32_t codes, uint32_t length, Make make,
+                      std::integer_sequence<uint32_t, SHIFTS...>)
+{
+    ((shift == SHIFTS ? FillCodes<SHIFTS>(at, symbols, codes, length, make) : void()), ...);
+}
+
+// The look-up for the short codes, as the limits decode them: the values from limits[L - 1] up to
+// limits[L] hold the codes of length L in turn, each over the 2^(QUICK_BITS - L) entries its
+// value leads. `make` turns a symbol and its length into an entry. Each length's values begin
+// where the last length's end, so the short codes fill the look-up from its start without a
+// gap, up to limits[QUICK_BITS]; the rest is set to `longCode`, the long codes' entry.
+template <typename Entry, typename Make>
+void FillLookUp(const DecodeTable* table, const uint32_t* count, Entry* lookUp, Entry longCode, Make make)
+{
     for (uint32_t length = 1; length <= QUICK_BITS; length++) {
-        const uint32_t start = table->limits[length - 1];
-        if (start == 0xFFFF)
-            break;
-        const uint32_t end = table->limits[length] == 0xFFFF ? 0x10000 : table->limits[length];
-        const uint32_t step = 1u << (16 - length);   // one code of this length, left-aligned
-        uint32_t index = table->firstIndex[length];
-        for (uint32_t value = start; value < end && index < table->firstIndex[length] + count[length];
-             value += step, index++) {
-            const uint32_t first = value >> (16 - QUICK_BITS);
-            const uint32_t copies = step >> (16 - QUICK_BITS);
-            if (entryBases != nullptr) {
-                const uint32_t stepEntry = entryBases[table->symbols[index]] + length;
-                for (uint32_t i = 0; i < copies; i++)
-                    table->entries[first + i] = stepEntry;
-            } else {
-                const uint16_t entry = static_cast<uint16_t>(table->symbols[index] << QUICK_SYMBOL_SHIFT | length);
-                for (uint32_t i = 0; i < copies; i++)
-                    table->quick[first + i] = entry;
-            }
-            filled = first + copies;
-        }
+        const uint32_t first = LimitEnd(table->limits[length - 1]) >> QUICK_INDEX_SHIFT;
+        const uint32_t end = LimitEnd(table->limits[length]) >> QUICK_INDEX_SHIFT;
+        const uint32_t shift = QUICK_BITS - length;   // a code of this length leads 2^shift entries
+        // An over-subscribed length has more codes than values left: those past the end never decode.
+        const uint32_t codes = first < end ? std::min(count[length], (end - first) >> shift) : 0;
+        FillCodesOfShift(shift, lookUp + first, table->symbols + table->firstIndex[length], codes, length, make,
+                         std::make_integer_sequence<uint32_t, QUICK_BITS>{});
     }
-    if (entryBases != nullptr) {
-        std::memset(table->quick, 0, sizeof table->quick);
-        std::memset(table->entries + filled, 0, (QUICK_ENTRIES - filled) * sizeof table->entries[0]);   // LONG_CODE_ENTRY
-    } else {
-        std::memset(table->quick + filled, 0, (QUICK_ENTRIES - filled) * sizeof table->quick[0]);
-    }
+    const uint32_t filled = LimitEnd(table->limits[QUICK_BITS]) >> QUICK_INDEX_SHIFT;
+    for (uint32_t i = filled; i < QUICK_ENTRIES; i++)
+        lookUp[i] = longCode;
+}
+
+// The code-length symbols are read through the 64-bit bit buffer, refilled before each symbol
+// with the 8 bytes from its next byte: past this next byte the input is refilled first. The
+// reader's position is then at most 8 bytes back, inside the bytes a refill carries over.
+constexpr uint32_t LENGTHS_REFILL_LIMIT = INPUT_BUFFER_SIZE - sizeof(uint64_t);
+static_assert(LENGTHS_REFILL_LIMIT - sizeof(uint64_t) >= INPUT_BUFFER_SIZE - INPUT_CARRY,
+              "the input is refilled only where a refill keeps the reader's bytes");
+static_assert(MAX_CODE_LENGTH + BIT_LENGTH_LONG_ZEROS_BITS <= BUFFER_MIN_BITS,
+              "one refill serves a code-length symbol and its extra bits");
+// The table header (its two flags and, for multimedia tables, two bits of channels) and the 19
+// code-length lengths, read after the header's refill test, leave the reader where the bit
+// buffer can be loaded.
+constexpr uint32_t TABLE_HEADER_MOST_BITS = 4;
+static_assert(TABLE_HEADER_REFILL + (7 + TABLE_HEADER_MOST_BITS + BIT_LENGTH_SYMBOLS * BIT_LENGTH_FIELD_BITS) / 8 <=
+                  LENGTHS_REFILL_LIMIT,
+              "the bit buffer loads inside the input after the code-length lengths");
+
+// The bit buffer at the context's position, which must leave 8 bytes in the input buffer.
+BitBuffer LoadBits(const ArchiveContext* context)
+{
+    BitBuffer in{0, 0, context->inputPos};
+    Refill(context->inputBuffer, in);
+    Skip(in, context->bitPos);
+    return in;
+}
+
+void StoreBits(const BitBuffer& in, ArchiveContext* context)
+{
+    const uint64_t position = BitPosition(in);
+    context->inputPos = static_cast<uint32_t>(position >> 3);
+    context->bitPos = static_cast<uint32_t>(position & 7);
+    context->peekedBits = Peek(in);
 }
 
 }  // namespace
@@ -67,7 +114,7 @@ void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size,
     for (uint32_t length = 1; length <= MAX_CODE_LENGTH; length++) {
         codes = (codes + count[length]) * 2;
         const uint32_t limit = codes << (MAX_CODE_LENGTH - length);
-        table->limits[length] = limit > 0xFFFF ? 0xFFFF : limit;
+        table->limits[length] = limit > LIMIT_CLAMP ? LIMIT_CLAMP : limit;
         table->firstIndex[length] = table->firstIndex[length - 1] + count[length - 1];
         next[length] = table->firstIndex[length];
     }
@@ -78,7 +125,15 @@ void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size,
             table->symbols[next[length]++] = i;
     }
     table->symbolCount = size;
-    BuildQuickTable(table, count, entryBases);
+    if (entryBases != nullptr) {
+        std::memset(table->quick, 0, sizeof table->quick);
+        FillLookUp(table, count, table->entries, LONG_CODE_ENTRY,
+                   [entryBases](uint32_t symbol, uint32_t length) { return entryBases[symbol] + length; });
+    } else {
+        FillLookUp(table, count, table->quick, uint16_t{0}, [](uint32_t symbol, uint32_t length) {
+            return static_cast<uint16_t>(symbol << QUICK_SYMBOL_SHIFT | length);
+        });
+    }
 }
 
 uint32_t SymbolOfLongCode(const DecodeTable* table, uint32_t v, uint32_t* length)
@@ -121,26 +176,37 @@ void ReadCodeTables(ArchiveContext* context)
 
     // Positions beyond `size` stay 0, so the next read's differences start from a fixed base.
     uint8_t lengths[LENGTH_TABLE_SIZE] = {};
+    const uint8_t* input = context->inputBuffer;
+    BitBuffer in = LoadBits(context);
     uint32_t i = 0;
     while (i < size) {
-        if (context->inputPos > BIT_LENGTH_REFILL)
+        if (in.nextByte > LENGTHS_REFILL_LIMIT) {
+            StoreBits(in, context);
             FillInput(context, 0);
-        DecodeSymbol(context, &context->bitLengthTable);
-        const uint32_t s = context->decodedSymbol;
+            in = LoadBits(context);
+        }
+        Refill(input, in);
+        const uint32_t s = TakeSymbol(&context->bitLengthTable, &in.bits, &in.available);
         if (s < BIT_LENGTH_REPEAT) {
             lengths[i] = static_cast<uint8_t>((context->previousLengths[i] + s) & MAX_CODE_LENGTH);
             i++;
-        } else if (s == BIT_LENGTH_REPEAT) {
-            uint32_t n = ReadBits(context, 2) + 3;
-            const uint8_t previous = i > 0 ? lengths[i - 1] : 0;
-            for (; n > 0 && i < size; n--)
-                lengths[i++] = previous;
-        } else {
-            uint32_t n = s == BIT_LENGTH_ZEROS ? ReadBits(context, 3) + 3 : ReadBits(context, 7) + 11;
-            for (; n > 0 && i < size; n--)
-                lengths[i++] = 0;
+            continue;
         }
+        uint32_t n;
+        uint8_t repeated = 0;
+        if (s == BIT_LENGTH_REPEAT) {
+            n = Read(in, BIT_LENGTH_REPEAT_BITS) + BIT_LENGTH_REPEAT_MIN;
+            repeated = i > 0 ? lengths[i - 1] : 0;
+        } else if (s == BIT_LENGTH_ZEROS) {
+            n = Read(in, BIT_LENGTH_ZEROS_BITS) + BIT_LENGTH_ZEROS_MIN;
+        } else {
+            n = Read(in, BIT_LENGTH_LONG_ZEROS_BITS) + BIT_LENGTH_LONG_ZEROS_MIN;
+        }
+        n = std::min(n, size - i);   // a run stops at the end of the read
+        std::memset(lengths + i, repeated, n);
+        i += n;
     }
+    StoreBits(in, context);
 
     if (context->audioMode) {
         for (int32_t c = 0; c < context->channelCount; c++)

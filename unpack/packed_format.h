@@ -42,6 +42,12 @@ constexpr uint32_t BIT_LENGTH_REPEAT = 16;       // repeat the previous length 3
 constexpr uint32_t BIT_LENGTH_ZEROS = 17;        // 3..10 zeros (3 extra bits)
 constexpr uint32_t BIT_LENGTH_LONG_ZEROS = 18;   // 11..138 zeros (7 extra bits)
 constexpr uint32_t BIT_LENGTH_FIELD_BITS = 4;    // each of the 19 code-length lengths
+constexpr uint32_t BIT_LENGTH_REPEAT_BITS = 2;
+constexpr uint32_t BIT_LENGTH_REPEAT_MIN = 3;
+constexpr uint32_t BIT_LENGTH_ZEROS_BITS = 3;
+constexpr uint32_t BIT_LENGTH_ZEROS_MIN = 3;
+constexpr uint32_t BIT_LENGTH_LONG_ZEROS_BITS = 7;
+constexpr uint32_t BIT_LENGTH_LONG_ZEROS_MIN = 11;
 
 // Table header bits, taken from one 16-bit peek.
 constexpr uint32_t TABLE_AUDIO_FLAG = 0x8000;    // multimedia tables follow

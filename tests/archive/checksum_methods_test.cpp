@@ -1,6 +1,7 @@
-// The two methods of the data checksum: folding with carry-less multiplication against the table
-// method, and the table method against the bit-by-bit definition, over every length of a few
-// strides, every alignment and running values that exercise all bits.
+// The methods of the data checksum: folding with carry-less multiplication, in 16-byte and in
+// 32-byte registers, against the table method, and the table method against the bit-by-bit
+// definition, over every length of a few strides, every alignment and running values that
+// exercise all bits.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -80,6 +81,31 @@ TEST_F(ChecksumMethods, FoldingEqualsTheTableMethod)
     }
 }
 
+TEST_F(ChecksumMethods, WideFoldingEqualsTheTableMethod)
+{
+    if (!Crc32HasWideFolding())
+        GTEST_SKIP() << "this processor has no carry-less multiplication of 32-byte registers";
+    // Every stride count and tail of the wide path, at every alignment of a 32-byte load.
+    constexpr uint32_t longest = 3 * CRC32_WIDE_FOLDING_MIN + 72;
+    constexpr uint32_t alignments = 32;
+    const std::vector<uint8_t> data = Pattern(longest + alignments, 13);
+    const std::vector<uint8_t> ones(longest + alignments, 0xFF);
+    for (const std::vector<uint8_t>* bytes : {&data, &ones}) {
+        for (uint32_t start : RUNNING_VALUES) {
+            for (uint32_t at = 0; at < alignments; at++) {
+                for (uint32_t count = 0; count <= longest; count++) {
+                    const uint8_t* p = bytes->data() + at;
+                    const uint32_t expected = Crc32UpdateByTable(context.get(), start, p, count);
+                    ASSERT_EQ(Crc32UpdateByWideFolding(context.get(), start, p, count), expected)
+                        << "start " << start << " at " << at << " count " << count;
+                    ASSERT_EQ(Crc32Update(context.get(), start, p, count), expected)
+                        << "start " << start << " at " << at << " count " << count;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ChecksumMethods, FoldingOverAWholeWindowEqualsTheDefinition)
 {
     // A full window and an odd span: the spans a flush hands over.
@@ -87,6 +113,7 @@ TEST_F(ChecksumMethods, FoldingOverAWholeWindowEqualsTheDefinition)
     for (uint32_t count : {WINDOW_SIZE, WINDOW_SIZE - FLUSH_MARGIN - 3}) {
         const uint32_t expected = StandardCrc32(data.data(), count);
         EXPECT_EQ(~Crc32UpdateByFolding(context.get(), CRC32_START, data.data(), count), expected) << count;
+        EXPECT_EQ(~Crc32UpdateByWideFolding(context.get(), CRC32_START, data.data(), count), expected) << count;
         EXPECT_EQ(~Crc32Update(context.get(), CRC32_START, data.data(), count), expected) << count;
     }
 }

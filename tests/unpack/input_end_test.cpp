@@ -105,6 +105,52 @@ TEST_F(InputEnd, ATableReadEndingInTheLastBytesOfTheBufferIsFollowedByARefill)
     }
 }
 
+// Tables in which 'a'..'p' have 4-bit codes (0000 for 'a' up to 1111 for 'p') and no other symbol
+// a code, sent with every kind of code-length symbol: zeros, long zeros, a length and repeats.
+void PutLetterTables(BitWriter& w)
+{
+    w.Put(0, 2);                               // normal, keep flag clear
+    for (uint32_t s = 0; s < BIT_LENGTH_SYMBOLS; s++)
+        w.Put(5, 4);                           // symbol s is sent as the 5-bit number s
+    w.Put(18, 5), w.Put('a' - 11, 7);          // 97 zeros
+    w.Put(4, 5);                               // 'a': length 4
+    w.Put(16, 5), w.Put(3, 2);                 // 6 more
+    w.Put(16, 5), w.Put(3, 2);                 // 6 more
+    w.Put(16, 5), w.Put(0, 2);                 // 3 more: 'a'..'p'
+    w.Put(18, 5), w.Put(138 - 11, 7);          // the rest of the 374 lengths: 138 + 113 + 10 zeros
+    w.Put(18, 5), w.Put(113 - 11, 7);
+    w.Put(17, 5), w.Put(10 - 3, 3);
+}
+
+TEST_F(InputEnd, ATableReadAcrossTheInputRefillReadsTheSameLengths)
+{
+    // The second table read starts from byte 8140 to 8200, at every bit of a byte, so the input
+    // is refilled before or inside each of its fields; the letters after it need the refill too.
+    const std::string letters = LiteralText(400);
+    for (uint64_t before = 7019; before <= 7071; before++) {
+        SCOPED_TRACE(before);
+        sink = std::make_unique<OutputSink>();
+        StreamWriter w;
+        w.Tables();
+        std::string text = LiteralText(before);
+        w.Literals(text);
+        w.NewTables();
+        const uint64_t tableStart = w.out.bitCount / 8;
+        ASSERT_GE(tableStart, 8140u);
+        ASSERT_LE(tableStart, 8200u);
+        PutLetterTables(w.out);
+        std::string after;
+        for (size_t i = 0; i < letters.size(); i++) {
+            const char letter = static_cast<char>('a' + (letters[i] - 'a') % 16);
+            w.out.Put(static_cast<uint32_t>(letter - 'a'), 4);
+            after += letter;
+        }
+        ASSERT_GT(w.out.bytes.size(), INPUT_BUFFER_SIZE);
+        text += after;
+        EXPECT_EQ(Unpack(w.out.bytes, static_cast<int64_t>(text.size())), text);
+    }
+}
+
 TEST_F(InputEnd, HugeHeaderSizesEndCleanly)
 {
     StreamWriter w;

@@ -18,9 +18,15 @@ int32_t OpenArchiveAtFirstBlock(ArchiveContext* context)
 
 namespace {
 
+// A stream already at the position is left as it is: a seek always asks the system for the
+// position again and drops what is buffered, and the walk is at the next block's start after
+// nearly every entry.
 void SeekTo(ArchiveContext* context, int64_t position)
 {
-    std::fseek(context->archiveStream, static_cast<long>(position), SEEK_SET);
+    FILE* stream = context->archiveStream;
+    if (std::ftell(stream) == position && !std::feof(stream) && !std::ferror(stream))
+        return;
+    std::fseek(stream, static_cast<long>(position), SEEK_SET);
 }
 
 EntryOutcome Decode(ArchiveContext* context, uint8_t* window)
