@@ -145,6 +145,10 @@ struct ArchiveContext {
     uint32_t lastMatchDistance;
     uint32_t matchLength;          // the match being decoded
     uint32_t matchDistance;
+    // The window's bytes from windowDirtyEnd on are known zero, when windowZeroed is that very
+    // window: a new stream then clears only what the entries since the last clear can have written.
+    const uint8_t* windowZeroed;
+    uint32_t windowDirtyEnd;
 
     // Code tables.
     uint32_t decodedSymbol;                       // symbol of the last DecodeSymbol

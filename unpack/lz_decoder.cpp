@@ -554,6 +554,38 @@ void CopyMatch(ArchiveContext* context)
     context->writePos = CopyInWindow(context->window, context->writePos, context->matchDistance, context->matchLength);
 }
 
+namespace {
+
+// An entry writes at most its size plus one match past it (the loop runs while bytes are left);
+// the margin also covers the step that ends it.
+constexpr uint32_t WINDOW_DIRTY_MARGIN = 2 * LONGEST_MATCH;
+
+// A new stream starts from a zeroed window, so that a match reaching before its start reads
+// zeros. Clearing 1 MB for each small entry of a non-solid archive dominated its decoding; only
+// the stretch written since the last clear is cleared again.
+void ClearWindow(ArchiveContext* context)
+{
+    const bool known = context->windowZeroed == context->window && context->windowDirtyEnd <= WINDOW_SIZE;
+    std::memset(context->window, 0, known ? context->windowDirtyEnd : WINDOW_SIZE);
+    context->windowZeroed = context->window;
+    context->windowDirtyEnd = 0;
+}
+
+// Before an entry is decoded: how far its bytes can reach from where it starts writing.
+void MarkWindowWritten(ArchiveContext* context)
+{
+    if (context->windowZeroed != context->window)
+        return;
+    const uint64_t reach = static_cast<uint64_t>(context->writePos) +
+                           static_cast<uint64_t>(std::max<int64_t>(context->unpackedLeft, 0)) + WINDOW_DIRTY_MARGIN;
+    if (reach >= WINDOW_SIZE)
+        context->windowZeroed = nullptr;   // it may wrap: the whole window is written
+    else
+        context->windowDirtyEnd = std::max(context->windowDirtyEnd, static_cast<uint32_t>(reach));
+}
+
+}  // namespace
+
 void InitUnpack(ArchiveContext* context, int32_t solid)
 {
     context->inputPos = 0;
@@ -565,7 +597,7 @@ void InitUnpack(ArchiveContext* context, int32_t solid)
     context->recentIndex = 0;
     context->lastMatchLength = 0;
     context->lastMatchDistance = 0;
-    std::memset(context->window, 0, WINDOW_SIZE);
+    ClearWindow(context);
     std::memset(context->previousLengths, 0, sizeof context->previousLengths);
     context->flushedPos = 0;
     context->writePos = 0;
@@ -578,6 +610,7 @@ void UnpackFile(ArchiveContext* context, uint8_t* window, int32_t solid)
     // that reads them itself.
     context->audioTablesRead = solid && context->audioMode ? 1 : 0;
     InitUnpack(context, solid);
+    MarkWindowWritten(context);
     FillInput(context, 1);
     if (!solid)
         ReadCodeTables(context);

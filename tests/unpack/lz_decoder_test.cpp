@@ -468,6 +468,46 @@ TEST_F(LzDecoder, NonSolidStartClearsTheWindowAndTheRing)
     EXPECT_EQ(context->recentIndex, 2u);
 }
 
+// A new stream reads zeros ahead of where it writes, wherever the entries before it wrote: one
+// small entry, a solid chain that starts further on, and an entry that wraps the window. The new
+// stream's match from index 1 reaches index 1 + WINDOW_SIZE - distance.
+TEST_F(LzDecoder, NonSolidStartReadsZerosWhereEarlierEntriesWrote)
+{
+    constexpr uint32_t RUN = 258;
+    const auto entry = [](uint32_t runs, bool tables) {
+        StreamWriter w;
+        if (tables)
+            w.Tables();
+        w.Literal('x');
+        for (uint32_t i = 0; i < runs; i++)
+            w.Match(RUN, 1);
+        return w.out.bytes;
+    };
+    const auto size = [](uint32_t runs) { return int64_t{1} + int64_t{RUN} * runs; };
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> runs;   // earlier entries: the first non-solid, the rest solid
+        uint32_t readAt;              // index the new stream's match reads from
+    };
+    const Case cases[] = {
+        {"one small entry", {12}, 1000},
+        {"a solid chain: the second entry's bytes", {2, 12}, 3000},
+        {"an entry larger than the window", {WINDOW_SIZE / RUN + 10}, 0x10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t i = 0; i < c.runs.size(); i++)
+            ASSERT_EQ(Unpack(entry(c.runs[i], i == 0), size(c.runs[i]), i == 0 ? 0 : 1),
+                      std::string(static_cast<size_t>(size(c.runs[i])), 'x'));
+        StreamWriter fresh;
+        fresh.Tables();
+        fresh.Literal('a');
+        fresh.Match(3, WINDOW_SIZE + 1 - c.readAt);   // far: 2 bytes added
+        fresh.Literal('!');
+        EXPECT_EQ(Unpack(fresh.out.bytes, 7), std::string("a").append(5, '\0') + "!");
+    }
+}
+
 // A solid entry before any table read decodes with tables that were never built: every code
 // takes 15 bits through the limits and gives symbol 0, so a few packed bytes end in an overrun
 // after a few literals, however large the entry says it is.
