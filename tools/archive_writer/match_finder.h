@@ -40,7 +40,15 @@ public:
     // Longest match at `pos` of at most `limit` bytes, at a distance the format allows; records the
     // position in the chains. Each time a longer match is found, `onCandidate(length, distance)` runs.
     template <typename OnCandidate>
-    void Search(uint32_t pos, uint32_t limit, OnCandidate&& onCandidate);
+    void Search(uint32_t pos, uint32_t limit, OnCandidate&& onCandidate)
+    {
+        Search(pos, limit, settings_.chainDepth, onCandidate);
+    }
+    // The same, looking at no more than `depth` candidates.
+    template <typename OnCandidate>
+    void Search(uint32_t pos, uint32_t limit, uint32_t depth, OnCandidate&& onCandidate);
+    uint32_t ChainDepth() const { return settings_.chainDepth; }
+    uint32_t GoodLength() const { return settings_.goodLength; }
     // Records `pos` without searching (a position inside a match).
     void Insert(uint32_t pos);
     // Distance (1..256) of the latest earlier occurrence of the byte pair at `pos`, or 0.

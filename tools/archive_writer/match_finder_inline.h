@@ -48,6 +48,17 @@ inline uint32_t MatchFinder::MatchLength(uint32_t pos, uint32_t distance, uint32
     return n;
 }
 
+inline uint32_t MatchFinder::PairDistance(uint32_t pos) const
+{
+    if (pos + 2 > end_)
+        return 0;
+    const uint32_t latest = pairHead_[buffer_[pos] | (buffer_[pos + 1] << 8)];
+    if (latest == 0 || latest - 1 < streamStart_)
+        return 0;
+    const uint32_t distance = pos - (latest - 1);
+    return distance <= MAX_SHORT_DISTANCE ? distance : 0;
+}
+
 inline void MatchFinder::UpdatePair(uint32_t pos)
 {
     if (pos + 2 <= end_)
@@ -75,7 +86,7 @@ inline void MatchFinder::Insert(uint32_t pos)
 }
 
 template <typename OnCandidate>
-void MatchFinder::Search(uint32_t pos, uint32_t limit, OnCandidate&& onCandidate)
+void MatchFinder::Search(uint32_t pos, uint32_t limit, uint32_t depth, OnCandidate&& onCandidate)
 {
     if (pos + MIN_CHAINED > end_ || limit < 3) {
         Insert(pos);
@@ -104,7 +115,6 @@ void MatchFinder::Search(uint32_t pos, uint32_t limit, OnCandidate&& onCandidate
     head_[h] = pos + 1;
     if (best >= limit)
         return;
-    uint32_t depth = settings_.chainDepth;
     while (candidate != 0 && depth-- > 0) {
         const uint32_t from = candidate - 1;
         if (from < oldest)
