@@ -9,7 +9,7 @@ namespace {
 constexpr uint32_t MAX_SKIP = 15;   // positions passed over between two looks
 // Literals priced one by one under the code in force. A match longer than this saves bits under
 // any code; its further bytes count at an estimate, enough to weigh two long candidates.
-constexpr uint32_t PRICED_LITERALS = 8;
+constexpr uint32_t PRICED_LITERALS = 4;
 constexpr int32_t UNPRICED_LITERAL_BITS = 6;
 // Positions recorded at the end of a match too long to record whole: the four-byte prefixes that
 // reach past it, where the next matches start.
@@ -23,12 +23,13 @@ uint16_t LoadPair(const uint8_t* bytes)
 }
 }  // namespace
 
-LzParser::Choice LzParser::Find(uint32_t pos, uint32_t depth, const CostModel& costs, const MatchHistory& history)
+LzParser::Choice LzParser::Find(uint32_t pos, const CostModel& costs, const MatchHistory& history, bool window)
 {
     Choice best;
     const uint32_t limit = std::min(MAX_MATCH, finder_.End() - pos);
     if (limit < MIN_MATCH) {
-        finder_.Insert(pos);
+        if (window)
+            finder_.Insert(pos);
         return best;
     }
     const uint8_t* data = finder_.Data() + pos;
@@ -68,9 +69,11 @@ LzParser::Choice LzParser::Find(uint32_t pos, uint32_t depth, const CostModel& c
             consider(Kind::RECENT, coded, distance, age, costs.Recent(age, coded, distance));
         }
     }
+    if (!window)
+        return best;
     // Asked before the search, which records this position as the pair's latest.
     const uint32_t pairDistance = finder_.PairDistance(pos);
-    finder_.Search(pos, limit, depth, [&](uint32_t length, uint32_t distance) {
+    finder_.Search(pos, limit, [&](uint32_t length, uint32_t distance) {
         const uint32_t increase = MatchIncrease(distance);
         if (length < MATCH_LENGTH_OFFSET + increase)
             return;
@@ -120,8 +123,7 @@ void LzParser::RecordInside(uint32_t from, uint32_t pos, uint32_t length)
     const uint32_t end = pos + length;
     if (length >= settings_.insertBelow)
         from = std::max(from, end - std::min(length, RECORDED_TAIL));
-    for (uint32_t p = from; p < end; p++)
-        finder_.Insert(p);
+    finder_.InsertRun(from, end);
 }
 
 uint32_t LzParser::Parse(uint32_t pos, uint32_t stop, const CostModel& costs, MatchHistory& history,
@@ -135,7 +137,7 @@ uint32_t LzParser::Parse(uint32_t pos, uint32_t stop, const CostModel& costs, Ma
         if (!found) {
             if (pos >= stop || tokens.size() >= maxTokens)
                 return pos;
-            current = Find(pos, finder_.ChainDepth(), costs, history);
+            current = Find(pos, costs, history);
         }
         found = false;
         if (current.gain <= 0) {
@@ -154,14 +156,23 @@ uint32_t LzParser::Parse(uint32_t pos, uint32_t stop, const CostModel& costs, Ma
         uint32_t recorded = pos + 1;   // positions below this are in the finder
         if (current.length < settings_.lazyBelow && pos + 1 < stop) {
             // Literals leave the history as it is, so the next position is priced as it would be.
-            // Beside a good match, a quick look suffices.
-            const uint32_t depth = current.length >= finder_.GoodLength() ? std::max(finder_.ChainDepth() >> 2, 1u)
-                                                                          : finder_.ChainDepth();
-            const Choice next = Find(pos + 1, depth, costs, history);
+            const Choice next = Find(pos + 1, costs, history);
             recorded = pos + 2;
             if (next.gain > current.gain) {
                 tokens.push_back(LiteralToken(data[pos]));
                 pos++;
+                current = next;
+                found = true;
+                continue;
+            }
+        } else if (current.kind == Kind::MATCH && pos + 1 < stop) {
+            // A long new match may still lose to a literal and a match one byte on at a distance
+            // of the ring, which costs a few bits to name.
+            const Choice next = Find(pos + 1, costs, history, false);
+            if (next.gain > current.gain) {
+                tokens.push_back(LiteralToken(data[pos]));
+                pos++;
+                finder_.Insert(pos);
                 current = next;
                 found = true;
                 continue;

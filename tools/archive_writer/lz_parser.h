@@ -2,7 +2,8 @@
 // newest recent distances and the match finder, prices only what they found (the first bytes'
 // literals under the code in force, the rest at a fixed estimate), and takes the step that saves
 // the most bits; a short match of length 2 is looked for only where nothing longer was found. With
-// lazy evaluation it first asks whether starting one byte later saves more.
+// lazy evaluation it first asks whether starting one byte later saves more; beside a longer new
+// match it asks only the recent distances one byte on.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +44,9 @@ private:
         int32_t gain = 0;       // literal bits saved, less the step's own bits
     };
 
-    // The best step at `pos` among at most `depth` window candidates; records the position.
-    Choice Find(uint32_t pos, uint32_t depth, const CostModel& costs, const MatchHistory& history);
+    // The best step at `pos`; records the position in the finder. Without `window` only the
+    // recent distances are asked and nothing is recorded.
+    Choice Find(uint32_t pos, const CostModel& costs, const MatchHistory& history, bool window = true);
     // Codes a match and enters it in the history.
     void Commit(const Choice& choice, MatchHistory& history, std::vector<Token>& tokens);
     // Copies the history's distances, newest first, each once.

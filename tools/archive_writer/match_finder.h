@@ -40,17 +40,11 @@ public:
     // Longest match at `pos` of at most `limit` bytes, at a distance the format allows; records the
     // position in the chains. Each time a longer match is found, `onCandidate(length, distance)` runs.
     template <typename OnCandidate>
-    void Search(uint32_t pos, uint32_t limit, OnCandidate&& onCandidate)
-    {
-        Search(pos, limit, settings_.chainDepth, onCandidate);
-    }
-    // The same, looking at no more than `depth` candidates.
-    template <typename OnCandidate>
-    void Search(uint32_t pos, uint32_t limit, uint32_t depth, OnCandidate&& onCandidate);
-    uint32_t ChainDepth() const { return settings_.chainDepth; }
-    uint32_t GoodLength() const { return settings_.goodLength; }
+    void Search(uint32_t pos, uint32_t limit, OnCandidate&& onCandidate);
     // Records `pos` without searching (a position inside a match).
     void Insert(uint32_t pos);
+    // Records the positions from `from` to before `end`, where the next search will be.
+    void InsertRun(uint32_t from, uint32_t end);
     // Distance (1..256) of the latest earlier occurrence of the byte pair at `pos`, or 0.
     uint32_t PairDistance(uint32_t pos) const;
     // Length of the common run of `pos` and `pos - distance`, at most `limit`.

@@ -85,8 +85,23 @@ inline void MatchFinder::Insert(uint32_t pos)
     head_[h] = pos + 1;
 }
 
+inline void MatchFinder::InsertRun(uint32_t from, uint32_t end)
+{
+    // The heads the search at `end` reads load while the run is recorded.
+    PrefetchHeads(end);
+    for (uint32_t pos = from; pos < end; pos++) {
+        UpdatePair(pos);
+        if (pos + MIN_CHAINED > end_)
+            continue;
+        head3_[Hash3(pos)] = pos + 1;
+        const uint32_t h = Hash4(pos);
+        chain_[pos & CHAIN_MASK] = head_[h];
+        head_[h] = pos + 1;
+    }
+}
+
 template <typename OnCandidate>
-void MatchFinder::Search(uint32_t pos, uint32_t limit, uint32_t depth, OnCandidate&& onCandidate)
+void MatchFinder::Search(uint32_t pos, uint32_t limit, OnCandidate&& onCandidate)
 {
     if (pos + MIN_CHAINED > end_ || limit < 3) {
         Insert(pos);
@@ -115,6 +130,7 @@ void MatchFinder::Search(uint32_t pos, uint32_t limit, uint32_t depth, OnCandida
     head_[h] = pos + 1;
     if (best >= limit)
         return;
+    uint32_t depth = settings_.chainDepth;
     while (candidate != 0 && depth-- > 0) {
         const uint32_t from = candidate - 1;
         if (from < oldest)
