@@ -82,9 +82,11 @@ TEST(LzParser, RecordsReuseTheRecentDistance)
     // Records that differ in one byte: after each difference the match goes on at a distance
     // the ring holds, which it names far more cheaply than a new match.
     const size_t records = 400;
-    const Parsed parsed = ParseAll(RecordData(records, 12), DEFAULT_LEVEL);
-    EXPECT_GT(Count(parsed.tokens, SYM_REPEAT_LAST, SYM_SHORT_FIRST), records / 2);
-    EXPECT_LT(parsed.tokens.size(), 2 * records);
+    for (int level = MIN_LEVEL; level <= DEFAULT_LEVEL; level++) {
+        const Parsed parsed = ParseAll(RecordData(records, 12), level);
+        EXPECT_GT(Count(parsed.tokens, SYM_REPEAT_LAST, SYM_SHORT_FIRST), records / 2) << "level " << level;
+        EXPECT_LT(parsed.tokens.size(), 2 * records) << "level " << level;
+    }
 }
 
 TEST(LzParser, LazyLevelsWaitOneByteForALongerMatch)

@@ -19,8 +19,8 @@ constexpr CompressionSettings LEVELS[MAX_LEVEL] = {
     // The fast levels look at few candidates and code longer blocks: their time goes to the
     // search, and a code built per block is a larger share of it.
     {{4, 8, 24, 18}, {0, 16, 4, 0}, 16384},
-    {{3, 12, 24, 18}, {8, 16, 4, 0}, 16384},
-    {{4, 16, 32, 18}, {12, 16, 4, 0}, 16384},
+    {{3, 12, 24, 18}, {6, 16, 4, 0}, 16384},
+    {{4, 16, 32, 18}, {8, 16, 4, 0}, 16384},
     {{16, 16, 48, 19}, {0, 0, 6, 32}, 8192},
     {{128, 32, 128, 19}, {0, 0, 7, 64}, 8192},
 };
