@@ -1,5 +1,5 @@
 // Turns bytes into tokens quickly, for the fast and default levels: at each position it asks the
-// newest recent distances and the match finder, prices only what they found (the first bytes'
+// four recent distances and the match finder, prices only what they found (the first bytes'
 // literals under the code in force, the rest at a fixed estimate), and takes the step that saves
 // the most bits; a short match of length 2 is looked for only where nothing longer was found. With
 // lazy evaluation it first asks whether starting one byte later saves more; beside a longer new
@@ -57,7 +57,8 @@ private:
     MatchFinder& finder_;
     ParserSettings settings_;
     uint32_t misses_ = 0;   // positions since the last match
-    uint32_t ring_[RECENT_DISTANCES] = {};   // the history's distances newest first, 0 for a repeat
+    uint32_t ring_[RECENT_DISTANCES] = {};   // the history's distances newest first; 0 where a
+                                             // younger entry holds the same
 };
 
 }  // namespace writer

@@ -16,8 +16,8 @@ constexpr CompressionSettings LEVELS[MAX_LEVEL] = {
     // optimal parse; block tokens
     // Blocks of 8192 tokens: with blocks running on across entries, shorter blocks follow the
     // changes of the data between files more closely than the code's header costs.
-    // The fast levels look at few candidates and code longer blocks: their time goes to the
-    // search, and a code built per block is a larger share of it.
+    // The fast levels look at few candidates, so building each block's code is a large share of
+    // their time: their blocks are twice as long.
     {{4, 8, 24, 18}, {0, 16, 4, 0}, 16384},
     {{3, 12, 24, 18}, {6, 16, 4, 0}, 16384},
     {{4, 16, 32, 18}, {8, 16, 4, 0}, 16384},
