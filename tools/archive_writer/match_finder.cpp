@@ -58,15 +58,4 @@ void MatchFinder::Append(const uint8_t* bytes, uint32_t count, uint32_t keepFrom
     end_ += count;
 }
 
-uint32_t MatchFinder::PairDistance(uint32_t pos) const
-{
-    if (pos + 2 > end_)
-        return 0;
-    const uint32_t latest = pairHead_[buffer_[pos] | (buffer_[pos + 1] << 8)];
-    if (latest == 0 || latest - 1 < streamStart_)
-        return 0;
-    const uint32_t distance = pos - (latest - 1);
-    return distance <= MAX_SHORT_DISTANCE ? distance : 0;
-}
-
 }  // namespace writer

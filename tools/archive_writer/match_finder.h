@@ -43,6 +43,8 @@ public:
     void Search(uint32_t pos, uint32_t limit, OnCandidate&& onCandidate);
     // Records `pos` without searching (a position inside a match).
     void Insert(uint32_t pos);
+    // Records the positions from `from` to before `end`, where the next search will be.
+    void InsertRun(uint32_t from, uint32_t end);
     // Distance (1..256) of the latest earlier occurrence of the byte pair at `pos`, or 0.
     uint32_t PairDistance(uint32_t pos) const;
     // Length of the common run of `pos` and `pos - distance`, at most `limit`.

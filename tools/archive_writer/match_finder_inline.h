@@ -48,6 +48,17 @@ inline uint32_t MatchFinder::MatchLength(uint32_t pos, uint32_t distance, uint32
     return n;
 }
 
+inline uint32_t MatchFinder::PairDistance(uint32_t pos) const
+{
+    if (pos + 2 > end_)
+        return 0;
+    const uint32_t latest = pairHead_[buffer_[pos] | (buffer_[pos + 1] << 8)];
+    if (latest == 0 || latest - 1 < streamStart_)
+        return 0;
+    const uint32_t distance = pos - (latest - 1);
+    return distance <= MAX_SHORT_DISTANCE ? distance : 0;
+}
+
 inline void MatchFinder::UpdatePair(uint32_t pos)
 {
     if (pos + 2 <= end_)
@@ -72,6 +83,21 @@ inline void MatchFinder::Insert(uint32_t pos)
     const uint32_t h = Hash4(pos);
     chain_[pos & CHAIN_MASK] = head_[h];
     head_[h] = pos + 1;
+}
+
+inline void MatchFinder::InsertRun(uint32_t from, uint32_t end)
+{
+    // The heads the search at `end` reads load while the run is recorded.
+    PrefetchHeads(end);
+    for (uint32_t pos = from; pos < end; pos++) {
+        UpdatePair(pos);
+        if (pos + MIN_CHAINED > end_)
+            continue;
+        head3_[Hash3(pos)] = pos + 1;
+        const uint32_t h = Hash4(pos);
+        chain_[pos & CHAIN_MASK] = head_[h];
+        head_[h] = pos + 1;
+    }
 }
 
 template <typename OnCandidate>

@@ -21,12 +21,11 @@ constexpr CompressionSettings LEVELS[MAX_LEVEL] = {
     // chain depth, good length, nice length, hash bits; lazy below, insert below, skip shift,
     // optimal parse; block tokens; times parsed again, price of a missing symbol, least part of
     // a split block
-    // Blocks of 8192 tokens: with blocks running on across entries, shorter blocks follow the
-    // changes of the data between files more closely than the code's header costs. Levels 4-5
-    // split theirs where the data changes, so they start from longer ones.
-    {{4, 8, 24, 18}, {0, 16, 4, 0}, 8192},
-    {{6, 12, 32, 18}, {12, 24, 5, 0}, 8192},
-    {{8, 16, 32, 18}, {32, 32, 5, 0}, 8192},
+    // Blocks of 16,384 tokens: the fast levels look at few candidates, so building each block's
+    // code is a large share of their time; levels 4-5 split theirs where the data changes.
+    {{4, 8, 24, 18}, {0, 16, 4, 0}, 16384},
+    {{3, 12, 24, 18}, {6, 16, 4, 0}, 16384},
+    {{4, 16, 32, 18}, {8, 16, 4, 0}, 16384},
     {{32, 16, 48, 19}, {0, 0, 6, 32}, 16384, 1, OPTIMAL_MISSING_SYMBOL_BITS, 256},
     {{256, 32, 258, 19}, {0, 0, 7, 258}, 16384, 2, OPTIMAL_MISSING_SYMBOL_BITS, 512},
 };
