@@ -454,7 +454,12 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
                 *out++ = EntryLiteral(entry);
                 entry = QuickEntry(mainTable, in.bits);
             }
-            continue;
+            // A run that ends at an entry that is no literal goes on with it in a pass of its own
+            // (bounds and refill as at a pass's start), without the literal test.
+            if (IsLiteral(entry) || !(out <= bounds.outLast && in.nextByte <= bounds.inLast))
+                continue;
+            Refill(input, in);
+            bits = Take(in, entry);
         }
         if (__builtin_expect(entry == LONG_CODE_ENTRY, 0)) {   // it took no bits
             entry = LongCodeEntry(mainTable, MAIN_ENTRY_BASES.at, in.bits);
