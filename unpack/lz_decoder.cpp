@@ -398,6 +398,12 @@ struct FastBounds {
     uint32_t inLast;
 };
 
+// True when a test-free pass may start at `out` with the buffer `in`.
+inline bool WithinBounds(const uint8_t* out, const BitBuffer& in, const FastBounds& bounds)
+{
+    return out <= bounds.outLast && in.nextByte <= bounds.inLast;
+}
+
 inline bool FastPassBounds(const LoopState& s, uint64_t checkAt, FastBounds* bounds)
 {
     if (checkAt <= RUN_EXTRA_BITS || s.unpackedLeft < RUN_EXTRA_BYTES || s.writePos > WINDOW_SIZE - FAST_WINDOW_MARGIN)
@@ -442,7 +448,7 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
     // precedes it has finished: every step leaves at least QUICK_BITS valid bits, and the refill
     // adds bits only below them.
     uint32_t entry = QuickEntry(mainTable, in.bits);
-    while (__builtin_expect(out <= bounds.outLast && in.nextByte <= bounds.inLast, 1)) {
+    while (__builtin_expect(WithinBounds(out, in, bounds), 1)) {
         Refill(input, in);
         uint64_t bits = Take(in, entry);
         if (IsLiteral(entry)) {
@@ -454,7 +460,12 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
                 *out++ = EntryLiteral(entry);
                 entry = QuickEntry(mainTable, in.bits);
             }
-            continue;
+            // A run that ends at an entry that is no literal goes on with it in a pass of its own
+            // (bounds and refill as at a pass's start), without the literal test.
+            if (IsLiteral(entry) || !WithinBounds(out, in, bounds))
+                continue;
+            Refill(input, in);
+            bits = Take(in, entry);
         }
         if (__builtin_expect(entry == LONG_CODE_ENTRY, 0)) {   // it took no bits
             entry = LongCodeEntry(mainTable, MAIN_ENTRY_BASES.at, in.bits);

@@ -128,6 +128,25 @@ TEST_F(LzDecoder, TheLastMatchIsWrittenWholeEvenPastTheEntrySize)
     EXPECT_EQ(context->unpackedLeft, -4);
 }
 
+// An entry that ends with the last literal of a run, the next symbol a match of the stream's
+// next entry: at every size, so runs of literals end at every offset, the match stays unread.
+TEST_F(LzDecoder, AMatchAfterTheEntrysLastLiteralIsLeftUnread)
+{
+    std::string text;
+    for (uint32_t i = 0; i < 64; i++)
+        text += static_cast<char>('a' + i * 7 % 26);
+    for (uint32_t size = 1; size <= text.size(); size++) {
+        SCOPED_TRACE("entry of " + std::to_string(size));
+        StreamWriter w;
+        w.Tables();
+        w.Literals(text.substr(0, size));
+        w.Match(5, 1);
+        w.Literals(text);
+        ASSERT_EQ(Unpack(w.out.bytes, size), text.substr(0, size));
+        EXPECT_EQ(context->unpackedLeft, -1);
+    }
+}
+
 TEST_F(LzDecoder, AnEmptyEntryStillReadsItsTables)
 {
     StreamWriter w;
