@@ -17,7 +17,7 @@ public:
         pendingBits_ += count;
         totalBits_ += count;
         if (pendingBits_ >= FLUSH_BITS)
-            FlushWholeBytes();
+            FlushWord();
     }
 
     // Pads with zero bits to the next byte boundary: an entry's packed data ends on one.
@@ -43,6 +43,17 @@ public:
 private:
     // Below 64 - 25, so that a field always fits beside what waits.
     static constexpr uint32_t FLUSH_BITS = 32;
+
+    // The oldest 32 waiting bits as four bytes in one append.
+    void FlushWord()
+    {
+        pendingBits_ -= FLUSH_BITS;
+        const uint32_t word = static_cast<uint32_t>(pending_ >> pendingBits_);
+        const uint8_t four[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+                                 static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+        bytes_.insert(bytes_.end(), four, four + 4);
+        pending_ &= (uint64_t{1} << pendingBits_) - 1;
+    }
 
     void FlushWholeBytes()
     {
