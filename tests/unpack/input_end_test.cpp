@@ -84,7 +84,8 @@ TEST_F(InputEnd, TablesInTheCarriedOverBytesServeTheNextSolidEntry)
 TEST_F(InputEnd, ATableReadEndingInTheLastBytesOfTheBufferIsFollowedByARefill)
 {
     // Literals, new tables whose last bits lie in bytes 8185..8187 (past the loop's refill
-    // threshold, yet no refill inside the read), then literals that only a refill brings.
+    // threshold and the code lengths' own), then literals that only a refill brings.
+    constexpr uint64_t LAST_TABLE_BYTE = 8187;
     for (uint64_t before : {6842, 6843, 6844}) {
         SCOPED_TRACE(before);
         sink = std::make_unique<OutputSink>();
@@ -96,7 +97,7 @@ TEST_F(InputEnd, ATableReadEndingInTheLastBytesOfTheBufferIsFollowedByARefill)
         w.Tables();
         const uint64_t tableEnd = w.out.bitCount / 8;
         ASSERT_GT(tableEnd, 8184u);
-        ASSERT_LE(tableEnd, BIT_LENGTH_REFILL);
+        ASSERT_LE(tableEnd, LAST_TABLE_BYTE);
         const std::string after = "after the refill";
         w.Literals(after);
         ASSERT_GT(w.out.bytes.size(), INPUT_BUFFER_SIZE);
