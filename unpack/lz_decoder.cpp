@@ -354,7 +354,7 @@ inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* inp
         const uint32_t d = EntryAt(&context->distanceTable, DISTANCE_ENTRY_BASES.at, head, s.in.bits);
         const uint32_t distance = SlotValue(d, Take(s.in, d));
         // Added without branches: far distances come and go unpredictably.
-        length += static_cast<uint32_t>(distance >= FAR_DISTANCE) + static_cast<uint32_t>(distance >= MIDDLE_DISTANCE);
+        length += MatchIncrease(distance);
         Match(s, length, distance);
         return false;
     }
@@ -370,9 +370,7 @@ inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* inp
     } else {
         const uint32_t distance = s.recent[(s.recentIndex - (symbol - REPEAT_MATCH)) & (RECENT_DISTANCES - 1)];
         const uint32_t e = EntryAt(&context->repeatLengthTable, RECENT_LENGTH_ENTRY_BASES.at, s.in.bits, s.in.bits);
-        const uint32_t length = SlotValue(e, Take(s.in, e)) + static_cast<uint32_t>(distance >= FAR_DISTANCE) +
-                                static_cast<uint32_t>(distance >= MIDDLE_DISTANCE) +
-                                static_cast<uint32_t>(distance >= NEAR_DISTANCE);
+        const uint32_t length = SlotValue(e, Take(s.in, e)) + RecentIncrease(distance);
         Match(s, length, distance);
     }
     return false;
@@ -487,8 +485,7 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
             if (__builtin_expect(ValidBits(in) < QUICK_BITS, 0))
                 Refill(input, in);
             // Added without branches: far distances come and go unpredictably.
-            length += static_cast<uint32_t>(distance >= FAR_DISTANCE) +
-                      static_cast<uint32_t>(distance >= MIDDLE_DISTANCE);
+            length += MatchIncrease(distance);
         } else {
             const uint32_t symbol = EntrySymbol(entry);
             if (symbol >= FIRST_SHORT_MATCH) {
@@ -504,9 +501,7 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
             } else {
                 distance = s.recent[(s.recentIndex - (symbol - REPEAT_MATCH)) & (RECENT_DISTANCES - 1)];
                 const uint32_t e = EntryAt(&context->repeatLengthTable, RECENT_LENGTH_ENTRY_BASES.at, in.bits, in.bits);
-                length = SlotValue(e, Take(in, e)) + static_cast<uint32_t>(distance >= FAR_DISTANCE) +
-                         static_cast<uint32_t>(distance >= MIDDLE_DISTANCE) +
-                         static_cast<uint32_t>(distance >= NEAR_DISTANCE);
+                length = SlotValue(e, Take(in, e)) + RecentIncrease(distance);
             }
         }
         entry = QuickEntry(mainTable, in.bits);

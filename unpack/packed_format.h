@@ -69,6 +69,17 @@ constexpr uint32_t SHORT_MATCH_LENGTH = 2;
 constexpr uint32_t FAR_DISTANCE = 0x40000;       // adds one to a match's length
 constexpr uint32_t MIDDLE_DISTANCE = 0x2000;     // adds one more
 constexpr uint32_t NEAR_DISTANCE = 0x101;        // adds one to a recent-distance match only
+
+// What a distance adds to the length its symbol carries: a long match's, and a recent-distance
+// match's (which also grows from NEAR_DISTANCE on).
+constexpr uint32_t MatchIncrease(uint32_t distance)
+{
+    return static_cast<uint32_t>(distance >= MIDDLE_DISTANCE) + static_cast<uint32_t>(distance >= FAR_DISTANCE);
+}
+constexpr uint32_t RecentIncrease(uint32_t distance)
+{
+    return MatchIncrease(distance) + static_cast<uint32_t>(distance >= NEAR_DISTANCE);
+}
 constexpr uint32_t LONGEST_MATCH = 260;
 constexpr uint32_t LENGTH_SLOT_SPAN = 256;       // the length slots cover 0..255
 constexpr uint32_t SHORT_DISTANCE_SPAN = 256;    // the short-distance slots cover 0..255

@@ -48,19 +48,8 @@ using ::SHORT_MATCH_LENGTH;
 constexpr uint32_t MAX_SHORT_DISTANCE = SHORT_DISTANCE_SPAN;
 constexpr uint32_t MAX_DISTANCE = WINDOW_SIZE;    // a window's length back: the byte about to be replaced
 
-// Distances from which the reader lengthens a match.
-constexpr uint32_t FAR_DISTANCE_1 = NEAR_DISTANCE;     // ring matches only
-constexpr uint32_t FAR_DISTANCE_2 = MIDDLE_DISTANCE;
-constexpr uint32_t FAR_DISTANCE_3 = FAR_DISTANCE;
-
-constexpr uint32_t MatchIncrease(uint32_t distance)
-{
-    return (distance >= FAR_DISTANCE_2 ? 1u : 0u) + (distance >= FAR_DISTANCE_3 ? 1u : 0u);
-}
-constexpr uint32_t RecentIncrease(uint32_t distance)
-{
-    return MatchIncrease(distance) + (distance >= FAR_DISTANCE_1 ? 1u : 0u);
-}
+using ::MatchIncrease;
+using ::RecentIncrease;
 
 // The longest match any symbol can express: 258 + 2.
 constexpr uint32_t MAX_MATCH = LONGEST_MATCH;

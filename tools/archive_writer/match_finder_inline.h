@@ -14,7 +14,7 @@ constexpr uint32_t CHAIN_MASK = CHAIN_SIZE - 1;
 constexpr uint32_t HASH3_BITS = 16;
 constexpr uint32_t MIN_CHAINED = 4;   // the chains hold four-byte prefixes
 // A match of length 3 gains nothing once the distance costs more than its bytes do.
-constexpr uint32_t NEAR_THREE_DISTANCE = FAR_DISTANCE_2;
+constexpr uint32_t NEAR_THREE_DISTANCE = MIDDLE_DISTANCE;
 
 inline uint32_t MatchFinder::Hash4(uint32_t pos) const
 {
