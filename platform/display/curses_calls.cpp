@@ -1,0 +1,91 @@
+// The ncurses calls of the terminal display (display/terminal.cpp), through libncursesw (and the
+// libtinfo it brings) loaded on the first of them. The library's variables that the display reads
+// (stdscr, COLS, LINES, COLORS, COLOR_PAIRS, cur_term) are kept here too, copied from the
+// library's own after every call, since any call may change them (a resize, a new screen).
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+
+#include "platform/display/host_libraries.h"
+
+#define HIDDEN __attribute__((visibility("hidden")))
+
+HIDDEN WINDOW* stdscr = nullptr;
+HIDDEN int COLS = 0;
+HIDDEN int LINES = 0;
+HIDDEN int COLORS = 0;
+HIDDEN int COLOR_PAIRS = 0;
+HIDDEN TERMINAL* cur_term = nullptr;
+
+namespace {
+
+// The library's own variable NAME.
+template <typename T>
+const T& Theirs(const char* name)
+{
+    return *static_cast<const T*>(HostSymbol(CursesLibrary(), name));
+}
+
+// Copies the library's variables when the call that may have changed them returns.
+struct CopyVariablesAfter {
+    ~CopyVariablesAfter()
+    {
+        static WINDOW* const& theirStdscr = Theirs<WINDOW*>("stdscr");
+        static const int& theirCols = Theirs<int>("COLS");
+        static const int& theirLines = Theirs<int>("LINES");
+        static const int& theirColors = Theirs<int>("COLORS");
+        static const int& theirColorPairs = Theirs<int>("COLOR_PAIRS");
+        static TERMINAL* const& theirCurTerm = Theirs<TERMINAL*>("cur_term");
+        stdscr = theirStdscr;
+        COLS = theirCols;
+        LINES = theirLines;
+        COLORS = theirColors;
+        COLOR_PAIRS = theirColorPairs;
+        cur_term = theirCurTerm;
+    }
+};
+
+}  // namespace
+
+#define CURSES_CALL(result, name, params, args)                                                         \
+    extern "C" HIDDEN result name params                                                                \
+    {                                                                                                   \
+        static const auto real = reinterpret_cast<decltype(&name)>(HostSymbol(CursesLibrary(), #name)); \
+        const CopyVariablesAfter copy;                                                                  \
+        return real args;                                                                               \
+    }
+
+CURSES_CALL(int, beep, (void), ())
+CURSES_CALL(int, cbreak, (void), ())
+CURSES_CALL(int, curs_set, (int visibility), (visibility))
+CURSES_CALL(int, define_key, (const char* definition, int keycode), (definition, keycode))
+CURSES_CALL(int, del_curterm, (TERMINAL * terminal), (terminal))
+CURSES_CALL(void, delscreen, (SCREEN * screen), (screen))
+CURSES_CALL(int, endwin, (void), ())
+CURSES_CALL(int, getmouse, (MEVENT * event), (event))
+CURSES_CALL(bool, has_colors, (void), ())
+CURSES_CALL(int, init_pair, (NCURSES_PAIRS_T pair, NCURSES_COLOR_T foreground, NCURSES_COLOR_T background),
+            (pair, foreground, background))
+CURSES_CALL(int, keypad, (WINDOW * window, bool on), (window, on))
+CURSES_CALL(int, meta, (WINDOW * window, bool on), (window, on))
+CURSES_CALL(int, mouseinterval, (int interval), (interval))
+CURSES_CALL(mmask_t, mousemask, (mmask_t mask, mmask_t* old), (mask, old))
+CURSES_CALL(int, move, (int y, int x), (y, x))
+CURSES_CALL(SCREEN*, newterm, (const char* type, FILE* out, FILE* in), (type, out, in))
+CURSES_CALL(int, noecho, (void), ())
+CURSES_CALL(int, nonl, (void), ())
+CURSES_CALL(int, refresh, (void), ())
+CURSES_CALL(int, set_escdelay, (int delay), (delay))
+CURSES_CALL(SCREEN*, set_term, (SCREEN * screen), (screen))
+CURSES_CALL(int, setcchar,
+            (cchar_t * cell, const wchar_t* text, const attr_t attributes, NCURSES_PAIRS_T pair, const void* options),
+            (cell, text, attributes, pair, options))
+CURSES_CALL(int, setupterm, (const char* type, int fd, int* error), (type, fd, error))
+CURSES_CALL(int, start_color, (void), ())
+CURSES_CALL(char*, tigetstr, (const char* capability), (capability))
+CURSES_CALL(int, use_default_colors, (void), ())
+CURSES_CALL(int, wadd_wch, (WINDOW * window, const cchar_t* cell), (window, cell))
+CURSES_CALL(int, waddch, (WINDOW * window, const chtype ch), (window, ch))
+CURSES_CALL(int, wget_wch, (WINDOW * window, wint_t* ch), (window, ch))
+CURSES_CALL(int, wmove, (WINDOW * window, int y, int x), (window, y, x))
+CURSES_CALL(void, wtimeout, (WINDOW * window, int delay), (window, delay))
