@@ -319,6 +319,18 @@ KeepResult KeepFolder(const std::string& folder, bool inKeptParent)
     return KeepResult::KEPT;
 }
 
+void NoteNameMade(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size())
+        return;
+    KeptState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    const auto kept = state.folders.find(path.substr(0, slash));
+    if (kept != state.folders.end())
+        AddName(kept->second, path.substr(slash + 1));
+}
+
 bool FolderKept(const std::string& folder)
 {
     KeptState& state = State();

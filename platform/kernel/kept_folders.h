@@ -27,6 +27,11 @@ enum class KeepResult { KEPT, NOT_A_FOLDER, CANNOT };
 KeepResult KeepFolder(const std::string& folder, bool inKeptParent = false);
 bool FolderKept(const std::string& folder);
 
+// A name this process has just made at `path` (a file created, a folder made): the kept listing
+// of its folder has it at once, so a look-up of it that follows needs no notice. The notice of
+// it still comes, and changes nothing then.
+void NoteNameMade(const std::string& path);
+
 // Watches the prefix's devices folder; false when it cannot be watched. DevicesChanges counts
 // the changes noticed in it (and every loss of notices), so a drive root found before the count
 // moved is found again.

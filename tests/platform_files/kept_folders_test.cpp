@@ -181,3 +181,41 @@ TEST_F(KeptFolders, ANewNameInAFolderSeenCostsNoListingAndAnExistingPathOneCall)
 }
 
 }  // namespace
+
+namespace {
+
+// What the layer makes itself is in the kept listing at once: the look-up right after it (the
+// date step's, an install's next call) needs no notice read. That costs no freshness: a removal
+// by another program just after is seen by the next call, for a file and for a folder alike.
+TEST_F(KeptFolders, ANameTheLayerMadeIsFoundWithoutANoticeReadAndItsRemovalIsSeen)
+{
+    ASSERT_EQ(DosCreateDir("C:\\MADE", nullptr), 0u);
+    ASSERT_EQ(Query("C:\\MADE\\FIRST.TXT"), static_cast<APIRET>(ERROR_FILE_NOT_FOUND));   // kept from here
+    struct Case {
+        const char* os2;
+        const char* host;
+        bool folder;
+    };
+    for (const Case& c : {Case{"C:\\MADE\\NEW.TXT", "MADE/NEW.TXT", false}, Case{"C:\\MADE\\SUB", "MADE/SUB", true}}) {
+        SCOPED_TRACE(c.os2);
+        if (c.folder) {
+            ASSERT_EQ(DosCreateDir(c.os2, nullptr), 0u);
+        } else {
+            FILE* out = os2_fopen(c.os2, "wb");
+            ASSERT_NE(out, nullptr);
+            std::fclose(out);
+        }
+        CallCount count;
+        Os2SetHostHook(CountCalls, &count);
+        EXPECT_EQ(Query(c.os2), 0u);
+        Os2SetHostHook(nullptr, nullptr);
+        EXPECT_EQ(count.calls["host.inotify_read"], 0) << "no notice read for the layer's own change";
+        EXPECT_EQ(Total(count), 1) << "one status call";
+
+        std::filesystem::remove(Host(c.host));   // another program, just after
+        EXPECT_EQ(Query(c.os2), static_cast<APIRET>(ERROR_FILE_NOT_FOUND));
+        EXPECT_EQ(Found(c.os2), "");
+    }
+}
+
+}  // namespace
