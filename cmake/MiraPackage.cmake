@@ -18,12 +18,13 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_CONTACT "Mirrandel maintainers <maintainers@mirrandel.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "runtime and tools of the Mirrandel OS/2 installer")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Mirrandel's INSTALL.EXE is a self-extracting installer for an OS/2 Presentation Manager\n"
-  "application, run on Linux through libos2, an emulated OS/2 platform layer. This package\n"
-  "holds libos2, the installer stub that installers are made of, and the maintainers' tools:\n"
-  "mira-archive (create, list, test and extract archives and installers) and os2ctl (look\n"
-  "into the emulated OS/2 machine). An installer made with them runs on any machine with\n"
-  "this package installed.")
+  "Mirrandel's INSTALL.EXE is a self-extracting installer for an OS/2\n"
+  "Presentation Manager application, run on Linux through libos2, an emulated\n"
+  "OS/2 platform layer. This package holds libos2, the installer stub that\n"
+  "installers are made of, and the maintainers' tools: mira-archive (create,\n"
+  "list, test and extract archives and installers) and os2ctl (look into the\n"
+  "emulated OS/2 machine). An installer made with them runs on any machine\n"
+  "with this package installed.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
@@ -32,6 +33,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/${MIRA_PRIVATE_DIR})
 set(CPACK_STRIP_FILES ON)
+# CPack adds maintainer scripts that call ldconfig, as for any library under /usr/lib; for the
+# private libos2 they are needless but harmless (lintian warns: maintscript-calls-ldconfig), and
+# scripts of our own that did nothing would be warned of as empty.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)
