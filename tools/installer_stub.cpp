@@ -51,12 +51,25 @@ std::optional<std::vector<Elf64_Phdr>> ProgramHeaders(const Bytes& file, const E
     return headers;
 }
 
+bool Within(const Bytes& file, uint64_t offset, uint64_t size) { return offset <= file.size() && size <= file.size() - offset; }
+
+// Every segment the loader maps and the section table (which stripping leaves at the file's
+// end) lie inside the file: a stub cut short is no stub.
+bool HoldsAllItNames(const Bytes& file, const Elf64_Ehdr& header, const std::vector<Elf64_Phdr>& headers)
+{
+    for (const Elf64_Phdr& segment : headers) {
+        if (segment.p_type == PT_LOAD && !Within(file, segment.p_offset, segment.p_filesz))
+            return false;
+    }
+    return Within(file, header.e_shoff, uint64_t{header.e_shnum} * header.e_shentsize);
+}
+
 uint64_t AlignNote(uint64_t n) { return (n + NOTE_ALIGNMENT - 1) / NOTE_ALIGNMENT * NOTE_ALIGNMENT; }
 
 bool CarriesMark(const Bytes& file, const std::vector<Elf64_Phdr>& headers, uint32_t& version)
 {
     for (const Elf64_Phdr& segment : headers) {
-        if (segment.p_type != PT_NOTE || segment.p_offset > file.size() || file.size() - segment.p_offset < segment.p_filesz)
+        if (segment.p_type != PT_NOTE || !Within(file, segment.p_offset, segment.p_filesz))
             continue;
         for (uint64_t at = segment.p_offset, end = segment.p_offset + segment.p_filesz; at + sizeof(Elf64_Nhdr) <= end;) {
             const Elf64_Nhdr note = *ReadAt<Elf64_Nhdr>(file, at);
@@ -180,8 +193,12 @@ bool InspectStub(const std::string& path, StubFacts& facts, std::string& error)
         return false;
     }
     const auto headers = ProgramHeaders(file, *header);
+    if (!headers || !HoldsAllItNames(file, *header, *headers)) {
+        error = path + ": an ELF program cut short (a stub copied in part?)";
+        return false;
+    }
     uint32_t version = 0;
-    if (!headers || !CarriesMark(file, *headers, version)) {
+    if (!CarriesMark(file, *headers, version)) {
         error = notStub + ": it carries no installer stub mark";
         return false;
     }
