@@ -298,11 +298,20 @@ bool FunctionKey(int code, bool alt, InputEvent& event)
         {KEY_HOME, "Home"},    {KEY_END, "End"},        {KEY_PPAGE, "PageUp"},   {KEY_NPAGE, "PageDown"},
         {KEY_DC, "Delete"},    {KEY_IC, "Insert"},      {KEY_BACKSPACE, "Backspace"},
         {KEY_ENTER, "PadEnter"}, {KEY_BTAB, "Shift+Tab"},
+        // vt220's Find and Select sit where Home and End are.
+        {KEY_FIND, "Home"},      {KEY_SELECT, "End"},
+        {KEY_SLEFT, "Shift+Left"}, {KEY_SRIGHT, "Shift+Right"}, {KEY_SR, "Shift+Up"},     {KEY_SF, "Shift+Down"},
+        {KEY_SHOME, "Shift+Home"}, {KEY_SEND, "Shift+End"},     {KEY_SPREVIOUS, "Shift+PageUp"},
+        {KEY_SNEXT, "Shift+PageDown"}, {KEY_SDC, "Shift+Delete"}, {KEY_SIC, "Shift+Insert"},
     };
     std::string prefix = alt ? "Alt+" : "";
     for (const auto& [key, name] : keys)
         if (code == key)
             return NamedKeyEvent(prefix + name, event);
+    // The description's keys past the standard ones are named by their capability (kRIT5).
+    std::string modified;
+    if (code > KEY_MAX && keyname(code) != nullptr && ExtendedKeyName(keyname(code), modified))
+        return NamedKeyEvent(prefix + modified, event);
     for (int n = 1; n <= ALT_FUNCTION_BASE + FUNCTION_KEYS; n++) {
         if (code != KEY_F(n))
             continue;

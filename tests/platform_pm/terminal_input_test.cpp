@@ -88,6 +88,28 @@ TEST(TerminalInputTest, KeySequencesOfTheCommonTerminals)
     }
 }
 
+// What a description (xterm's) lists beyond the standard keys reaches the display by capability name.
+TEST(TerminalInputTest, ModifiedKeysByTheDescriptionsCapabilityNames)
+{
+    struct Case {
+        const char* capability;
+        const char* key;   // null: not a key
+    };
+    const Case cases[] = {
+        {"kRIT5", "Ctrl+Right"},  {"kLFT2", "Shift+Left"}, {"kUP3", "Alt+Up"},   {"kDN4", "Alt+Shift+Down"},
+        {"kDC6", "Ctrl+Shift+Delete"}, {"kHOM7", "Alt+Ctrl+Home"}, {"kEND5", "Ctrl+End"}, {"kNXT3", "Alt+PageDown"},
+        {"kRIT", nullptr},        {"kRIT9", nullptr},      {"kUP55", nullptr}, {"kxIN", nullptr}, {"kDN1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capability);
+        std::string name;
+        EXPECT_EQ(ExtendedKeyName(c.capability, name), c.key != nullptr);
+        if (c.key != nullptr) {
+            EXPECT_EQ(Key(name), Key(c.key));
+        }
+    }
+}
+
 TEST(TerminalInputTest, SequencesThatAreNoKeyAreDroppedWhole)
 {
     const char* const cases[] = {
