@@ -71,7 +71,7 @@ constexpr LetterKey LETTER_KEYS[] = {
 constexpr char RXVT_ARROWS[] = "abcd";
 constexpr const char* ARROW_NAMES[] = {"Up", "Down", "Right", "Left"};
 // The linux console's F1-F5: Esc [ [ A to E.
-constexpr char LINUX_FUNCTION_FINALS[] = "ABCDE";
+constexpr LetterKey LINUX_FUNCTION_KEYS[] = {{'A', "F1"}, {'B', "F2"}, {'C', "F3"}, {'D', "F4"}, {'E', "F5"}};
 
 std::string ModifierPrefix(int modifier)
 {
@@ -132,9 +132,9 @@ bool SequenceKeyName(const std::string& sequence, std::string& name)
     std::string_view middle(sequence);
     middle = middle.substr(1, middle.size() - 2);
     if (introducer == '[' && middle == "[") {
-        for (size_t i = 0; LINUX_FUNCTION_FINALS[i] != '\0'; i++)
-            if (last == LINUX_FUNCTION_FINALS[i]) {
-                name = "F" + std::to_string(i + 1);
+        for (const LetterKey& key : LINUX_FUNCTION_KEYS)
+            if (key.letter == last) {
+                name = key.name;
                 return true;
             }
         return false;
