@@ -93,20 +93,24 @@ TEST(TerminalKeys, RawBytesUnderEveryLocaleInstallIntoTheTypedTarget)
     const auto sample = FilesUnder(tree / "payload");
 
     // End as vt220 and the linux console send it (vt100's and xterm's descriptions have no such
-    // End), é and Ü in UTF-8, a byte no UTF-8 has, the euro sign (no code page 850 form), a key
-    // sequence of no key, then Enter. The field then reads C:\MIRAéÜ, in code page 850.
-    const std::string typed = "\033[4~" "\xc3\xa9" "\xff" "\xc3\x9c" "\xe2\x82\xac" "\033[99~" "\r";
+    // End), é and Ü, a byte no UTF-8 has, the euro sign (no code page 850 form), a key sequence of
+    // no key, then Enter. The field then reads C:\MIRAéÜ, in code page 850.
+    const std::string utf8 = "\033[4~" "\xc3\xa9" "\xff" "\xc3\x9c" "\xe2\x82\xac" "\033[99~" "\r";
+    // The same in the 8-bit code page a locale names (the locale need not be installed).
+    const std::string latin9 = "\033[4~" "\xe9" "\xdc" "\xa4" "\033[99~" "\r";
     const std::string target = "C:\\MIRA\x82\x9a";
     struct Case {
         const char* term;
         const char* localeVariable;   // null: no locale at all
         const char* locale;
+        const std::string& typed;
     };
     const Case cases[] = {
-        {"vt100", nullptr, nullptr},
-        {"vt220", "LANG", "C"},
-        {"xterm", "LC_ALL", "C.UTF-8"},
-        {"screen", "LC_CTYPE", "C.UTF-8"},
+        {"vt100", nullptr, nullptr, utf8},
+        {"vt220", "LANG", "C", utf8},
+        {"xterm", "LC_ALL", "C.UTF-8", utf8},
+        {"screen", "LC_CTYPE", "C.UTF-8", utf8},
+        {"vt220", "LANG", "de_DE.ISO-8859-15", latin9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("TERM=") + c.term + " " + (c.locale != nullptr ? c.locale : "(no locale)"));
@@ -114,7 +118,7 @@ TEST(TerminalKeys, RawBytesUnderEveryLocaleInstallIntoTheTypedTarget)
         std::vector<std::pair<std::string, std::string>> env = {{"TERM", c.term}, {"OS2PREFIX", tree / "prefix"}};
         if (c.localeVariable != nullptr)
             env.emplace_back(c.localeVariable, c.locale);
-        const TerminalRun run = TypeIntoInstaller(tree / "INSTALL.EXE", env, typed);
+        const TerminalRun run = TypeIntoInstaller(tree / "INSTALL.EXE", env, c.typed);
         if (!run.shown || !run.ended) {
             ADD_FAILURE() << (run.shown ? "the installer took no key after the bytes it could not decode"
                                         : "the target field never came on the screen");
