@@ -298,20 +298,11 @@ bool FunctionKey(int code, bool alt, InputEvent& event)
         {KEY_HOME, "Home"},    {KEY_END, "End"},        {KEY_PPAGE, "PageUp"},   {KEY_NPAGE, "PageDown"},
         {KEY_DC, "Delete"},    {KEY_IC, "Insert"},      {KEY_BACKSPACE, "Backspace"},
         {KEY_ENTER, "PadEnter"}, {KEY_BTAB, "Shift+Tab"},
-        // vt220's Find and Select sit where Home and End are.
-        {KEY_FIND, "Home"},      {KEY_SELECT, "End"},
-        {KEY_SLEFT, "Shift+Left"}, {KEY_SRIGHT, "Shift+Right"}, {KEY_SR, "Shift+Up"},     {KEY_SF, "Shift+Down"},
-        {KEY_SHOME, "Shift+Home"}, {KEY_SEND, "Shift+End"},     {KEY_SPREVIOUS, "Shift+PageUp"},
-        {KEY_SNEXT, "Shift+PageDown"}, {KEY_SDC, "Shift+Delete"}, {KEY_SIC, "Shift+Insert"},
     };
     std::string prefix = alt ? "Alt+" : "";
     for (const auto& [key, name] : keys)
         if (code == key)
             return NamedKeyEvent(prefix + name, event);
-    // The description's keys past the standard ones are named by their capability (kRIT5).
-    std::string modified;
-    if (code > KEY_MAX && keyname(code) != nullptr && ExtendedKeyName(keyname(code), modified))
-        return NamedKeyEvent(prefix + modified, event);
     for (int n = 1; n <= ALT_FUNCTION_BASE + FUNCTION_KEYS; n++) {
         if (code != KEY_F(n))
             continue;
@@ -331,6 +322,19 @@ bool FunctionKey(int code, bool alt, InputEvent& event)
         return NamedKeyEvent(prefix + "F" + std::to_string(f), event);
     }
     return false;
+}
+
+// A key the description matched is the key its bytes are on the common terminals, so that a
+// sequence means one key whichever way it came (vt220's Select is End, the linux console's F13 is
+// Shift+F3, xterm's kRIT5 is Ctrl+Right); by its code where its bytes are none of theirs.
+bool DescriptionKey(int code, bool alt, InputEvent& event)
+{
+    char* bound = keybound(code, 0);
+    if (bound == nullptr)
+        return FunctionKey(code, alt, event);
+    const std::string bytes = std::string(alt ? "\033" : "") + bound;
+    std::free(bound);
+    return DecodeKeySequence(bytes, event) || FunctionKey(code, alt, event);
 }
 
 // One key code or byte from the terminal: KEY_CODE_YES with a code of the description's keys, OK
@@ -388,7 +392,7 @@ bool NextInput(InputEvent& event)
             return true;
         }
         // Esc followed at once by another key is that key with Alt.
-        if (kind == KEY_CODE_YES ? FunctionKey(static_cast<int>(ch), TakeEscapeBefore(t.input), event)
+        if (kind == KEY_CODE_YES ? DescriptionKey(static_cast<int>(ch), TakeEscapeBefore(t.input), event)
                                  : FeedTerminalByte(t.input, static_cast<unsigned char>(ch), event))
             return true;
     }

@@ -88,16 +88,6 @@ std::string ModifierPrefix(int modifier)
     return prefix;
 }
 
-// xterm's capability names of the keys it sends with modifiers: the name and the modifier number.
-struct CapabilityKey {
-    const char* capability;
-    const char* name;
-};
-constexpr CapabilityKey CAPABILITY_KEYS[] = {
-    {"kUP", "Up"},    {"kDN", "Down"},     {"kLFT", "Left"},    {"kRIT", "Right"},  {"kHOM", "Home"},
-    {"kEND", "End"},  {"kPRV", "PageUp"},  {"kNXT", "PageDown"}, {"kDC", "Delete"}, {"kIC", "Insert"},
-};
-
 // The numbers of a sequence's parameters ("1;5" is 1 and 5, an empty one is 0). False for
 // anything else (private parameters such as ? or <), which no key sends.
 bool Parameters(std::string_view text, std::vector<int>& numbers)
@@ -303,21 +293,6 @@ bool SequenceByte(TerminalInput& input, unsigned char byte, InputEvent& event, b
 
 }  // namespace
 
-bool ExtendedKeyName(const std::string& capability, std::string& name)
-{
-    for (const CapabilityKey& key : CAPABILITY_KEYS) {
-        const std::string_view prefix(key.capability);
-        if (capability.size() != prefix.size() + 1 || capability.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const char digit = capability.back();
-        if (digit < '2' || digit > '8')
-            return false;
-        name = ModifierPrefix(digit - '0') + key.name;
-        return true;
-    }
-    return false;
-}
-
 bool NamedKeyEvent(const std::string& name, InputEvent& event)
 {
     event = InputEvent{};
@@ -439,6 +414,16 @@ bool EndPause(TerminalInput& input, InputEvent& event)
     if (state == InputState::Sequence && sequence.size() == 1)
         return CharacterKey(static_cast<unsigned char>(sequence[0]), true, event);
     return false;
+}
+
+bool DecodeKeySequence(const std::string& bytes, InputEvent& event)
+{
+    TerminalInput input;
+    int keys = 0;
+    for (const char byte : bytes)
+        keys += FeedTerminalByte(input, static_cast<unsigned char>(byte), event) ? 1 : 0;
+    keys += EndPause(input, event) ? 1 : 0;
+    return keys == 1;
 }
 
 bool TakeEscapeBefore(TerminalInput& input)

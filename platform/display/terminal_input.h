@@ -69,9 +69,9 @@ bool EndPause(TerminalInput& input, InputEvent& event);
 // (the key is then with Alt). Whatever else was partly decoded is dropped.
 bool TakeEscapeBefore(TerminalInput& input);
 
-// A key that a terminal description lists beyond the standard ones, by its capability name:
-// xterm's modified keys, kRIT5 for Ctrl+Right. False for any other name.
-bool ExtendedKeyName(const std::string& capability, std::string& name);
+// The one key that `bytes` make (a key the terminal's description binds to them, named as the
+// common terminals name it); false when they make none or more than one.
+bool DecodeKeySequence(const std::string& bytes, InputEvent& event);
 
 // The key event for a key name with its modifiers ("Alt+F10").
 bool NamedKeyEvent(const std::string& name, InputEvent& event);

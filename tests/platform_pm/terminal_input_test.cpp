@@ -88,24 +88,24 @@ TEST(TerminalInputTest, KeySequencesOfTheCommonTerminals)
     }
 }
 
-// What a description (xterm's) lists beyond the standard keys reaches the display by capability name.
-TEST(TerminalInputTest, ModifiedKeysByTheDescriptionsCapabilityNames)
+// A key the terminal's description matched is named by the bytes it is bound to.
+TEST(TerminalInputTest, ADescriptionsBindingIsOneKeyOrNone)
 {
     struct Case {
-        const char* capability;
-        const char* key;   // null: not a key
+        const char* bytes;
+        const char* key;   // null: not one key
     };
     const Case cases[] = {
-        {"kRIT5", "Ctrl+Right"},  {"kLFT2", "Shift+Left"}, {"kUP3", "Alt+Up"},   {"kDN4", "Alt+Shift+Down"},
-        {"kDC6", "Ctrl+Shift+Delete"}, {"kHOM7", "Alt+Ctrl+Home"}, {"kEND5", "Ctrl+End"}, {"kNXT3", "Alt+PageDown"},
-        {"kRIT", nullptr},        {"kRIT9", nullptr},      {"kUP55", nullptr}, {"kxIN", nullptr}, {"kDN1", nullptr},
+        {"\033[4~", "End"},          {"\033[25~", "Shift+F3"},  {"\033[1;2P", "Shift+F1"}, {"\033[1;5C", "Ctrl+Right"},
+        {"\b", "Backspace"},         {"\033\033[21~", "Alt+F10"}, {"\033OA", "Up"},
+        {"\033[99~", nullptr},       {"ab", nullptr},             {"\033[2", nullptr},      {"", nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.capability);
-        std::string name;
-        EXPECT_EQ(ExtendedKeyName(c.capability, name), c.key != nullptr);
+        SCOPED_TRACE(c.bytes);
+        InputEvent event;
+        EXPECT_EQ(DecodeKeySequence(c.bytes, event), c.key != nullptr);
         if (c.key != nullptr) {
-            EXPECT_EQ(Key(name), Key(c.key));
+            EXPECT_EQ(Describe(event), Key(c.key));
         }
     }
 }
