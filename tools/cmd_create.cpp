@@ -297,7 +297,9 @@ CLI::App* SetupCreate(CLI::App& app)
     create->add_option("-C,--root", args.root, "directory the paths are relative to (default: the current one)")
         ->type_name("ROOT");
     // STUB is optional, so that `--sfx -o OUT` takes the installed stub and leaves -o its own.
-    CLI::Option* sfx = create->add_option("--sfx", args.stub, "write the installer stub first, making an installer; without STUB the one installed beside this tool")
+    CLI::Option* sfx = create->add_option("--sfx", args.stub,
+                                          "write the installer stub first, making an installer; without STUB the one "
+                                          "installed beside this tool")
         ->type_name("STUB")
         ->expected(0, 1);
     create->add_flag("--no-solid", args.noSolid, "start every file afresh; store files that would not shrink");

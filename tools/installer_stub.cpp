@@ -51,7 +51,10 @@ std::optional<std::vector<Elf64_Phdr>> ProgramHeaders(const Bytes& file, const E
     return headers;
 }
 
-bool Within(const Bytes& file, uint64_t offset, uint64_t size) { return offset <= file.size() && size <= file.size() - offset; }
+bool Within(const Bytes& file, uint64_t offset, uint64_t size)
+{
+    return offset <= file.size() && size <= file.size() - offset;
+}
 
 // Every segment the loader maps and the section table (which stripping leaves at the file's
 // end) lie inside the file: a stub cut short is no stub.
@@ -78,8 +81,8 @@ bool CarriesMark(const Bytes& file, const std::vector<Elf64_Phdr>& headers, uint
             const uint64_t next = description + AlignNote(note.n_descsz);
             if (next > end || next <= at)
                 break;
-            if (note.n_type == STUB_MARK_TYPE && note.n_namesz == STUB_MARK_NAME_BYTES &&
-                std::memcmp(file.data() + name, STUB_MARK_NAME, STUB_MARK_NAME_BYTES) == 0 && note.n_descsz == sizeof version) {
+            if (note.n_type == STUB_MARK_TYPE && note.n_namesz == STUB_MARK_NAME_BYTES && note.n_descsz == sizeof version &&
+                std::memcmp(file.data() + name, STUB_MARK_NAME, STUB_MARK_NAME_BYTES) == 0) {
                 std::memcpy(&version, file.data() + description, sizeof version);
                 return true;
             }
@@ -106,7 +109,8 @@ std::string RunPath(const Bytes& file, const std::vector<Elf64_Phdr>& headers)
     for (const Elf64_Phdr& segment : headers) {
         if (segment.p_type != PT_DYNAMIC)
             continue;
-        for (uint64_t at = segment.p_offset; at + sizeof(Elf64_Dyn) <= segment.p_offset + segment.p_filesz; at += sizeof(Elf64_Dyn)) {
+        const uint64_t end = segment.p_offset + segment.p_filesz;
+        for (uint64_t at = segment.p_offset; at + sizeof(Elf64_Dyn) <= end; at += sizeof(Elf64_Dyn)) {
             const auto entry = ReadAt<Elf64_Dyn>(file, at);
             if (!entry || entry->d_tag == DT_NULL)
                 break;
@@ -203,8 +207,8 @@ bool InspectStub(const std::string& path, StubFacts& facts, std::string& error)
         return false;
     }
     if (version != STUB_MARK_VERSION) {
-        error = path + ": an installer stub of another release (mark " + std::to_string(version) + ", this tool writes for " +
-                std::to_string(STUB_MARK_VERSION) + ")";
+        error = path + ": an installer stub of another release (mark " + std::to_string(version) +
+                ", this tool writes for " + std::to_string(STUB_MARK_VERSION) + ")";
         return false;
     }
     facts.runPath = SplitRunPath(RunPath(file, *headers));
