@@ -1,6 +1,7 @@
 // Kept folder listings: whatever another program (or the host directly, behind the layer's back)
 // does to a name, a folder link or a drive is seen by the next call; and what keeping buys: a
 // new name in a folder already seen costs no listing, a path that exists one host call.
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,6 +216,73 @@ TEST_F(KeptFolders, ANameTheLayerMadeIsFoundWithoutANoticeReadAndItsRemovalIsSee
         std::filesystem::remove(Host(c.host));   // another program, just after
         EXPECT_EQ(Query(c.os2), static_cast<APIRET>(ERROR_FILE_NOT_FOUND));
         EXPECT_EQ(Found(c.os2), "");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The processes a program's end leaves, the program's own included: a child that runs `run` and
+// then exit(), under a process that adopts what it leaves behind. Each one's exit status, in the
+// order they ended; the program's is the first.
+std::vector<int> EndsOfAProgram(void (*run)())
+{
+    int report[2];
+    if (::pipe(report) != 0)
+        return {};
+    const pid_t watcher = ::fork();
+    if (watcher == 0) {
+        ::close(report[0]);
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        const pid_t program = ::fork();
+        if (program == 0) {
+            run();
+            std::exit(0);   // the atexit handlers run, as at any program's end
+        }
+        int status = 0;
+        std::vector<int> ends;
+        for (pid_t ended; (ended = ::waitpid(-1, &status, 0)) > 0;) {
+            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            ends.insert(ended == program ? ends.begin() : ends.end(), code);
+        }
+        const ssize_t size = static_cast<ssize_t>(ends.size() * sizeof(int));
+        ::_exit(::write(report[1], ends.data(), static_cast<size_t>(size)) == size ? 0 : 1);
+    }
+    ::close(report[1]);
+    std::vector<int> ends;
+    int code;
+    while (::read(report[0], &code, sizeof code) == static_cast<ssize_t>(sizeof code))
+        ends.push_back(code);
+    ::close(report[0]);
+    ::waitpid(watcher, nullptr, 0);
+    return ends;
+}
+
+// A program that kept folders leaves the last close of its notices (and the kernel's wait for
+// the watches to go) to a child of its own, which ends on its own; one that never had notices
+// leaves nothing behind.
+TEST_F(KeptFolders, AProgramThatKeptFoldersLeavesTheNoticesLastCloseToAChild)
+{
+    std::filesystem::create_directories(Host("Dir"));
+    struct Case {
+        const char* what;
+        void (*run)();
+        std::vector<int> ends;
+    };
+    const Case cases[] = {
+        {"folders kept", [] { Query("C:\\DIR\\NEW.TXT"); }, {0, 0}},
+        {"no notices to be had",
+         [] {
+             Os2ResetLayer();
+             Os2SetFaults("host.inotify_init");
+             Query("C:\\DIR\\NEW.TXT");
+         },
+         {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(EndsOfAProgram(c.run), c.ends);
     }
 }
 
