@@ -4,8 +4,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "os2emu_display.h"
+
+namespace {
+
+// Held while a library is loaded or looked at: a paint on one thread, a PNG written on another.
+std::mutex& Loading()
+{
+    static std::mutex loading;
+    return loading;
+}
+
+}  // namespace
 
 HostLibrary& CursesLibrary()
 {
@@ -33,6 +45,7 @@ HostLibrary& X11Library()
 
 bool LoadHostLibrary(HostLibrary& library, std::string& reason)
 {
+    std::lock_guard<std::mutex> guard(Loading());
     if (library.handle != nullptr)
         return true;
     // Bound now, so that a library that lacks a call fails here and not in the middle of a paint.
@@ -45,7 +58,11 @@ bool LoadHostLibrary(HostLibrary& library, std::string& reason)
     return false;
 }
 
-bool HostLibraryLoaded(const HostLibrary& library) { return library.handle != nullptr; }
+bool HostLibraryLoaded(const HostLibrary& library)
+{
+    std::lock_guard<std::mutex> guard(Loading());
+    return library.handle != nullptr;
+}
 
 void* HostSymbol(HostLibrary& library, const char* name)
 {
