@@ -123,8 +123,9 @@ void CloseAllBut(int a, int b)
 void LeaveNoticesAtExit()
 {
     KeptState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
-    if (state.notices < 0 || !state.watched)
+    // A program that ends while another of its threads is in the cache ends with the wait.
+    const std::unique_lock<std::mutex> guard(state.lock, std::try_to_lock);
+    if (!guard.owns_lock() || state.notices < 0 || !state.watched)
         return;
     int ours[2];
     if (::pipe2(ours, O_CLOEXEC) == 0) {
