@@ -192,7 +192,7 @@ MRESULT EXPENTRY EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM m
 void DrawEntryField(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
 {
     EntryFieldState& e = EntryOf(w);
-    const bool enabled = IsEnabledForInput(w.handle);
+    const bool enabled = !LooksDisabled(w);
     const int8_t bg = BackgroundOf(w, CLR_WHITE);
     const int8_t fg = enabled ? ForegroundOf(w, CLR_BLACK) : static_cast<int8_t>(CLR_DARKGRAY);
     FillCells(screen, clip, rect, bg);
@@ -236,7 +236,7 @@ constexpr LONG OVERWRITE_CURSOR_CX = 2;
 void PaintEntryField(PresentationSpace& ps, const Window& w, const RECTL& r)
 {
     const EntryFieldState& e = EntryOf(w);
-    const bool enabled = IsEnabledForInput(w.handle);
+    const bool enabled = !LooksDisabled(w);
     const LONG bg = BackgroundOf(w, CLR_WHITE);
     const LONG fg = enabled ? ForegroundOf(w, CLR_BLACK) : static_cast<LONG>(CLR_DARKGRAY);
     GpiFillRect(ps, r, bg);

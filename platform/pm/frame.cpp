@@ -205,7 +205,7 @@ CellRect FrameCells(CellBuffer& screen, Window& w, const CellRect& rect, const C
 }
 
 // PM's dialog border: a dark outline, a raised band, and a sunken edge around what the frame
-// controls fill. A dialog's items may reach over the band, up to the drawn edge, as in PM.
+// controls (or a dialog's items) fill; a dialog without frame controls has the same band.
 RECTL FramePixels(PresentationSpace& ps, const Window& w, const RECTL& r, const RECTL& clip)
 {
     GpiFillRect(ps, r, CLR_PALEGRAY);
@@ -216,8 +216,7 @@ RECTL FramePixels(PresentationSpace& ps, const Window& w, const RECTL& r, const 
         return clip;
     GpiBorder(ps, r, IsFrameActive(w.handle) ? CLR_BLACK : CLR_DARKGRAY, 1);
     GpiBevel(ps, {r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, true, FRAME_BEVEL);
-    if (FlagsOf(w) != 0)
-        GpiBevel(ps, {r.xLeft + bx - 1, r.yBottom + by - 1, r.xRight - bx + 1, r.yTop - by + 1}, false, 1);
+    GpiBevel(ps, {r.xLeft + bx - 1, r.yBottom + by - 1, r.xRight - bx + 1, r.yTop - by + 1}, false, 1);
     return {std::max(clip.xLeft, r.xLeft + FRAME_EDGE), std::max(clip.yBottom, r.yBottom + FRAME_EDGE),
             std::min(clip.xRight, r.xRight - FRAME_EDGE), std::min(clip.yTop, r.yTop - FRAME_EDGE)};
 }

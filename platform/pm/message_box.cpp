@@ -5,6 +5,7 @@
 
 #include "platform/display/transcript.h"
 #include "platform/faults/faults.h"
+#include "platform/pm/button.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/gpi.h"
 
@@ -26,7 +27,9 @@ constexpr int SCREEN_MARGIN_CELLS = 8;   // kept free beside a box with the long
 constexpr int CAPTION_MARGIN_CELLS = 4;
 constexpr int SIDE_CELLS = 2;            // border and one blank on either side
 constexpr int TEXT_ROW = 3;              // below the border, the title bar and a blank row
-constexpr int ROWS_BESIDE_TEXT = 6;      // border, title bar, blank, (text), blank, buttons, border
+// Border, title bar, blank, (text), blank, buttons, blank, border: the blank rows take the
+// overhang of the buttons' pixel height.
+constexpr int ROWS_BESIDE_TEXT = 7;
 constexpr USHORT UNNAMED_ID = 0xFFFF;
 
 struct BoxButton {
@@ -255,6 +258,11 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG wind
         const ULONG buttonStyle = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | (i == defaultIndex ? BS_DEFAULT : 0);
         const HWND button = child(WC_BUTTON, set.buttons[i].text, buttonStyle, col, TEXT_ROW + textRows + 1, BUTTON_CELLS, 1,
                                   set.buttons[i].id);
+        // PM's height, centred on its row: over the blank rows beside it, by less than half a cell.
+        if (Window* b = Find(button)) {
+            b->y -= (PUSHBUTTON_CY - OS2EMU_CELL_CY) / 2;
+            b->cy = PUSHBUTTON_CY;
+        }
         if (i == defaultIndex)
             defaultButton = button;
         col += BUTTON_CELLS + BUTTON_GAP;

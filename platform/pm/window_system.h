@@ -168,6 +168,9 @@ HWND CreateWindowRecord(HWND parent, const char* className, const char* text, UL
 void DesktopOrigin(const Window& w, LONG& x, LONG& y);
 bool IsVisibleOnScreen(HWND hwnd);   // it and every parent up to the desktop are visible
 bool IsEnabledForInput(HWND hwnd);   // it and every parent are enabled
+// Drawn greyed only when disabled itself: a frame disabled under a modal box leaves its
+// children's look as it is.
+bool LooksDisabled(const Window& w);
 bool IsInside(HWND hwnd, HWND ancestor);   // hwnd is ancestor or one of its descendants
 HWND TopLevelOf(HWND hwnd);          // the child of the desktop that holds hwnd, or 0
 HWND FindDescendantById(HWND parent, ULONG id);

@@ -1,6 +1,7 @@
 // The pixel device from inside the layer: the wait pointer is drawn in the middle of the busy
 // window, as the system's hourglass, and only while it is set.
 #include "pm_test_support.h"
+#include "platform/pm/button.h"
 #include "platform/pm/gpi.h"
 #include "platform/pm/window_system.h"
 
@@ -51,6 +52,19 @@ TEST_F(PmTest, WaitPointerIsDrawnInTheMiddleOfTheBusyWindowOnlyWhileSet)
         else
             EXPECT_LT(same, opaque / 2);
     }
+}
+
+// The push button's height is made for the system font's line; a font that grew would overrun it.
+TEST(PixelPaint, SystemFontLineFitsThePushButtonMetric)
+{
+    PixelImage scratch;
+    ResizePixels(scratch, 1, 1);
+    pm::PresentationSpace ps;
+    pm::GpiOpen(ps, scratch);
+    const LONG line = pm::GpiLineHeight(ps, pm::GpiFont{});
+    pm::GpiClose(ps);
+    EXPECT_LE(line, pm::SYSTEM_FONT_LINE_CY);
+    EXPECT_GE(line, pm::SYSTEM_FONT_LINE_CY - 2) << "the metric leaves more room than the font needs";
 }
 
 }  // namespace
