@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -64,7 +65,19 @@ struct Terminal {
     bool utf8 = false;
     bool handlersInstalled = false;
     std::map<std::pair<int, int>, short> pairs;
+    int cursorShape = 0;   // the shape last asked of the terminal's Ss, 0 none
 };
+
+// DECSCUSR's shapes, which a terminal's Ss takes: steady block and steady bar.
+constexpr int CURSOR_BLOCK = 2;
+constexpr int CURSOR_BAR = 6;
+
+// The terminal's own description's capability, or null.
+const char* Capability(const char* name)
+{
+    char* value = tigetstr(name);
+    return value != nullptr && value != reinterpret_cast<char*>(-1) ? value : nullptr;
+}
 
 Terminal& State()
 {
@@ -77,6 +90,10 @@ void Restore()
     Terminal& t = State();
     if (t.open) {
         t.open = false;
+        if (t.cursorShape != 0)
+            if (const char* reset = Capability("Se"))
+                putp(reset);
+        t.cursorShape = 0;
         endwin();
     }
 }
@@ -293,11 +310,20 @@ void Present(const CellBuffer& screen)
         }
     }
     if (screen.cursorVisible) {
-        curs_set(1);
         move(screen.cursorRow, screen.cursorCol);
-    } else {
-        curs_set(0);
+        const char* shape = Capability("Ss");
+        // Without Ss the terminal's very visible cursor stands for the block.
+        curs_set(shape == nullptr && screen.cursorBlock ? 2 : 1);
+        refresh();
+        const int wanted = screen.cursorBlock ? CURSOR_BLOCK : CURSOR_BAR;
+        if (shape != nullptr && t.cursorShape != wanted) {
+            putp(tiparm(shape, wanted));
+            std::fflush(stdout);
+            t.cursorShape = wanted;
+        }
+        return;
     }
+    curs_set(0);
     refresh();
 }
 

@@ -1,7 +1,9 @@
-// The pixel device from inside the layer: the wait pointer is drawn in the middle of the busy
-// window, as the system's hourglass, and only while it is set.
+// The pixel device from inside the layer: the wait pointer, the metric of push buttons, and the
+// entry field's scroll and cursor as input leaves them.
 #include "pm_test_support.h"
+#include "platform/display/display.h"
 #include "platform/pm/button.h"
+#include "platform/pm/entry_field.h"
 #include "platform/pm/gpi.h"
 #include "platform/pm/window_system.h"
 
@@ -65,6 +67,129 @@ TEST(PixelPaint, SystemFontLineFitsThePushButtonMetric)
     pm::GpiClose(ps);
     EXPECT_LE(line, pm::SYSTEM_FONT_LINE_CY);
     EXPECT_GE(line, pm::SYSTEM_FONT_LINE_CY - 2) << "the metric leaves more room than the font needs";
+}
+
+void Key(HWND hwnd, USHORT vk)
+{
+    WinSendMsg(hwnd, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, vk));
+}
+
+// Opens the pixel display, on which the main window is made.
+class PixelPmTest : public PmTest {
+protected:
+    void SetUp() override
+    {
+        PmTest::SetUp();
+        Os2EmuSelectDisplay(OS2EMU_DISPLAY_PIXELS);
+        CurrentDisplay();
+        w = CreateMainWindow(hab);
+    }
+    RECTL EntryRect() const { return pm::DesktopRectOf(*pm::Find(w.entry)); }
+    MainWindow w;
+};
+
+constexpr LONG ENTRY_MARGIN = 4;   // ES_MARGIN's room on either side of the text
+
+// The field's scroll in pixels follows the cursor as keys move it, whatever the cell device's
+// scroll is, and drawing either device changes nothing.
+TEST_F(PixelPmTest, EntryFieldScrollsInPixelsByInputNotByPainting)
+{
+    const std::string text(60, 'W');
+    ASSERT_TRUE(WinSetWindowText(w.entry, text.c_str()));
+    const pm::EntryFieldState& e = pm::EntryOf(*pm::Find(w.entry));
+    PixelImage scratch;
+    ResizePixels(scratch, 1, 1);
+    pm::PresentationSpace ps;
+    pm::GpiOpen(ps, scratch);
+    const LONG textWidth = pm::GpiTextWidth(ps, text, pm::GpiFont{}, false);
+    pm::GpiClose(ps);
+    const RECTL r = EntryRect();
+    const LONG inside = r.xRight - r.xLeft - 2 * ENTRY_MARGIN;
+    ASSERT_GT(textWidth, inside);
+    // The cursor behind the last character, its one-pixel bar just inside the right edge.
+    EXPECT_EQ(e.scrollX, textWidth + 1 - inside);
+    const size_t cells = e.firstVisible;
+    EXPECT_GT(cells, 0u);
+
+    PixelImage before;
+    pm::RenderPixels(before);
+    CellBuffer screen;
+    pm::RenderScreen(screen);
+    PixelImage after;
+    pm::RenderPixels(after);
+    EXPECT_EQ(before.pixels, after.pixels) << "the pixel picture depends on the cell drawing";
+    EXPECT_EQ(e.firstVisible, cells);
+    EXPECT_EQ(e.scrollX, textWidth + 1 - inside);
+
+    Key(w.entry, VK_HOME);
+    EXPECT_EQ(e.scrollX, 0);
+    EXPECT_EQ(e.firstVisible, 0u);
+    // Moving right inside the view scrolls nothing; End scrolls back to the end.
+    Key(w.entry, VK_RIGHT);
+    EXPECT_EQ(e.scrollX, 0);
+    Key(w.entry, VK_END);
+    EXPECT_EQ(e.scrollX, textWidth + 1 - inside);
+    EXPECT_EQ(e.firstVisible, cells);
+}
+
+// Inserting shows a thin bar, overwriting a block over the character it replaces (drawn inverted
+// inside it), on both devices.
+TEST_F(PixelPmTest, OverwriteModeShowsABlockCursor)
+{
+    ASSERT_TRUE(WinSetWindowText(w.entry, "MMM"));
+    Key(w.entry, VK_HOME);
+    PixelImage scratch;
+    ResizePixels(scratch, 1, 1);
+    pm::PresentationSpace ps;
+    pm::GpiOpen(ps, scratch);
+    const LONG letter = pm::GpiTextWidth(ps, "M", pm::GpiFont{}, false);
+    pm::GpiClose(ps);
+    const RECTL r = EntryRect();
+    auto render = [] {
+        PixelImage image;
+        pm::RenderPixels(image);
+        return image;
+    };
+    // The columns of the field in which the picture differs from the one without the cursor.
+    auto changedColumns = [&](const PixelImage& a, const PixelImage& b, int& changed) {
+        LONG x0 = r.xRight;
+        LONG x1 = r.xLeft;
+        changed = 0;
+        for (LONG y = r.yBottom; y < r.yTop; y++)
+            for (LONG x = r.xLeft; x < r.xRight; x++) {
+                const size_t at = static_cast<size_t>((a.cy - 1 - y) * a.cx + x);
+                if (a.pixels[at] != b.pixels[at]) {
+                    changed++;
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x + 1);
+                }
+            }
+        return std::max<LONG>(0, x1 - x0);
+    };
+    WinSetFocus(HWND_DESKTOP, w.frame);
+    const PixelImage unfocused = render();
+    WinSetFocus(HWND_DESKTOP, w.entry);
+    struct Case {
+        bool overwrite;
+        bool block;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.overwrite ? "overwrite" : "insert");
+        if (pm::EntryOf(*pm::Find(w.entry)).overwrite != c.overwrite)
+            Key(w.entry, VK_INSERT);
+        CellBuffer screen;
+        pm::RenderScreen(screen);
+        ASSERT_TRUE(screen.cursorVisible);
+        EXPECT_EQ(screen.cursorBlock, c.block);
+        int changed = 0;
+        const LONG columns = changedColumns(unfocused, render(), changed);
+        if (c.block) {
+            EXPECT_EQ(columns, letter);
+            EXPECT_GT(changed, letter * 10) << "a block as high as the line";
+        } else {
+            EXPECT_EQ(columns, 1);
+        }
+    }
 }
 
 }  // namespace
