@@ -66,7 +66,11 @@ struct Terminal {
     bool handlersInstalled = false;
     std::map<std::pair<int, int>, short> pairs;
     int cursorShape = 0;   // the shape last asked of the terminal's Ss, 0 none
+    bool button1Down = false;
 };
+
+constexpr char BUTTON_MOTION_ON[] = "\033[?1002h";
+constexpr char BUTTON_MOTION_OFF[] = "\033[?1002l";
 
 // DECSCUSR's shapes, which a terminal's Ss takes: steady block and steady bar.
 constexpr int CURSOR_BLOCK = 2;
@@ -94,6 +98,8 @@ void Restore()
             if (const char* reset = Capability("Se"))
                 putp(reset);
         t.cursorShape = 0;
+        std::fputs(BUTTON_MOTION_OFF, stdout);
+        std::fflush(stdout);
         endwin();
     }
 }
@@ -260,8 +266,12 @@ DisplayOpened Open(int& cols, int& rows, std::string& reason)
     meta(stdscr, TRUE);
     set_escdelay(ESC_DELAY_MS);
     DefineKeypadKeys();
-    mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
+    mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | REPORT_MOUSE_POSITION, nullptr);
     mouseinterval(0);
+    // Button-event tracking: the terminal reports the pointer's moves while a button is held,
+    // which a drag of a title bar needs.
+    std::fputs(BUTTON_MOTION_ON, stdout);
+    std::fflush(stdout);
     if (has_colors()) {
         start_color();
         use_default_colors();
@@ -421,13 +431,22 @@ bool NextInput(InputEvent& event)
         }
         if (kind == KEY_CODE_YES && ch == KEY_MOUSE) {
             MEVENT mouse;
-            if (getmouse(&mouse) != OK || (mouse.bstate & (BUTTON1_PRESSED | BUTTON1_RELEASED)) == 0)
+            if (getmouse(&mouse) != OK)
+                continue;
+            // A move counts only while button 1 is held.
+            const bool press = (mouse.bstate & BUTTON1_PRESSED) != 0;
+            const bool release = (mouse.bstate & BUTTON1_RELEASED) != 0;
+            const bool motion = !press && !release && (mouse.bstate & REPORT_MOUSE_POSITION) != 0;
+            if (press || release)
+                t.button1Down = press;
+            if (!press && !release && !(motion && t.button1Down))
                 continue;
             event = InputEvent{};
             event.kind = InputKind::Mouse;
             event.col = mouse.x;
             event.row = mouse.y;
-            event.buttonDown = (mouse.bstate & BUTTON1_PRESSED) != 0;
+            event.buttonDown = press || motion;
+            event.motion = motion;
             return true;
         }
         bool alt = false;

@@ -1,6 +1,7 @@
 // The X11 display: a window on the X server that DISPLAY names, showing the pixel screen, its
-// title the active frame's. Button 1 and the keyboard come in as X events and become the window
-// system's input; an exposed window is drawn again from the last screen.
+// title the active frame's. Button 1 (with its moves while held) and the keyboard come in as X
+// events and become the window system's input; an exposed window is drawn again from the last
+// screen.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -23,7 +24,8 @@ constexpr int TRUE_COLOUR_DEPTH = 24;
 constexpr int LOOKUP_BUFFER = 16;
 constexpr unsigned LAST_CONTROL_CHAR = 0x1F;
 constexpr unsigned LATIN1_LAST = 0xFF;
-constexpr long EVENT_MASK = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+constexpr long EVENT_MASK =
+    ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask | StructureNotifyMask;
 
 struct X11 {
     Display* display = nullptr;
@@ -246,6 +248,24 @@ bool NextInput(InputEvent& event)
             event.x = e.xbutton.x;
             event.y = x.shown.cy - 1 - e.xbutton.y;
             return true;
+        case MotionNotify: {
+            // Of moves queued one after the other only the last counts.
+            XEvent next;
+            while (XPending(x.display) > 0 && XPeekEvent(x.display, &next) == 1 && next.type == MotionNotify)
+                XNextEvent(x.display, &e);
+            if ((e.xmotion.state & Button1Mask) == 0)
+                break;
+            event = InputEvent{};
+            event.kind = InputKind::Mouse;
+            event.col = e.xmotion.x / OS2EMU_CELL_CX;
+            event.row = e.xmotion.y / OS2EMU_CELL_CY;
+            event.buttonDown = true;
+            event.motion = true;
+            event.inPixels = true;
+            event.x = e.xmotion.x;
+            event.y = x.shown.cy - 1 - e.xmotion.y;
+            return true;
+        }
         case KeyPress:
             if (KeyEvent(e.xkey, event))
                 return true;

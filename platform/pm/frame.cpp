@@ -160,6 +160,8 @@ MRESULT EXPENTRY FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_SYSCOMMAND:
         if (SHORT1FROMMP(mp1) == SC_CLOSE)
             WinPostMsg(client != 0 ? client : hwnd, WM_CLOSE, MPVOID, MPVOID);
+        else if (SHORT1FROMMP(mp1) == SC_MOVE)
+            StartKeyboardMove(hwnd);
         return nullptr;
     case WM_CLOSE:
         if (client != 0)
@@ -177,8 +179,17 @@ MRESULT EXPENTRY FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
 }
 
+// Button 1 on the title bar drags the frame.
 MRESULT EXPENTRY TitleBarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
+    const Window* w = Find(hwnd);
+    if (msg == WM_BUTTON1DOWN && w != nullptr && IsMoveable(w->parent)) {
+        LONG x = 0;
+        LONG y = 0;
+        DesktopOrigin(*w, x, y);
+        StartDragMove(w->parent, x + static_cast<SHORT>(SHORT1FROMMP(mp1)), y + static_cast<SHORT>(SHORT2FROMMP(mp1)));
+        return MRFROMSHORT(TRUE);
+    }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 

@@ -124,6 +124,10 @@ std::vector<MenuItem> MenuFromTemplate(const MENUITEMDEF* items, ULONG count)
 
 std::vector<MenuItem> SystemMenuItems()
 {
+    MenuItem move;
+    move.text = "~Move\tAlt+F7";
+    move.id = SC_MOVE;
+    move.style = MIS_TEXT | MIS_SYSCOMMAND_ITEM;
     MenuItem close;
     close.text = "~Close\tAlt+F4";
     close.id = SC_CLOSE;
@@ -131,6 +135,7 @@ std::vector<MenuItem> SystemMenuItems()
     MenuItem icon;
     icon.text = SYSTEM_MENU_TEXT;
     icon.style = MIS_SUBMENU;
+    icon.submenu.push_back(move);
     icon.submenu.push_back(close);
     return {icon};
 }

@@ -134,6 +134,17 @@ struct MenuMode {
     bool dropped = false;
 };
 
+// A frame being moved by the user: by a drag of its title bar, or by the keyboard after the
+// system menu's Move (Alt+F7).
+struct MoveMode {
+    HWND frame = 0;      // 0: no move going on
+    bool byKeys = false;
+    LONG startX = 0;     // where the frame was, for Esc
+    LONG startY = 0;
+    LONG grabX = 0;      // the pointer's place in the frame, for a drag
+    LONG grabY = 0;
+};
+
 struct PmState {
     std::map<HWND, std::unique_ptr<Window>> windows;
     HWND nextHandle = FIRST_WINDOW_HANDLE;
@@ -148,6 +159,7 @@ struct PmState {
     HPOINTER pointer = 0;
     int callDepth = 0;    // nested window procedure calls
     MenuMode menu;
+    MoveMode move;
     std::vector<HWND> taskList;
     int shellPlacements = 0;
     std::map<HPS, HWND> paintSpaces;
@@ -218,6 +230,18 @@ void LayoutFrame(HWND frame);
 void PlaceByShell(Window& frame);
 void FrameBorder(const Window& frame, LONG& cx, LONG& cy);
 bool IsFrameActive(HWND frame);
+
+// --- frame_move.cpp -------------------------------------------------------------------------
+// The user may move the frame: any but a message box without MB_MOVEABLE.
+bool IsMoveable(HWND frame);
+// A drag of the frame's title bar from the pointer at (x, y) in desktop pixels.
+void StartDragMove(HWND frame, LONG x, LONG y);
+// The system menu's Move: the arrow keys move the frame, Enter keeps it there, Esc puts it back.
+void StartKeyboardMove(HWND frame);
+// The pointer moved with button 1 held, or button 1 went up; false when no drag is going on.
+bool DragMoveMouse(LONG x, LONG y, bool down);
+// A key while the keyboard moves a frame; false when no such move is going on.
+bool KeyboardMoveKey(USHORT flags, USHORT vk);
 
 // --- static_control.cpp, entry_field.cpp, button.cpp, menu.cpp -------------------------------
 MRESULT EXPENTRY StaticWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
