@@ -56,6 +56,8 @@ struct DisplayBackend {
     // A display that shows pixels gets them too, drawn from the same window tree; null for one
     // that shows cells only.
     void (*presentPixels)(const PixelImage& screen);
+    // Shows the pointer itself (X11: its window's cursor), so the pixels leave it out.
+    bool ownPointer;
 };
 
 // How to give the headless display its input, for the lines that tell a user.

@@ -249,14 +249,14 @@ void Bell() {}
 const DisplayBackend& HeadlessBackend()
 {
     static const DisplayBackend backend = {"headless", false, Open, InputEnded, Close, Present, NextInput, Bell,
-                                           nullptr};
+                                           nullptr,    false};
     return backend;
 }
 
 const DisplayBackend& HeadlessPixelBackend()
 {
-    static const DisplayBackend backend = {"pixels",  false,     OpenPixels, InputEnded,   Close,
-                                           Present,   NextInput, Bell,       PresentPixels};
+    static const DisplayBackend backend = {"pixels",  false,     OpenPixels, InputEnded,    Close,
+                                           Present,   NextInput, Bell,       PresentPixels, false};
     return backend;
 }
 

@@ -455,6 +455,7 @@ std::string InputEnded() { return "terminal input ended while waiting for input"
 
 const DisplayBackend& TerminalBackend()
 {
-    static const DisplayBackend backend = {"terminal", true, Open, InputEnded, Close, Present, NextInput, Bell, nullptr};
+    static const DisplayBackend backend = {"terminal", true, Open, InputEnded, Close, Present, NextInput, Bell, nullptr,
+                                           false};
     return backend;
 }

@@ -136,6 +136,9 @@ void Mouse(const InputEvent& event)
     LONG py = event.y;
     if (!event.inPixels)
         PixelOfCell(col, row, px, py);
+    state.pointerMoved = true;
+    state.pointerX = px;
+    state.pointerY = py;
     // The pointer's moves matter only to a drag of a title bar.
     if (event.motion || !down) {
         if (DragMoveMouse(px, py, down && event.motion) || event.motion)
@@ -179,7 +182,7 @@ void PresentScreen(const DisplayBackend& display)
     display.present(screen);
     if (display.presentPixels != nullptr) {
         PixelImage pixels;
-        RenderPixels(pixels);
+        RenderPixels(pixels, !display.ownPointer);
         display.presentPixels(pixels);
     }
 }

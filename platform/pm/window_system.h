@@ -157,6 +157,9 @@ struct PmState {
     HWND active = 0;
     HWND capture = 0;     // the window that took the last button-down
     HPOINTER pointer = 0;
+    bool pointerMoved = false;   // by the mouse; until then the pointer is in the desktop's middle
+    LONG pointerX = 0;           // desktop pixels
+    LONG pointerY = 0;
     int callDepth = 0;    // nested window procedure calls
     MenuMode menu;
     MoveMode move;
@@ -323,7 +326,10 @@ CellRect MenuPopupRect();
 const ControlClass& UserWindowControl();
 
 // --- render_pixels.cpp and each control's file: the pixel device ------------------------------
-void RenderPixels(PixelImage& image);
+// The wait pointer is drawn at the pointer, unless the display shows its own (`withPointer`).
+void RenderPixels(PixelImage& image, bool withPointer = true);
+// Where the pointer is, in desktop pixels.
+void PointerPlace(LONG& x, LONG& y);
 RECTL DesktopRectOf(const Window& w);
 // The deepest visible window under a desktop pixel.
 HWND WindowAtPixel(LONG x, LONG y);

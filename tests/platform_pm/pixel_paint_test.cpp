@@ -28,24 +28,57 @@ int PixelsOfPicture(const PixelImage& image, const PointerImage& picture, LONG x
     return same;
 }
 
-TEST_F(PmTest, WaitPointerIsDrawnInTheMiddleOfTheBusyWindowOnlyWhileSet)
+// The wait pointer is the pointer: drawn with its hot spot where the pointer is (the desktop's
+// middle until the mouse moves it), only while it is set, and left out for a display that shows
+// its own pointer, which is told the program is busy instead. The window under it stays as drawn.
+TEST_F(PmTest, WaitPointerIsDrawnAtThePointerOnlyWhileSet)
 {
     const MainWindow w = CreateMainWindow(hab);
     const HPOINTER wait = WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE);
+    const HPOINTER arrow = WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE);
     const PointerImage* picture = pm::PointerPicture(wait);
     ASSERT_NE(picture, nullptr);
-    const RECTL frame = pm::DesktopRectOf(*pm::Find(w.frame));
-    const LONG x = (frame.xLeft + frame.xRight) / 2 - picture->hotX;
-    const LONG yTop = (frame.yBottom + frame.yTop) / 2 + picture->hotY;
+    const pm::Window& desktop = *pm::Find(HWND_DESKTOP);
+    // A press and release on a cell at the desktop's lower left moves the pointer there, and does
+    // nothing else.
+    const int col = 3;   // the picture whole on the desktop
+    const int row = desktop.cy / OS2EMU_CELL_CY - 2;
+    LONG movedX = 0;
+    LONG movedY = 0;
+    pm::PixelOfCell(col, row, movedX, movedY);
     struct Case {
+        const char* name;
+        bool moveMouse;
         HPOINTER pointer;
+        bool withPointer;
         bool drawn;
     };
-    for (const Case& c : {Case{wait, true}, Case{WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE), false}}) {
-        SCOPED_TRACE(c.drawn ? "wait" : "arrow");
+    const Case cases[] = {
+        {"wait, in the middle", false, wait, true, true},
+        {"arrow", false, arrow, true, false},
+        {"wait, a display with its own pointer", false, wait, false, false},
+        {"wait, moved by the mouse", true, wait, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.moveMouse) {
+            Os2EmuSetScript("drag " + std::to_string(col) + " " + std::to_string(row) + " " + std::to_string(col) + " " +
+                            std::to_string(row) + "\nkey Esc\n");
+            onClientMessage = [](HWND client, ULONG msg, MPARAM, MPARAM) {
+                if (msg == WM_COMMAND)
+                    WinPostMsg(client, WM_QUIT, MPVOID, MPVOID);
+            };
+            RunUntilQuit(hab);
+        }
+        const LONG x = (c.moveMouse ? movedX : desktop.cx / 2) - picture->hotX;
+        const LONG yTop = (c.moveMouse ? movedY : desktop.cy / 2) + picture->hotY;
+        ASSERT_TRUE(WinSetPointer(HWND_DESKTOP, arrow));
+        PixelImage plain;
+        pm::RenderPixels(plain);
         ASSERT_TRUE(WinSetPointer(HWND_DESKTOP, c.pointer));
         PixelImage image;
-        pm::RenderPixels(image);
+        pm::RenderPixels(image, c.withPointer);
+        EXPECT_EQ(image.waitPointer, c.pointer == wait);
         int opaque = 0;
         const int same = PixelsOfPicture(image, *picture, x, yTop, opaque);
         ASSERT_GT(opaque, 100);
@@ -53,6 +86,15 @@ TEST_F(PmTest, WaitPointerIsDrawnInTheMiddleOfTheBusyWindowOnlyWhileSet)
             EXPECT_EQ(same, opaque);
         else
             EXPECT_LT(same, opaque / 2);
+        // Away from the pointer the window is as drawn without it: at the lower left, all of it.
+        if (c.moveMouse) {
+            const RECTL frame = pm::DesktopRectOf(*pm::Find(w.frame));
+            for (LONG py = frame.yBottom; py < frame.yTop; py++)
+                for (LONG px = frame.xLeft; px < frame.xRight; px++) {
+                    const size_t at = static_cast<size_t>((image.cy - 1 - py) * image.cx + px);
+                    ASSERT_EQ(image.pixels[at], plain.pixels[at]) << px << "," << py;
+                }
+        }
     }
 }
 
