@@ -64,7 +64,7 @@ MRESULT EXPENTRY ButtonWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
 }
 
-void DrawButton(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
+CellRect ButtonCells(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
 {
     const bool focused = Pm().focus == w.handle;
     const bool enabled = !LooksDisabled(w);
@@ -85,10 +85,10 @@ void DrawButton(CellBuffer& screen, const Window& w, const CellRect& rect, const
     inner.col0++;
     inner.col1--;
     DrawText(screen, Intersect(clip, inner), col, row, w.text, fg, bg, CELL_PLAIN, true);
+    return clip;
 }
 
-
-void PaintButton(PresentationSpace& ps, const Window& w, const RECTL& r)
+RECTL ButtonPixels(PresentationSpace& ps, const Window& w, const RECTL& r, const RECTL& clip)
 {
     const bool focused = Pm().focus == w.handle;
     const bool enabled = !LooksDisabled(w);
@@ -122,23 +122,12 @@ void PaintButton(PresentationSpace& ps, const Window& w, const RECTL& r)
         mark.yTop = std::min(mark.yTop, face.yTop - bevel);
         GpiDottedBorder(ps, mark, CLR_BLACK);
     }
+    return clip;
 }
 
 namespace {
 
 std::unique_ptr<ControlState> NewButton() { return std::make_unique<ButtonState>(); }
-
-CellRect ButtonCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
-{
-    DrawButton(screen, w, rect, clip);
-    return clip;
-}
-
-RECTL ButtonPixels(PresentationSpace& ps, const Window& w, const RECTL& rect, const RECTL& clip)
-{
-    PaintButton(ps, w, rect);
-    return clip;
-}
 
 }  // namespace
 

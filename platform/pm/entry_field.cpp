@@ -280,7 +280,7 @@ MRESULT EXPENTRY EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM m
     }
 }
 
-void DrawEntryField(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
+CellRect EntryFieldCells(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
 {
     const EntryFieldState& e = EntryOf(w);
     const bool enabled = !LooksDisabled(w);
@@ -312,11 +312,12 @@ void DrawEntryField(CellBuffer& screen, const Window& w, const CellRect& rect, c
             screen.cursorRow = row;
         }
     }
+    return clip;
 }
 
 // The text scrolled as input left it, and the cursor: a bar between two characters, or in
 // overwrite mode a block over the character it replaces.
-void PaintEntryField(PresentationSpace& ps, const Window& w, const RECTL& r)
+RECTL EntryFieldPixels(PresentationSpace& ps, const Window& w, const RECTL& r, const RECTL& clip)
 {
     const EntryFieldState& e = EntryOf(w);
     const bool enabled = !LooksDisabled(w);
@@ -351,23 +352,12 @@ void PaintEntryField(PresentationSpace& ps, const Window& w, const RECTL& r)
         }
     }
     GpiSetClip(ps, outer);
+    return clip;
 }
 
 namespace {
 
 std::unique_ptr<ControlState> NewEntryField() { return std::make_unique<EntryFieldState>(); }
-
-CellRect EntryFieldCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
-{
-    DrawEntryField(screen, w, rect, clip);
-    return clip;
-}
-
-RECTL EntryFieldPixels(PresentationSpace& ps, const Window& w, const RECTL& rect, const RECTL& clip)
-{
-    PaintEntryField(ps, w, rect);
-    return clip;
-}
 
 }  // namespace
 

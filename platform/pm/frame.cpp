@@ -201,7 +201,7 @@ constexpr LONG FRAME_EDGE = 1 + FRAME_BEVEL;   // the outline and the raised ban
 std::unique_ptr<ControlState> NewFrame() { return std::make_unique<FrameState>(); }
 
 // The frame controls sit inside the border.
-CellRect FrameCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
+CellRect FrameCells(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
 {
     FillCells(screen, clip, rect, CLR_PALEGRAY);
     LONG bx = 0;
@@ -234,7 +234,7 @@ RECTL FramePixels(PresentationSpace& ps, const Window& w, const RECTL& r, const 
 
 // The busy mark is the program's, busy between inputs; a dialog or message box is up to wait
 // for the user, and shows none.
-CellRect TitleBarCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
+CellRect TitleBarCells(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
 {
     const bool active = IsFrameActive(w.parent);
     const int8_t bg = active ? CLR_DARKBLUE : CLR_DARKGRAY;

@@ -347,7 +347,7 @@ MRESULT EXPENTRY MenuWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
 }
 
-void DrawMenuBar(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
+CellRect MenuCells(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
 {
     const MenuMode& m = Pm().menu;
     const int8_t bg = CLR_PALEGRAY;
@@ -358,7 +358,7 @@ void DrawMenuBar(CellBuffer& screen, const Window& w, const CellRect& rect, cons
         const bool open = m.menu == w.handle;
         DrawText(screen, clip, rect.col0, rect.row0, SYSTEM_MENU_TEXT, open ? CLR_WHITE : fg,
                  open ? CLR_DARKBLUE : bg, CELL_PLAIN, false);
-        return;
+        return clip;
     }
     for (size_t i = 0; i < ItemsOf(w).size(); i++) {
         const MenuItem& item = ItemsOf(w)[i];
@@ -371,6 +371,7 @@ void DrawMenuBar(CellBuffer& screen, const Window& w, const CellRect& rect, cons
             PutCell(screen, clip, slots[i].col0 - 1, rect.row0, U'│', fg, bg);
         DrawText(screen, clip, slots[i].col0 + 1, rect.row0, item.text, itemFg, itemBg, CELL_PLAIN, true);
     }
+    return clip;
 }
 
 CellRect MenuPopupRect()
@@ -458,7 +459,7 @@ void PaintCheck(PresentationSpace& ps, const RECTL& r, LONG colour)
 
 }  // namespace
 
-void PaintMenuBar(PresentationSpace& ps, const Window& w, const RECTL& r)
+RECTL MenuPixels(PresentationSpace& ps, const Window& w, const RECTL& r, const RECTL& clip)
 {
     const MenuMode& m = Pm().menu;
     GpiFillRect(ps, r, CLR_PALEGRAY);
@@ -468,7 +469,7 @@ void PaintMenuBar(PresentationSpace& ps, const Window& w, const RECTL& r)
         const LONG mid = (r.yBottom + r.yTop) / 2;
         GpiFillRect(ps, {r.xLeft + SYSMENU_BAR_INSET, mid - 1, r.xRight - SYSMENU_BAR_INSET, mid - 1 + SYSMENU_BAR_CY},
                     open ? CLR_DARKBLUE : CLR_BLACK);
-        return;
+        return clip;
     }
     const std::vector<BarSlot> slots = MenuBarSlots(w, CellsOfWindow(w));
     const CellRect cells = CellsOfWindow(w);
@@ -489,6 +490,7 @@ void PaintMenuBar(PresentationSpace& ps, const Window& w, const RECTL& r)
         const LONG fg = highlighted ? CLR_WHITE : (disabled ? CLR_DARKGRAY : CLR_BLACK);
         GpiText(ps, slot, item.text, GpiFont{}, fg, DT_CENTER | DT_VCENTER, true);
     }
+    return clip;
 }
 
 void PaintMenuPopup(PresentationSpace& ps)
@@ -535,18 +537,6 @@ void PaintMenuPopup(PresentationSpace& ps)
 namespace {
 
 std::unique_ptr<ControlState> NewMenu() { return std::make_unique<MenuState>(); }
-
-CellRect MenuCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
-{
-    DrawMenuBar(screen, w, rect, clip);
-    return clip;
-}
-
-RECTL MenuPixels(PresentationSpace& ps, const Window& w, const RECTL& rect, const RECTL& clip)
-{
-    PaintMenuBar(ps, w, rect);
-    return clip;
-}
 
 }  // namespace
 

@@ -51,11 +51,12 @@ struct ControlState {
     virtual ~ControlState() = default;
 };
 
-// How a class's windows get their state and paint themselves on each device. Each paint returns
-// the clip its children are drawn in.
+// How a class's windows get their state and paint themselves on each device. Painting only reads
+// the window (input and cursor moves change its state); each paint returns the clip its children
+// are drawn in.
 struct ControlClass {
     std::unique_ptr<ControlState> (*create)();   // null: no state of its own
-    CellRect (*paintCells)(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip);
+    CellRect (*paintCells)(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip);
     RECTL (*paintPixels)(PresentationSpace& ps, const Window& w, const RECTL& rect, const RECTL& clip);
 };
 
@@ -336,7 +337,5 @@ HWND WindowAtPixel(LONG x, LONG y);
 RECTL PixelsOfCells(const CellRect& cells);
 GpiFont FontOf(const Window& w);
 void PaintMenuPopup(PresentationSpace& ps);
-// A message box's icon (the static that holds its mark); false for any other static.
-bool PaintMessageBoxIcon(PresentationSpace& ps, const Window& w, const RECTL& r);
 
 }  // namespace pm
