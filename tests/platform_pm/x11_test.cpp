@@ -238,34 +238,31 @@ protected:
         XFlush(display_);
     }
 
-    // Button 1 down at the first point, one move with it held, up at the second point.
-    void Drag(Window window, int x0, int y0, int x1, int y1)
+    // Button 1 going down or up, or the pointer moving with it held, at (x, y).
+    void SendButton1(Window window, int type, int x, int y)
     {
         XEvent e = {};
-        e.xbutton.type = ButtonPress;
-        e.xbutton.display = display_;
-        e.xbutton.window = window;
-        e.xbutton.root = DefaultRootWindow(display_);
-        e.xbutton.x = x0;
-        e.xbutton.y = y0;
-        e.xbutton.button = Button1;
-        e.xbutton.same_screen = True;
-        XSendEvent(display_, window, True, ButtonPressMask, &e);
-        XEvent m = {};
-        m.xmotion.type = MotionNotify;
-        m.xmotion.display = display_;
-        m.xmotion.window = window;
-        m.xmotion.root = DefaultRootWindow(display_);
-        m.xmotion.x = x1;
-        m.xmotion.y = y1;
-        m.xmotion.state = Button1Mask;
-        m.xmotion.same_screen = True;
-        XSendEvent(display_, window, True, Button1MotionMask, &m);
-        e.xbutton.type = ButtonRelease;
-        e.xbutton.x = x1;
-        e.xbutton.y = y1;
-        e.xbutton.state = Button1Mask;
-        XSendEvent(display_, window, True, ButtonReleaseMask, &e);
+        e.type = type;
+        e.xany.display = display_;
+        e.xany.window = window;
+        long mask = ButtonPressMask;
+        if (type == MotionNotify) {
+            e.xmotion.root = DefaultRootWindow(display_);
+            e.xmotion.x = x;
+            e.xmotion.y = y;
+            e.xmotion.state = Button1Mask;
+            e.xmotion.same_screen = True;
+            mask = Button1MotionMask;
+        } else {
+            e.xbutton.root = DefaultRootWindow(display_);
+            e.xbutton.x = x;
+            e.xbutton.y = y;
+            e.xbutton.button = Button1;
+            e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            e.xbutton.same_screen = True;
+            mask = type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+        }
+        XSendEvent(display_, window, True, mask, &e);
         XFlush(display_);
     }
 
@@ -415,17 +412,25 @@ TEST_F(X11Display, ATitleBarDragMovesTheFrame)
     // The title bar lies under the border's top band.
     const int x = (x0 + x1) / 2;
     const int y = y0 + BORDER_CY + TITLEBAR_CY / 2;
-    Drag(window, x, y, x - DRAG_DX, y + DRAG_DY);
-    int mx0 = 0, my0 = 0, mx1 = 0, my1 = 0;
-    for (int i = 0; i < WAIT_STEPS; i++) {
-        FrameBox(Capture(window), mx0, my0, mx1, my1);
-        if (mx0 != x0 || my0 != y0)
-            break;
-        std::this_thread::sleep_for(WAIT_STEP);
-    }
-    EXPECT_EQ(mx0, x0 - DRAG_DX);
-    EXPECT_EQ(my0, y0 + DRAG_DY);
-    EXPECT_EQ(mx1 - mx0, x1 - x0);
+    // The frame follows the pointer while the button is held, and stays where it is let go.
+    auto frameMovesTo = [&](int left, int top) {
+        int mx0 = 0, my0 = 0, mx1 = 0, my1 = 0;
+        for (int i = 0; i < WAIT_STEPS; i++) {
+            FrameBox(Capture(window), mx0, my0, mx1, my1);
+            if (mx0 == left && my0 == top)
+                break;
+            std::this_thread::sleep_for(WAIT_STEP);
+        }
+        EXPECT_EQ(mx0, left);
+        EXPECT_EQ(my0, top);
+        EXPECT_EQ(mx1 - mx0, x1 - x0);
+    };
+    SendButton1(window, ButtonPress, x, y);
+    SendButton1(window, MotionNotify, x - DRAG_DX, y + DRAG_DY);
+    frameMovesTo(x0 - DRAG_DX, y0 + DRAG_DY);
+    SendButton1(window, MotionNotify, x - 2 * DRAG_DX, y + DRAG_DY);
+    SendButton1(window, ButtonRelease, x - 2 * DRAG_DX, y + DRAG_DY);
+    frameMovesTo(x0 - 2 * DRAG_DX, y0 + DRAG_DY);
     Press(window, XK_Escape);
     EXPECT_EQ(WaitFor(installer_), 0);
     installer_ = -1;
