@@ -47,6 +47,7 @@ struct Terminal {
     TerminalInput input;
     int cursorShape = 0;   // the shape last asked of the terminal's Ss, 0 none
     bool button1Down = false;
+    bool motionTracking = false;   // the terminal was asked to report moves with a button held
 };
 
 constexpr char BUTTON_MOTION_ON[] = "\033[?1002h";
@@ -78,8 +79,11 @@ void Restore()
             if (const char* reset = Capability("Se"))
                 putp(reset);
         t.cursorShape = 0;
-        std::fputs(BUTTON_MOTION_OFF, stdout);
-        std::fflush(stdout);
+        if (t.motionTracking) {
+            std::fputs(BUTTON_MOTION_OFF, stdout);
+            std::fflush(stdout);
+        }
+        t.motionTracking = false;
         endwin();
     }
 }
@@ -256,12 +260,14 @@ DisplayOpened Open(int& cols, int& rows, std::string& reason)
     set_escdelay(ESC_DELAY_MS);
     DropKeypadKeys();
     StartInput(t);
-    mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | REPORT_MOUSE_POSITION, nullptr);
+    // Button-event tracking, where the terminal has a mouse: it reports the pointer's moves while
+    // a button is held, which a drag of a title bar needs.
+    t.motionTracking = mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | REPORT_MOUSE_POSITION, nullptr) != 0;
     mouseinterval(0);
-    // Button-event tracking: the terminal reports the pointer's moves while a button is held,
-    // which a drag of a title bar needs.
-    std::fputs(BUTTON_MOTION_ON, stdout);
-    std::fflush(stdout);
+    if (t.motionTracking) {
+        std::fputs(BUTTON_MOTION_ON, stdout);
+        std::fflush(stdout);
+    }
     if (has_colors()) {
         start_color();
         use_default_colors();
