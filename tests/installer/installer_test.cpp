@@ -363,6 +363,19 @@ TEST(Installer, TheAboutDialogOpensAndAnyKeyClosesIt)
         const Box& dialog = boxes[1];
         EXPECT_LE(std::abs((frame.left + frame.right) - (dialog.left + dialog.right)), 2) << withDialog;
         EXPECT_LE(std::abs((frame.top + frame.bottom) - (dialog.top + dialog.bottom)), 2) << withDialog;
+        // Its OK button is shown inside it, not on its border row.
+        int okRow = -1;
+        std::istringstream lines(withDialog);
+        int row = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line[0] != '|')
+                continue;
+            if (Contains(line, "OK"))
+                okRow = row;
+            row++;
+        }
+        EXPECT_GT(okRow, dialog.top) << withDialog;
+        EXPECT_LT(okRow, dialog.bottom) << withDialog;
         EXPECT_FALSE(Contains(After(run, "screen", 2), "Puts Mirrandel on your disk and desktop")) << run.transcript;
         Machine m(tree);
         EXPECT_TRUE(m.Desktop().empty());
