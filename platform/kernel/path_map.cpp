@@ -42,6 +42,41 @@ bool ValidName(const std::string& name)
     return true;
 }
 
+// Names OS/2 keeps for its devices, in every folder and whatever extension follows.
+constexpr const char* DEVICE_NAMES[] = {"CON",  "NUL",  "PRN",  "AUX",  "COM1",  "COM2",   "COM3",    "COM4",
+                                        "COM5", "COM6", "COM7", "COM8", "COM9",  "LPT1",   "LPT2",    "LPT3",
+                                        "LPT4", "LPT5", "LPT6", "LPT7", "LPT8",  "LPT9",   "CLOCK$",  "KBD$",
+                                        "MOUSE$", "POINTER$", "SCREEN$"};
+
+bool IsDeviceName(const std::string& name)
+{
+    std::string stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    for (char& c : stem)
+        c = UpperAscii(c);
+    for (const char* device : DEVICE_NAMES)
+        if (stem == device)
+            return true;
+    return false;
+}
+
+// The name as OS/2 stores it: trailing dots and blanks are not part of it ("C.TXT." is C.TXT).
+void DropTrailingDotsAndBlanks(std::string& name)
+{
+    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        name.pop_back();
+}
+
+// A device on the way is no folder; at the end it is no file either.
+APIRET DeviceRefusal(const PathComponents& components)
+{
+    for (size_t i = 0; i < components.size(); ++i)
+        if (IsDeviceName(components[i]))
+            return i + 1 == components.size() ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+    return NO_ERROR;
+}
+
 // OS/2 names compare without regard to case, in code page 850.
 bool SameName(const std::string& a, const std::string& b)
 {
@@ -147,14 +182,15 @@ APIRET ParseOs2Path(const char* os2Path, char& drive, PathComponents& components
             continue;
         }
         components.emplace_back(start, length);
-        if (!ValidName(components.back()))
-            return ERROR_INVALID_NAME;
-        if (length > OS2_MAX_NAME)
+        DropTrailingDotsAndBlanks(components.back());
+        if (components.back().empty() || !ValidName(components.back()))
+            return ERROR_INVALID_NAME;   // "...", " ": nothing is left of the name
+        if (components.back().size() > OS2_MAX_NAME)
             return ERROR_FILENAME_EXCED_RANGE;
     }
     if (Os2Length(components) >= OS2_MAX_PATH)
         return ERROR_FILENAME_EXCED_RANGE;
-    return NO_ERROR;
+    return DeviceRefusal(components);
 }
 
 namespace {
@@ -357,7 +393,9 @@ bool Os2PathFromHost(const std::string& hostPath, bool preferZ, char& drive, Pat
     components.clear();
     for (const std::string& name : best) {
         std::string cp850;
-        if (!Cp850FromUtf8(name, cp850) || !ValidName(cp850) || cp850.find('\\') != std::string::npos)
+        // A host name OS/2 would read as another name or a device cannot be reached from OS/2.
+        if (!Cp850FromUtf8(name, cp850) || !ValidName(cp850) || cp850.find('\\') != std::string::npos ||
+            IsDeviceName(cp850) || cp850.back() == '.' || cp850.back() == ' ')
             return false;
         components.push_back(cp850);
     }
