@@ -10,6 +10,7 @@
 
 #include "archive/archive_context.h"
 #include "archive/archive_headers.h"
+#include "archive/entry_verdict.h"
 #include "archive/checksum.h"
 #include "tools/tool_support.h"
 #include "tools/entry_walk/entry_walk.h"
@@ -111,7 +112,7 @@ void TestEntries(ArchiveContext* context, uint8_t* window, FILE* discard, EntryS
         // A directory or label that carries data is passed over by its block's end, so the data
         // cannot hide the blocks behind it. Its header is still checked: the installer stops at
         // any header whose checksum fails, before it looks at what the entry is.
-        if (IsPassedOver(entry)) {
+        if (IsPassedOver(&entry)) {
             if (entry.fileHeaderBroken && selected) {
                 PrintEntry(HEADER_DAMAGED, entry, name);
                 totals.entries++;

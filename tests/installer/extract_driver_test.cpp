@@ -127,6 +127,9 @@ std::set<std::string> Names(const std::map<std::string, std::string>& files)
 }
 
 const char* const NO_COPY = "message: I can't copy the program file.\n";
+const char* const DISK_FULL = "message: The disk is full.\n";
+const char* const NO_WRITE = "message: The target cannot be written.\n";
+const char* const NAME_TOO_LONG = "message: A name in the archive is too long for this target.\n";
 
 TEST(ExtractDriver, WritesEveryEntryWithItsContentAndDateAndShowsItsName)
 {
@@ -357,19 +360,25 @@ TEST(ExtractDriver, TheMachinesFailuresEndTheWalkWithTheirCodeAndKeepWhatCameBef
         HostFault host;       // call nullptr: none
         const char* faults;   // OS2FAULT's list
         int32_t code;         // every failure is shown, once
+        const char* message;  // naming the cause where it is known
         Files files;
         bool dated;           // the files left have the archive's date
     } cases[] = {
-        {"a disk that fills up in the second entry", {"host.write", ENOSPC, 1, 0}, "", EXTRACT_BROKEN,
+        {"a disk that fills up in the second entry", {"host.write", ENOSPC, 1, 0}, "", EXTRACT_BROKEN, DISK_FULL,
          {{"F1.TXT", "one"}}, true},
         // A small file reaches the disk only when its stream is closed: the close fails, not a write.
-        {"a disk full from the start", {"host.write", ENOSPC, 0, 0}, "", EXTRACT_BROKEN, {}, true},
+        {"a disk full from the start", {"host.write", ENOSPC, 0, 0}, "", EXTRACT_BROKEN, DISK_FULL, {}, true},
+        {"a file larger than the host allows", {"host.write", EFBIG, 1, 0}, "", EXTRACT_BROKEN, DISK_FULL,
+         {{"F1.TXT", "one"}}, true},
+        {"a write that fails otherwise", {"host.write", EIO, 1, 0}, "", EXTRACT_BROKEN, NO_COPY, {{"F1.TXT", "one"}},
+         true},
         // Nothing was made, so the date step finds no file to open.
-        {"every output refused", {"host.open", EACCES, 1, 0}, "", OPEN_FAILED, {}, true},
-        {"a date the disk refuses to set", {"host.futimens", EROFS, 0, 0}, "", WRITE_PROTECT, {{"F1.TXT", "one"}},
-         false},
-        {"no memory for the context", {nullptr, 0, 0, 0}, "os2_calloc", EXTRACT_NO_MEMORY, {}, true},
-        {"no memory for the window", {nullptr, 0, 0, 0}, "os2_calloc:1", EXTRACT_NO_MEMORY, {}, true},
+        {"every output refused", {"host.open", EACCES, 1, 0}, "", OPEN_FAILED, NO_WRITE, {}, true},
+        {"a read-only file system", {"host.open", EROFS, 1, 0}, "", OPEN_FAILED, NO_WRITE, {}, true},
+        {"a date the disk refuses to set", {"host.futimens", EROFS, 0, 0}, "", WRITE_PROTECT, NO_COPY,
+         {{"F1.TXT", "one"}}, false},
+        {"no memory for the context", {nullptr, 0, 0, 0}, "os2_calloc", EXTRACT_NO_MEMORY, NO_COPY, {}, true},
+        {"no memory for the window", {nullptr, 0, 0, 0}, "os2_calloc:1", EXTRACT_NO_MEMORY, NO_COPY, {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -379,7 +388,7 @@ TEST(ExtractDriver, TheMachinesFailuresEndTheWalkWithTheirCodeAndKeepWhatCameBef
         const Extraction run = ExtractUnderFaults(archive, tree.Os2("target"), c.host, c.faults);
 
         EXPECT_EQ(run.code, c.code);
-        EXPECT_EQ(run.messages, NO_COPY);
+        EXPECT_EQ(run.messages, c.message);
         EXPECT_EQ(FilesUnder(tree / "target"), c.files);
         for (const auto& [name, content] : c.files)
             EXPECT_EQ(ModificationTime(tree / ("target/" + name)) == DosTimeToHost(DATE_A), c.dated) << name;
@@ -414,7 +423,7 @@ TEST(ExtractDriver, NamesLeadingOutsideTheTargetAreDecodedButNeverWritten)
                                              StoredEntry("GOOD2.TXT", "two")}),
                                 tree.Os2("deep/target"));
         EXPECT_EQ(run.code, EXTRACT_UNSAFE_NAME);
-        EXPECT_EQ(run.messages, NO_COPY);
+        EXPECT_EQ(run.messages, name == longName ? NAME_TOO_LONG : NO_COPY);
         // The entries around it still come out; nothing at all lands beside the target.
         EXPECT_EQ(Names(FilesUnder(tree.Root())),
                   (std::set<std::string>{"deep/target/GOOD1.TXT", "deep/target/GOOD2.TXT"}));
@@ -446,6 +455,15 @@ TEST(ExtractDriver, NamesNoFileCanHaveAreDecodedButNeverWritten)
         {"SUB\\.", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
         {"NEW\\", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
         {"SUB\\", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        // Devices, and names OS/2 would take for another: never written, never opened.
+        {"CON", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"SUB\\lpt1.txt", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"NUL.DAT", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"Clock$", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"AUX\\X.TXT", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"GOOD1.TXT.", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"GOOD1.TXT ", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"SUB.\\X.TXT", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
         {"SUB", ACCESS_DENIED, {"GOOD1.TXT"}},
         {"sub", ACCESS_DENIED, {"GOOD1.TXT"}},
     };
@@ -460,6 +478,7 @@ TEST(ExtractDriver, NamesNoFileCanHaveAreDecodedButNeverWritten)
         EXPECT_EQ(run.code, c.code);
         EXPECT_EQ(run.messages, NO_COPY);
         EXPECT_EQ(Names(FilesUnder(tree / "target")), c.left);
+        EXPECT_EQ(ReadFile(tree / "target/GOOD1.TXT"), "one");
         EXPECT_TRUE(std::filesystem::is_empty(tree / "target/SUB"));
     }
 }
@@ -475,11 +494,12 @@ TEST(ExtractDriver, TheSettingsFileTakesItsNameOnlyOnceItsChecksumHolds)
         const char* faults;   // OS2FAULT's list
         bool badChecksum;
         int32_t code;
+        const char* message;
     } cases[] = {
-        {"a checksum that fails", {nullptr, 0, 0, 0}, "", true, EXTRACT_BROKEN},
-        {"a disk that fills up in it", {"host.write", ENOSPC, 1, 0}, "", false, EXTRACT_BROKEN},
+        {"a checksum that fails", {nullptr, 0, 0, 0}, "", true, EXTRACT_BROKEN, NO_COPY},
+        {"a disk that fills up in it", {"host.write", ENOSPC, 1, 0}, "", false, EXTRACT_BROKEN, DISK_FULL},
         // The date step then finds no file of the name.
-        {"a move that fails", {nullptr, 0, 0, 0}, "DosMove", false, OPEN_FAILED},
+        {"a move that fails", {nullptr, 0, 0, 0}, "DosMove", false, OPEN_FAILED, NO_COPY},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -491,7 +511,7 @@ TEST(ExtractDriver, TheSettingsFileTakesItsNameOnlyOnceItsChecksumHolds)
         const std::string archive = ArchiveFile({StoredEntry("F1.TXT", "one"), settings, StoredEntry("F3.TXT", "x")});
         const Extraction run = ExtractUnderFaults(archive, tree.Os2("target"), c.host, c.faults);
         EXPECT_EQ(run.code, c.code);
-        EXPECT_EQ(run.messages, NO_COPY);
+        EXPECT_EQ(run.messages, c.message);
         EXPECT_EQ(Names(FilesUnder(tree / "target")), (std::set<std::string>{"F1.TXT"}));
     }
 }

@@ -17,6 +17,8 @@ namespace {
 
 const char* const NO_COPY = "I can't copy the program file.";
 const char* const NO_PATH = "I can't make the new path.";
+const char* const DISK_FULL = "The disk is full.";
+const char* const NO_WRITE = "The target cannot be written.";
 constexpr const char* ERASE_TARGET = "key End\nkey Backspace 40\n";
 
 // Six stored entries, each with its own date; the settings file second.
@@ -471,6 +473,7 @@ TEST(Installer, EveryFailureInsideTheInstallIsShownOnceAndKeepsTheWindow)
         const char* fault;   // OS2FAULT
         const char* what;
         bool nothingInstalled = false;
+        const char* message = NO_COPY;
     } cases[] = {
         {"os2_calloc:1", "no memory for the extraction context", true},
         {"os2_calloc:2", "no memory for the window", true},
@@ -486,15 +489,15 @@ TEST(Installer, EveryFailureInsideTheInstallIsShownOnceAndKeepsTheWindow)
         {"host.read:3", "an early read of the installer's own file fails"},
         // A seek of the installer's own stream makes no host call (the stream keeps its place
         // itself), so no host fault reaches one; the stream tests cover what a seek costs.
-        {"host.write:12", "the disk fills up"},
-        {"host.open:5", "the outputs cannot be opened"},
+        {"host.write:12", "the disk fills up", false, DISK_FULL},
+        {"host.open:5", "the outputs cannot be opened", false, NO_WRITE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         HostTree tree;
         const InstallerRun run = RunInstaller(tree, SampleInstaller(tree), "key Enter\nkey Enter\nkey Esc\n", c.fault);
         Machine m(tree);
-        ExpectFailureShownOnceAndWindowKept(run, m, NO_COPY);
+        ExpectFailureShownOnceAndWindowKept(run, m, c.message);
         if (c.nothingInstalled) {
             EXPECT_TRUE(FilesUnder(m.Host("C:\\MIRA")).empty());
         }
@@ -534,8 +537,9 @@ TEST(Installer, NoFaultEndsAnInstallInSilenceOrWithAFalseNote)
                 continue;
             }
             EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
-            const size_t failures = Occurrences(run.transcript, std::string("text \"") + NO_COPY + "\"") +
-                                    Occurrences(run.transcript, std::string("text \"") + NO_PATH + "\"");
+            size_t failures = 0;
+            for (const char* message : {NO_COPY, NO_PATH, DISK_FULL, NO_WRITE})
+                failures += Occurrences(run.transcript, std::string("text \"") + message + "\"");
             Machine m(tree);
             if (Contains(run.transcript, "alarm: WA_NOTE")) {
                 EXPECT_EQ(failures, 0u) << run.transcript;
