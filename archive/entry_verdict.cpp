@@ -145,10 +145,10 @@ int32_t NameRefusal(const char* name)
 const char* NameRefusalText(int32_t refusal)
 {
     switch (refusal) {
-    case NAME_LEADS_OUTSIDE: return "the name leads outside the target";
-    case NAME_NOT_A_FILE: return "no OS/2 file can have the name";
-    case NAME_DEVICE: return "the name is an OS/2 device's";
-    case NAME_TRAILING_DOT: return "a part of the name ends in a dot or blank";
+    case NAME_LEADS_OUTSIDE: return "leads outside the target";
+    case NAME_NOT_A_FILE: return "no OS/2 file can have it";
+    case NAME_DEVICE: return "names an OS/2 device";
+    case NAME_TRAILING_DOT: return "a part ends in a dot or blank";
     default: return "accepted";
     }
 }

@@ -12,6 +12,7 @@
 #include "archive/archive_headers.h"
 #include "archive/entry_verdict.h"
 #include "archive/checksum.h"
+#include "tools/installer_verdict.h"
 #include "tools/tool_support.h"
 #include "tools/entry_walk/entry_walk.h"
 #include "unpack/lz_decoder.h"
@@ -66,13 +67,12 @@ void PrintEntry(const char* result, const ArchiveContext& context, const std::st
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-// How a decoded entry came out: SOUND, or what is wrong with it.
-std::string Verdict(const ArchiveContext& context, const EntryOutcome& outcome)
+// How a decoded entry came out: SOUND, or what is wrong with it. The installer's verdict on the
+// entry comes first: an entry it refuses is not written, so its checksum is never its verdict.
+std::string Result(const std::string& verdict, const EntryOutcome& outcome)
 {
-    if (!UnpackVersionKnown(context.fileHeader.unpVer))
-        return "unsupported unpack version " + std::to_string(context.fileHeader.unpVer);
-    if (context.fileHeaderBroken)
-        return HEADER_DAMAGED;
+    if (!verdict.empty())
+        return verdict;
     if (outcome.checksumHolds)
         return SOUND;
     return outcome.multimedia ? "unsupported multimedia data" : "checksum mismatch";
@@ -91,30 +91,31 @@ void TestEntries(ArchiveContext* context, uint8_t* window, FILE* discard, EntryS
                  TestTotals& totals)
 {
     Progress progress(static_cast<uint64_t>(FileSize(context->archiveStream)), true);
-    bool firstFile = true;
+    InstallerVerdict installer;
+    std::string verdict;   // the installer's on the entry: empty when it installs it
     bool selected = false;
     std::string name;   // the entry's display name
     EntryWalk walk;
     walk.onHeader = [&](ArchiveContext& entry) {
+        verdict = installer.Judge(entry);
         MapFileAttributes(&entry);
         const FileHeader& h = entry.fileHeader;
         name = DisplayName(entry.fileName);
         selected = selection.Selects(name);
-        if (firstFile && (h.flags & LHD_SPLIT_BEFORE)) {
-            PrintEntry("continued from another volume", entry, name);
+        if (installer.Refusal() == ENTRY_CONTINUES_VOLUME) {
+            PrintEntry(verdict.c_str(), entry, name);
             totals.entries++;
             totals.stoppedEarly = true;
             return EntryAction::STOP;
         }
-        firstFile = false;
-        if (entry.fileHeaderBroken && !selected)
+        if (installer.Stops() && !selected)
             totals.unselectedDamage = true;
         // A directory or label that carries data is passed over by its block's end, so the data
-        // cannot hide the blocks behind it. Its header is still checked: the installer stops at
-        // any header whose checksum fails, before it looks at what the entry is.
+        // cannot hide the blocks behind it. Its header and version are still checked: the
+        // installer stops at them before it looks at what the entry is.
         if (IsPassedOver(&entry)) {
-            if (entry.fileHeaderBroken && selected) {
-                PrintEntry(HEADER_DAMAGED, entry, name);
+            if (!verdict.empty() && selected) {
+                PrintEntry(verdict.c_str(), entry, name);
                 totals.entries++;
             }
             return EntryAction::PASS_OVER;
@@ -128,7 +129,7 @@ void TestEntries(ArchiveContext* context, uint8_t* window, FILE* discard, EntryS
         progress.Update(static_cast<uint64_t>(entry.nextBlockPos), totals.entries);
         if (!selected)
             return;
-        const std::string result = Verdict(entry, outcome);
+        const std::string result = Result(verdict, outcome);
         progress.Finish();
         PrintEntry(result.c_str(), entry, name);
         totals.entries++;
@@ -180,7 +181,7 @@ int RunTest(const std::string& path, const std::vector<std::string>& names)
                 static_cast<unsigned long long>(failed));
     bool damaged = failed != 0 || totals.stoppedEarly || mainDamage != nullptr || totals.unselectedDamage;
     if (totals.unselectedDamage)
-        std::printf("DAMAGED: a header outside the selection fails its checksum: the installer stops there.\n");
+        std::printf("DAMAGED: an entry outside the selection stops the installer.\n");
     if (mainDamage != nullptr)
         std::printf("DAMAGED: the main header is refused (%s): the installer finds no archive here.\n", mainDamage);
     if (!totals.stoppedEarly && context->walkStop != WALK_END_OF_FILE) {
