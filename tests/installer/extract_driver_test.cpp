@@ -516,6 +516,44 @@ TEST(ExtractDriver, TheSettingsFileTakesItsNameOnlyOnceItsChecksumHolds)
     }
 }
 
+// The settings file's temporary name never costs the user a file: one of that name that is not
+// what an earlier install cut short left of the same entry (its first bytes) stays, and the next
+// free name is taken; such a leftover goes once the file is in place.
+TEST(ExtractDriver, TheSettingsFilesTemporaryNameLeavesTheUsersOwnFile)
+{
+    const std::string settings = "settings of the new install";
+    using Files = std::map<std::string, std::string>;
+    const struct {
+        const char* what;
+        Files before;   // in the target
+        Files after;    // besides F1.TXT and the settings file
+    } cases[] = {
+        {"the user's own", {{"DADIDED.$$$", "mine"}}, {{"DADIDED.$$$", "mine"}}},
+        {"the user's own, longer than the entry", {{"DADIDED.$$$", settings + "!"}}, {{"DADIDED.$$$", settings + "!"}}},
+        {"a leftover cut short", {{"DADIDED.$$$", settings.substr(0, 8)}}, {}},
+        {"a whole leftover", {{"DADIDED.$$$", settings}}, {}},
+        {"the user's two", {{"DADIDED.$$$", "one"}, {"dadided.$$1", "two"}},
+         {{"DADIDED.$$$", "one"}, {"dadided.$$1", "two"}}},
+        {"the user's and a leftover", {{"DADIDED.$$$", "one"}, {"DADIDED.$$1", "settings"}},
+         {{"DADIDED.$$$", "one"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MachineTree tree;
+        ASSERT_TRUE(tree.Ready());
+        for (const auto& [name, content] : c.before)
+            WriteFile(tree / ("target/" + name), content);
+        const Extraction run = Extract(
+            ArchiveFile({StoredEntry("F1.TXT", "one"), StoredEntry("DADIDED.SET", settings)}), tree.Os2("target"));
+        EXPECT_EQ(run.code, EXTRACT_OK);
+        EXPECT_EQ(run.messages, "");
+        Files expected = c.after;
+        expected["F1.TXT"] = "one";
+        expected["DADIDED.SET"] = settings;
+        EXPECT_EQ(FilesUnder(tree / "target"), expected);
+    }
+}
+
 TEST(ExtractDriver, DirectoryAndLabelEntriesArePassedOverAtTheNextBlockEvenWithData)
 {
     MachineTree tree;

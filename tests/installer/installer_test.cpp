@@ -249,15 +249,21 @@ TEST(Installer, AChecksumFailureInTheFifthEntryKeepsFourAndTheWindow)
 
 TEST(Installer, ATargetThatCannotBeMadeIsReportedAndRemembered)
 {
-    HostTree tree;
-    const std::string installer = SmallInstaller(tree);
-    const InstallerRun run =
-        RunInstaller(tree, installer, std::string(ERASE_TARGET) + "type Q:\\NOWHERE\nkey Enter\nkey Enter\nkey Esc\n");
-    EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
-    EXPECT_TRUE(ShowedMessage(run, NO_PATH)) << run.transcript;
-    Machine m(tree);
-    EXPECT_EQ(m.TargetDir(), "Q:\\NOWHERE");
-    EXPECT_TRUE(m.Desktop().empty());
+    // A drive that does not exist; a device on the way, which is no folder on OS/2.
+    for (const char* target : {"Q:\\NOWHERE", "C:\\CON\\X", "C:\\MIRA\\lpt1.dat\\X"}) {
+        SCOPED_TRACE(target);
+        HostTree tree;
+        const std::string installer = SmallInstaller(tree);
+        const InstallerRun run = RunInstaller(
+            tree, installer, std::string(ERASE_TARGET) + "type " + target + "\nkey Enter\nkey Enter\nkey Esc\n");
+        EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+        EXPECT_TRUE(ShowedMessage(run, NO_PATH)) << run.transcript;
+        Machine m(tree);
+        EXPECT_EQ(m.TargetDir(), target);
+        EXPECT_TRUE(m.Desktop().empty());
+        EXPECT_FALSE(Exists(m.Host("C:\\") + "/CON"));
+        EXPECT_FALSE(Exists(m.Host("C:\\") + "/MIRA/lpt1.dat"));
+    }
 }
 
 TEST(Installer, TargetsAreUsedAsTypedLessOneTrailingBackslash)
@@ -581,7 +587,7 @@ TEST(Installer, ATargetThatTakesNoFilesIsShownOnceAndKeepsTheWindow)
         }
         const InstallerRun run = RunInstaller(tree, installer, "key Enter\nkey Enter\nkey Esc\n");
         Machine m(tree);
-        ExpectFailureShownOnceAndWindowKept(run, m, NO_COPY);
+        ExpectFailureShownOnceAndWindowKept(run, m, c.file ? NO_COPY : NO_WRITE);
         if (c.file) {
             EXPECT_EQ(ReadFile(target), "not a folder");
         } else {
@@ -619,6 +625,34 @@ TEST(Installer, NamesNoFileCanHaveAreShownOnceAndTheRestIsInstalled)
             expected["AFTER.TXT"] = "after";
         EXPECT_EQ(FilesUnder(m.Host("C:\\MIRA")), expected);
     }
+}
+
+// OS/2's devices and the names it would read as others ("C.TXT." is C.TXT) are refused like
+// names no file can have, all of them in one archive: nothing is made or opened for them, the
+// user's settings file is not written through its dotted spellings, the good entries are
+// installed and the failure is shown once.
+TEST(Installer, DeviceAndDottedNamesMakeNothingAndTheRestIsInstalled)
+{
+    const char* const refused[] = {"CON",     "SUB\\LPT1.TXT", "NUL.DAT", "COM1",         "AUX.X",
+                                   "prn",     "CLOCK$",        "KBD$",    "SCREEN$",      "Mouse$.X",
+                                   "C.TXT.",  "D.TXT ",        "DIR.\\E", "DADIDED.SET.", "DADIDED.SET "};
+    std::vector<TestEntry> entries = {StoredEntry("GOOD.TXT", "good")};
+    for (const char* name : refused)
+        entries.push_back(StoredEntry(name, "bad"));
+    entries.push_back(StoredEntry("SUB\\AFTER.TXT", "after"));
+    HostTree tree;
+    const std::string installer = MakeInstaller(tree, BuildArchive(entries));
+    {
+        Machine m(tree);
+        WriteFile(m.Host("C:\\MIRA") + "/DADIDED.SET", "the user's settings");
+    }
+    const InstallerRun run = RunInstaller(tree, installer, "key Enter\nkey Enter\nkey Esc\n");
+    Machine m(tree);
+    ExpectFailureShownOnceAndWindowKept(run, m, NO_COPY);
+    EXPECT_EQ(FilesUnder(m.Host("C:\\MIRA")),
+              (std::map<std::string, std::string>{
+                  {"GOOD.TXT", "good"}, {"SUB/AFTER.TXT", "after"}, {"DADIDED.SET", "the user's settings"}}));
+    EXPECT_FALSE(Exists(m.Host("C:\\MIRA") + "/DIR"));
 }
 
 // The user's settings file is found as OS/2 finds names, whatever case or "." components the
