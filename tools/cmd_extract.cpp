@@ -333,8 +333,9 @@ int ReportEnd(const DriverEnd& end, const std::string& file, const std::string& 
                      end.headerBroken ? "its header's checksum fails" : "its checksum fails, or the disk filled up");
         break;
     case EXTRACT_UNSAFE_NAME:
-        std::fprintf(stderr, "mira-archive: an entry's name cannot be written under %s (it would lead outside it, or "
-                     "no OS/2 path can hold it): decoded without writing\n", directory.c_str());
+        std::fprintf(stderr, "mira-archive: an entry's name cannot be written under %s (it would lead outside it, "
+                     "names an OS/2 device, ends a part in a dot or blank, or no OS/2 path can hold it): decoded "
+                     "without writing (mira-archive test names it)\n", directory.c_str());
         break;
     case EXTRACT_NO_MEMORY:
         std::fprintf(stderr, "mira-archive: out of memory for the extraction\n");
@@ -429,7 +430,8 @@ CLI::App* SetupExtract(CLI::App& app)
         "  2   ARCHIVE cannot be read or holds no archive, its main header refused included (DIR is not\n"
         "      made), or its first entry continues a previous volume\n"
         "  3   an entry's checksum (or its header's) failed, or the disk filled up; that file is removed\n"
-        "  4   an entry's name cannot be written under DIR: decoded without writing\n"
+        "  4   an entry's name cannot be written under DIR (outside it, a device, a part ending in a dot\n"
+        "      or blank, too long): decoded without writing, the entries after it extracted\n"
         "  9   out of memory\n"
         "  10  a file's date cannot be set: an OS/2 error of the date step (DosOpen, DosQueryFileInfo,\n"
         "      DosSetFileInfo)\n"

@@ -209,17 +209,22 @@ CLI::App* SetupTest(CLI::App& app)
     CLI::App* test = app.add_subcommand("test", "Decode every entry of an archive or installer and check it.");
     test->footer(std::string(
         "Decodes every entry in archive order through the solid stream, writing nothing, and checks each\n"
-        "entry's data checksum. One line per entry: OK, \"checksum mismatch\", \"unsupported multimedia data\",\n"
-        "\"unsupported unpack version N\" or \"header damaged\"; then a summary, and a DAMAGED line when the\n"
+        "entry's data checksum and the installer's verdict on it, by the installer's own rules. One line\n"
+        "per entry: OK, \"checksum mismatch\", \"unsupported multimedia data\", or why the installer stops\n"
+        "at it or does not install it: \"header damaged\", \"unsupported unpack version N\", \"date not\n"
+        "valid\", \"not written: ...\" (a name outside the target, a device, a part ending in a dot or\n"
+        "blank), \"its folder is a file: NAME\", \"a folder of the archive's name\", and, against this\n"
+        "host, \"name too long for this host (NAME_MAX N)\"; then a summary, and a DAMAGED line when the\n"
         "main header is refused or the block chain ends before the end of the file. Directories and volume\n"
-        "labels are passed over, their headers checked.\n") + SELECTION_HELP + "\n"
+        "labels are passed over, their headers and versions checked.\n") + SELECTION_HELP + "\n"
         "Exit status, the installer's verdict:\n"
-        "  0   every entry sound, every header accepted, and the walk reached the end of the file\n"
+        "  0   every entry sound and installed as it is, and the walk reached the end of the file\n"
         "  1   ARCHIVE cannot be read, bad arguments, or a NAME|GLOB that matches no entry\n"
         "  2   no archive in ARCHIVE\n"
-        "  3   an entry failed, a header is damaged (the main header's checksum fails or its size is\n"
-        "      below 13, or a file or directory header's checksum fails), the first entry continues a\n"
-        "      previous volume, or the block chain ends before the end of the file\n"
+        "  3   an entry failed or the installer refuses it, a header is damaged (the main header's\n"
+        "      checksum fails or its size is below 13, or a file or directory header's checksum fails),\n"
+        "      the first entry continues a previous volume, or the block chain ends before the end of\n"
+        "      the file\n"
         "  74  standard output cannot be written");
     test->add_option("ARCHIVE", path, "archive or installer to test")->required()->type_name("");
     test->add_option("NAME|GLOB", names, "entries to check (default: all)")->type_name("");

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/entry_verdict.h"
 #include "archive/extract.h"
 #include "os2emu_display.h"
 #include "os2emu_faults.h"
@@ -392,6 +393,28 @@ TEST(ExtractDriver, TheMachinesFailuresEndTheWalkWithTheirCodeAndKeepWhatCameBef
         EXPECT_EQ(FilesUnder(tree / "target"), c.files);
         for (const auto& [name, content] : c.files)
             EXPECT_EQ(ModificationTime(tree / ("target/" + name)) == DosTimeToHost(DATE_A), c.dated) << name;
+    }
+}
+
+// What the tools call a date the installer refuses is what the machine's date step refuses: one
+// rule, checked at its edges, so that neither can drift from the other.
+TEST(ExtractDriver, TheDateStepRefusesTheDatesTheVerdictRefuses)
+{
+    constexpr int32_t INVALID_PARAMETER = 87;
+    // Year, month, day; hours, minutes, two-second steps: each field at its last valid value and the next.
+    auto dos = [](uint32_t y, uint32_t mo, uint32_t d, uint32_t h, uint32_t mi, uint32_t s) {
+        return (y << 25) | (mo << 21) | (d << 16) | (h << 11) | (mi << 5) | s;
+    };
+    const uint32_t dates[] = {0,  dos(0, 0, 0, 11, 0, 0), dos(0, 1, 1, 0, 0, 0),   dos(127, 12, 31, 23, 59, 29),
+                              dos(21, 2, 31, 0, 0, 0),  dos(21, 13, 1, 0, 0, 0),  dos(21, 0, 1, 0, 0, 0),
+                              dos(21, 1, 0, 0, 0, 0),   dos(21, 1, 1, 24, 0, 0),  dos(21, 1, 1, 0, 60, 0),
+                              dos(21, 1, 1, 0, 0, 30)};
+    for (const uint32_t date : dates) {
+        SCOPED_TRACE(date);
+        MachineTree tree;
+        ASSERT_TRUE(tree.Ready());
+        const Extraction run = Extract(ArchiveFile({Dated(StoredEntry("F.TXT", "f"), date)}), tree.Os2("target"));
+        EXPECT_EQ(run.code, DosTimeUsable(date) ? EXTRACT_OK : INVALID_PARAMETER);
     }
 }
 
