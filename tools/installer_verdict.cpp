@@ -38,14 +38,18 @@ std::string InstallerVerdict::JudgeName(const char* name)
 {
     const std::vector<std::string> components = JoinedComponents(name);
     std::string key;
+    std::string folder;   // as the entry spells it
     for (size_t i = 0; i < components.size(); i++) {
-        if (Utf8FromCp850(components[i].c_str()).size() > NAME_MAX) {
-            ofThisHost_ = true;
+        if (Utf8FromCp850(components[i].c_str()).size() > NAME_MAX)
             return "name too long for this host (NAME_MAX " + std::to_string(NAME_MAX) + ")";
+        if (i > 0) {
+            key += '\\';
+            folder += '\\';
         }
-        key += (i > 0 ? "\\" : "") + Cp850UpperName(components[i]);
+        key += Cp850UpperName(components[i]);
+        folder += components[i];
         if (i + 1 < components.size() && files_.count(key) != 0)
-            return "its folder is a file: " + DisplayName(key.c_str());
+            return "its folder is a file: " + DisplayName(folder.c_str());
     }
     if (folders_.count(key) != 0)
         return "a folder of the archive's name";
@@ -58,7 +62,6 @@ std::string InstallerVerdict::JudgeName(const char* name)
 std::string InstallerVerdict::Judge(ArchiveContext& context)
 {
     stops_ = true;
-    ofThisHost_ = false;
     // Mapped as the driver maps them, the header left as stored for the caller.
     const FileHeader stored = context.fileHeader;
     MapFileAttributes(&context);

@@ -18,8 +18,6 @@ public:
     int32_t Refusal() const { return refusal_; }
     // True when the last verdict ends the installer's walk (everything but a refused name).
     bool Stops() const { return stops_; }
-    // True when the last verdict depends on this host rather than the archive.
-    bool OfThisHost() const { return ofThisHost_; }
 
 private:
     std::string JudgeName(const char* name);
@@ -27,7 +25,6 @@ private:
     bool firstFile_ = true;
     int32_t refusal_ = 0;
     bool stops_ = false;
-    bool ofThisHost_ = false;
     std::set<std::string> files_;     // the files written so far, upper case, as OS/2 compares them
     std::set<std::string> folders_;   // the folders made for them
 };
