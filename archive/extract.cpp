@@ -375,8 +375,7 @@ int32_t WalkArchive(ArchiveContext* context, Walk& walk)
         code = EXTRACT_UNSAFE_NAME;
         walk.message = walk.refusedNameMessage;
     }
-    if (context->windowMemory != nullptr)
-        FreeAndClear(context->windowMemory);
+    FreeAndClear(context->windowMemory);
     if (context->archiveStream != nullptr)
         std::fclose(context->archiveStream);
     context->archiveStream = nullptr;

@@ -464,6 +464,21 @@ TEST(ExtractDriver, NamesLeadingOutsideTheTargetAreDecodedButNeverWritten)
     }
 }
 
+// A name OS/2 can hold whose host form (UTF-8) the host cannot: the create fails for that cause,
+// which the message names, and the date step then finds no file.
+TEST(ExtractDriver, ANameLongerThanTheHostAllowsIsNamedAsTheCause)
+{
+    MachineTree tree;
+    ASSERT_TRUE(tree.Ready());
+    const std::string longName(130, '\x82');   // é: 130 bytes in code page 850, 260 in UTF-8
+    const Extraction run = Extract(ArchiveFile({StoredEntry("GOOD1.TXT", "one"), StoredEntry(longName, "long"),
+                                                StoredEntry("GOOD2.TXT", "two")}),
+                                   tree.Os2("target"));
+    EXPECT_EQ(run.code, OPEN_FAILED);
+    EXPECT_EQ(run.messages, NAME_TOO_LONG);
+    EXPECT_EQ(Names(FilesUnder(tree / "target")), (std::set<std::string>{"GOOD1.TXT"}));
+}
+
 // Names no OS/2 file can have are refused like names that leave the target; a name that is an
 // existing folder is no such name: its date step fails and the walk ends there.
 TEST(ExtractDriver, NamesNoFileCanHaveAreDecodedButNeverWritten)
