@@ -24,7 +24,8 @@ constexpr uint32_t PATH_MISSING = 2;
 constexpr size_t DRIVE_PREFIX = 2;   // "C:": a parent this short is a drive or nothing
 // The settings file is written under a temporary name beside its own and moved into place only
 // once its checksum holds, so an install cut short never leaves a part of it that later installs
-// keep. A file of that name that is not such a leftover is the user's: the next name is taken.
+// keep. A name that is taken is passed over for the next; what it holds goes only when it is a
+// first part of the settings file, the leftover of an install cut short, and stays otherwise.
 constexpr char SETTINGS_TEMP_NAME[] = "DADIDED.$$$";
 constexpr size_t TEMP_NAME_LAST = sizeof SETTINGS_TEMP_NAME - 2;
 constexpr char TEMP_NAME_ALTERNATES[] = "$123456789";
@@ -268,7 +269,6 @@ int32_t TakeEntry(ArchiveContext* context, Walk& walk)
     MapFileAttributes(context);
     const FileHeader& h = context->fileHeader;
     const int32_t refusal = EntryRefusal(context, walk.firstFile);
-    walk.message = IDS_NOCOPY;
     if (refusal == ENTRY_CONTINUES_VOLUME)
         return EXTRACT_NO_ARCHIVE;
     walk.firstFile = false;
@@ -334,8 +334,10 @@ int32_t TakeEntry(ArchiveContext* context, Walk& walk)
     if (write && settings)
         PutInPlace(walk);
     // A written entry whose checksum holds is whole; the entries after it cannot be reached.
-    if (readFailed)
+    if (readFailed) {
+        walk.message = IDS_NOCOPY;
         return EXTRACT_DAMAGED;
+    }
     if (!selected)
         return code;
     if (!joinable) {
@@ -357,6 +359,7 @@ int32_t WalkArchive(ArchiveContext* context, Walk& walk)
 {
     int32_t code = StartWalk(context);
     while (code == EXTRACT_OK) {
+        walk.message = IDS_NOCOPY;   // until a cause is known
         if (ReadNextHeader(context, REQUEST_FILES_AND_SUBBLOCKS) <= 0) {
             // Only the end of the file is a clean end; anything else means entries are missing.
             if (context->walkStop != WALK_END_OF_FILE)
