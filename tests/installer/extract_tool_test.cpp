@@ -325,6 +325,11 @@ TEST(ExtractTool, TestAndListGiveTheVerdictOfExtract)
         if (c.reason != nullptr) {
             EXPECT_NE(tested.out.find(std::string("\n") + c.reason), std::string::npos) << tested.out;
             EXPECT_NE(listed.out.find("\nx "), std::string::npos) << listed.out;
+            // A refused name is named by extract too, with the same reason.
+            const std::string notWritten = "not written: ";
+            if (std::string(c.reason).rfind(notWritten, 0) == 0) {
+                EXPECT_NE(extracted.err.find(c.reason + notWritten.size()), std::string::npos) << extracted.err;
+            }
         } else {
             EXPECT_EQ(listed.out.find("\nx "), std::string::npos) << listed.out;
         }
