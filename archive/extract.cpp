@@ -136,9 +136,22 @@ bool ChooseTempPath(Walk& walk)
 }
 
 // True when the file at `path` holds the first bytes of `whole` and no more: what an install cut
-// short while it wrote the settings file leaves under a temporary name.
+// short while it wrote the settings file leaves under a temporary name (or a second name of it,
+// when the move was cut short). An empty one is such a leftover without a look inside: the
+// stream keeps a small file's bytes until its close, so that is what a killed install leaves
+// most often, and nothing of the user's is in it.
 bool IsLeftoverOf(const char* path, const char* whole)
 {
+    FILESTATUS3 partStatus;
+    FILESTATUS3 wholeStatus;
+    DosError(FERR_DISABLEHARDERR);
+    const bool known = DosQueryPathInfo(path, FIL_STANDARD, &partStatus, sizeof partStatus) == NO_ERROR &&
+                       DosQueryPathInfo(whole, FIL_STANDARD, &wholeStatus, sizeof wholeStatus) == NO_ERROR;
+    DosError(FERR_ENABLEHARDERR);
+    if (!known || (partStatus.attrFile & FILE_DIRECTORY) != 0 || partStatus.cbFile > wholeStatus.cbFile)
+        return false;
+    if (partStatus.cbFile == 0)
+        return true;
     FILE* part = os2_fopen(path, "rb");
     FILE* full = part != nullptr ? os2_fopen(whole, "rb") : nullptr;
     bool prefix = full != nullptr;
@@ -159,25 +172,29 @@ bool IsLeftoverOf(const char* path, const char* whole)
     return prefix;
 }
 
+// The temporary names before `upTo` that hold a part of the settings file in place: leftovers of
+// installs cut short, which go. Anything else there is the user's and stays.
+void RemoveLeftovers(const Walk& walk, size_t upTo)
+{
+    char passedOver[NAME_BUFFER_SIZE];
+    for (size_t choice = 0; choice < upTo; choice++) {
+        BuildTempPath(walk, choice, passedOver);
+        if (TestPath(passedOver) == PATH_OK && IsLeftoverOf(passedOver, walk.fullPath))
+            RemoveFile(passedOver);
+    }
+}
+
 // Moves the finished settings file into place. When that fails (a file of the name appeared
 // meanwhile, the disk refuses) the temporary file goes; the date step then finds what is there.
-// Once it is in place, the temporary names passed over that hold a part of it are leftovers of
-// installs cut short, and go too; anything else there is the user's and stays.
 void PutInPlace(const Walk& walk)
 {
     DosError(FERR_DISABLEHARDERR);
     const APIRET moved = DosMove(walk.tempPath, walk.fullPath);
     DosError(FERR_ENABLEHARDERR);
-    if (moved != NO_ERROR) {
+    if (moved != NO_ERROR)
         RemoveFile(walk.tempPath);
-        return;
-    }
-    char passedOver[NAME_BUFFER_SIZE];
-    for (size_t choice = 0; choice < walk.tempChoice; choice++) {
-        BuildTempPath(walk, choice, passedOver);
-        if (IsLeftoverOf(passedOver, walk.fullPath))
-            RemoveFile(passedOver);
-    }
+    else
+        RemoveLeftovers(walk, walk.tempChoice);
 }
 
 // Creates the output of an entry that is to be written: its parent directories, the old file
@@ -282,8 +299,12 @@ int32_t TakeEntry(ArchiveContext* context, Walk& walk)
     const bool joinable = BuildFullPath(context, walk, nameTooLong);
     const bool settings = joinable && IsSettingsFile(walk.fullPath + walk.nameStart);
     bool write = joinable;
-    if (settings && TestPath(walk.fullPath) == PATH_OK)
+    const bool settingsKept = settings && TestPath(walk.fullPath) == PATH_OK;
+    if (settingsKept) {
         write = false;
+        // A second name of the kept file, left by a move cut short, goes with the rest.
+        RemoveLeftovers(walk, TEMP_NAME_CHOICES);
+    }
     int32_t code = EXTRACT_OK;
     if (refusal == ENTRY_BAD_VERSION) {
         write = false;

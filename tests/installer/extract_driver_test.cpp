@@ -600,6 +600,55 @@ TEST(ExtractDriver, TheSettingsFilesTemporaryNameLeavesTheUsersOwnFile)
     }
 }
 
+// What else may stand at the temporary name: a second name of a kept settings file, left by a move
+// cut short, goes with the next install; a user's own file beside a kept one stays; a pipe is
+// never opened (nothing of the user's is in it) and a folder is passed over.
+TEST(ExtractDriver, TheTemporaryNameBesideAKeptFileAPipeOrAFolder)
+{
+    const std::string settings = "settings of the new install";
+    using Files = std::map<std::string, std::string>;
+    const struct {
+        const char* what;
+        std::function<void(const MachineTree&)> before;
+        Files after;   // besides F1.TXT
+        bool folderLeft;
+    } cases[] = {
+        {"a second name of the kept file",
+         [](const MachineTree& tree) {
+             WriteFile(tree / "target/DADIDED.SET", "mine");
+             std::filesystem::create_hard_link(tree / "target/DADIDED.SET", tree / "target/DADIDED.$$$");
+         },
+         {{"DADIDED.SET", "mine"}}, false},
+        {"the user's own beside the kept file",
+         [](const MachineTree& tree) {
+             WriteFile(tree / "target/DADIDED.SET", "mine");
+             WriteFile(tree / "target/DADIDED.$$$", "my notes");
+         },
+         {{"DADIDED.SET", "mine"}, {"DADIDED.$$$", "my notes"}}, false},
+        {"a pipe",
+         [](const MachineTree& tree) {
+             std::filesystem::create_directories(tree / "target");
+             ASSERT_EQ(::mkfifo((tree / "target/DADIDED.$$$").c_str(), 0644), 0);
+         },
+         {{"DADIDED.SET", settings}}, false},
+        {"a folder", [](const MachineTree& tree) { std::filesystem::create_directories(tree / "target/DADIDED.$$$"); },
+         {{"DADIDED.SET", settings}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MachineTree tree;
+        ASSERT_TRUE(tree.Ready());
+        c.before(tree);
+        const Extraction run = Extract(
+            ArchiveFile({StoredEntry("F1.TXT", "one"), StoredEntry("DADIDED.SET", settings)}), tree.Os2("target"));
+        EXPECT_EQ(run.code, EXTRACT_OK);
+        Files expected = c.after;
+        expected["F1.TXT"] = "one";
+        EXPECT_EQ(FilesUnder(tree / "target"), expected);
+        EXPECT_EQ(Exists(tree / "target/DADIDED.$$$"), c.folderLeft || expected.count("DADIDED.$$$") != 0);
+    }
+}
+
 TEST(ExtractDriver, DirectoryAndLabelEntriesArePassedOverAtTheNextBlockEvenWithData)
 {
     MachineTree tree;
