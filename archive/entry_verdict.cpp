@@ -13,13 +13,6 @@ namespace {
 constexpr unsigned char FIRST_NAME_CHARACTER = 0x20;
 constexpr char NAME_FORBIDDEN[] = "*?|<>\"";
 
-// Names OS/2 keeps for its devices in every folder.
-constexpr const char* DEVICE_NAMES[] = {"CON",  "NUL",  "PRN",  "AUX",  "COM1",  "COM2",   "COM3",    "COM4",
-                                        "COM5", "COM6", "COM7", "COM8", "COM9",  "LPT1",   "LPT2",    "LPT3",
-                                        "LPT4", "LPT5", "LPT6", "LPT7", "LPT8",  "LPT9",   "CLOCK$",  "KBD$",
-                                        "MOUSE$", "POINTER$", "SCREEN$"};
-constexpr size_t LONGEST_DEVICE_NAME = 8;
-
 // DOS date and time fields: date in the high half, time in the low half.
 constexpr uint32_t MONTHS = 12;
 constexpr uint32_t HOURS = 24;
@@ -46,6 +39,25 @@ bool IsDotDotComponent(const char* component, size_t length)
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// Names OS/2 keeps for its devices, in every folder and whatever extension follows: CON, NUL, PRN,
+// AUX, COM1-COM9, LPT1-LPT9, CLOCK$, KBD$, MOUSE$, POINTER$, SCREEN$. Told apart by length first,
+// since every path's every component is asked.
+constexpr size_t LONGEST_DEVICE_NAME = 8;
+
+bool IsDeviceStem(const char* upper, size_t length)
+{
+    auto is = [&](const char* device) { return std::memcmp(upper, device, length) == 0; };
+    const bool numbered = length == 4 && upper[3] >= '1' && upper[3] <= '9';
+    switch (length) {
+    case 3: return is("CON") || is("NUL") || is("PRN") || is("AUX");
+    case 4: return (numbered && (std::memcmp(upper, "COM", 3) == 0 || std::memcmp(upper, "LPT", 3) == 0)) || is("KBD$");
+    case 6: return is("CLOCK$") || is("MOUSE$");
+    case 7: return is("SCREEN$");
+    case 8: return is("POINTER$");
+    default: return false;
+    }
+}
+
 bool LeadsOutside(const char* name)
 {
     if (name[0] == '\0' || name[0] == '\\' || std::strchr(name, ':') != nullptr)
@@ -59,14 +71,27 @@ bool LeadsOutside(const char* name)
     return false;
 }
 
+// The characters no name may hold, by byte.
+struct NameCharacters {
+    bool forbidden[256] = {};
+    constexpr NameCharacters()
+    {
+        for (unsigned c = 0; c < FIRST_NAME_CHARACTER; c++)
+            forbidden[c] = true;
+        for (const char* p = NAME_FORBIDDEN; *p != '\0'; p++)
+            forbidden[static_cast<unsigned char>(*p)] = true;
+    }
+};
+constexpr NameCharacters NAME_CHARACTERS;
+
 // A file at its end, not a folder ("SUB\", ".", "SUB\."), and only characters a name may hold.
 bool NamesAFile(const char* name)
 {
-    for (const char* p = name; *p != '\0'; p++) {
-        if (static_cast<unsigned char>(*p) < FIRST_NAME_CHARACTER || std::strchr(NAME_FORBIDDEN, *p) != nullptr)
+    size_t length = 0;
+    for (; name[length] != '\0'; length++) {
+        if (NAME_CHARACTERS.forbidden[static_cast<unsigned char>(name[length])])
             return false;
     }
-    const size_t length = std::strlen(name);
     if (length == 0 || name[length - 1] == '\\')
         return false;
     const char* last = std::strrchr(name, '\\');
@@ -106,16 +131,12 @@ bool IsDeviceName(const char* component, size_t length)
     size_t stem = dot != nullptr ? static_cast<size_t>(dot - component) : length;
     while (stem > 0 && component[stem - 1] == ' ')
         stem--;
-    if (stem == 0 || stem > LONGEST_DEVICE_NAME)
+    if (stem > LONGEST_DEVICE_NAME)
         return false;
-    char upper[LONGEST_DEVICE_NAME + 1] = {};
+    char upper[LONGEST_DEVICE_NAME];
     for (size_t i = 0; i < stem; i++)
         upper[i] = UpperAscii(component[i]);
-    for (const char* device : DEVICE_NAMES) {
-        if (std::strcmp(upper, device) == 0)
-            return true;
-    }
-    return false;
+    return IsDeviceStem(upper, stem);
 }
 
 bool EndsInDotOrBlank(const char* component, size_t length)

@@ -1,8 +1,8 @@
 #include "tools/installer_verdict.h"
 
 #include <climits>
+#include <cstring>
 #include <string>
-#include <vector>
 
 #include "archive/archive_context.h"
 #include "archive/archive_headers.h"
@@ -13,49 +13,45 @@
 
 namespace {
 
-// The name's components as the driver joins them: "." and empty ones name nothing.
-std::vector<std::string> JoinedComponents(const char* name)
-{
-    std::vector<std::string> components;
-    std::string component;
-    for (const char* p = name;; p++) {
-        if (*p == '\\' || *p == '\0') {
-            if (!component.empty() && component != ".")
-                components.push_back(component);
-            component.clear();
-            if (*p == '\0')
-                break;
-        } else {
-            component += *p;
-        }
-    }
-    return components;
-}
+constexpr size_t UTF8_BYTES_PER_CP850 = 3;
 
 }  // namespace
 
 std::string InstallerVerdict::JudgeName(const char* name)
 {
-    const std::vector<std::string> components = JoinedComponents(name);
-    std::string key;
-    std::string folder;   // as the entry spells it
-    for (size_t i = 0; i < components.size(); i++) {
-        if (Utf8FromCp850(components[i].c_str()).size() > NAME_MAX)
+    std::string key;      // the name as the driver joins it ("." and empty components name nothing), upper case
+    std::string folder;   // the same as the entry spells it
+    for (const char* component = name; *component != '\0';) {
+        const char* end = std::strchr(component, '\\');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - component) : std::strlen(component);
+        const bool named = length > 0 && !(length == 1 && component[0] == '.');
+        // A code page 850 character takes at most three bytes in UTF-8.
+        if (named && length * UTF8_BYTES_PER_CP850 > NAME_MAX &&
+            Utf8FromCp850(std::string(component, length)).size() > NAME_MAX)
             return "name too long for this host (NAME_MAX " + std::to_string(NAME_MAX) + ")";
-        if (i > 0) {
-            key += '\\';
-            folder += '\\';
+        if (named) {
+            if (!key.empty()) {
+                if (files_.count(key) != 0)
+                    return "its folder is a file: " + DisplayName(folder.c_str());
+                key += '\\';
+                folder += '\\';
+            }
+            for (size_t i = 0; i < length; i++)
+                key += static_cast<char>(Cp850Upper(static_cast<unsigned char>(component[i])));
+            folder.append(component, length);
         }
-        key += Cp850UpperName(components[i]);
-        folder += components[i];
-        if (i + 1 < components.size() && files_.count(key) != 0)
-            return "its folder is a file: " + DisplayName(folder.c_str());
+        component += length;
+        if (*component == '\\')
+            component++;
     }
     if (folders_.count(key) != 0)
         return "a folder of the archive's name";
-    files_.insert(key);
-    for (size_t at = key.find('\\'); at != std::string::npos; at = key.find('\\', at + 1))
-        folders_.insert(key.substr(0, at));
+    // Its folders, from the innermost out: one known already has its own folders known too.
+    for (size_t at = key.rfind('\\'); at != std::string::npos && at > 0; at = key.rfind('\\', at - 1)) {
+        if (!folders_.insert(key.substr(0, at)).second)
+            break;
+    }
+    files_.insert(std::move(key));
     return "";
 }
 

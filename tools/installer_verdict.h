@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
+#include <unordered_set>
 #include <string>
 
 struct ArchiveContext;
@@ -25,6 +25,6 @@ private:
     bool firstFile_ = true;
     int32_t refusal_ = 0;
     bool stops_ = false;
-    std::set<std::string> files_;     // the files written so far, upper case, as OS/2 compares them
-    std::set<std::string> folders_;   // the folders made for them
+    std::unordered_set<std::string> files_;     // the files written so far, upper case, as OS/2 compares them
+    std::unordered_set<std::string> folders_;   // the folders made for them
 };

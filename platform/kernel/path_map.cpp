@@ -42,23 +42,36 @@ bool ValidName(const std::string& name)
     return true;
 }
 
-// Names OS/2 keeps for its devices, in every folder and whatever extension follows.
-constexpr const char* DEVICE_NAMES[] = {"CON",  "NUL",  "PRN",  "AUX",  "COM1",  "COM2",   "COM3",    "COM4",
-                                        "COM5", "COM6", "COM7", "COM8", "COM9",  "LPT1",   "LPT2",    "LPT3",
-                                        "LPT4", "LPT5", "LPT6", "LPT7", "LPT8",  "LPT9",   "CLOCK$",  "KBD$",
-                                        "MOUSE$", "POINTER$", "SCREEN$"};
+// Names OS/2 keeps for its devices, in every folder and whatever extension follows: CON, NUL, PRN,
+// AUX, COM1-COM9, LPT1-LPT9, CLOCK$, KBD$, MOUSE$, POINTER$, SCREEN$. Told apart by length first,
+// since every path's every component is asked.
+constexpr size_t LONGEST_DEVICE_NAME = 8;
+
+bool IsDeviceStem(const char* upper, size_t length)
+{
+    auto is = [&](const char* device) { return std::memcmp(upper, device, length) == 0; };
+    const bool numbered = length == 4 && upper[3] >= '1' && upper[3] <= '9';
+    switch (length) {
+    case 3: return is("CON") || is("NUL") || is("PRN") || is("AUX");
+    case 4: return (numbered && (std::memcmp(upper, "COM", 3) == 0 || std::memcmp(upper, "LPT", 3) == 0)) || is("KBD$");
+    case 6: return is("CLOCK$") || is("MOUSE$");
+    case 7: return is("SCREEN$");
+    case 8: return is("POINTER$");
+    default: return false;
+    }
+}
 
 bool IsDeviceName(const std::string& name)
 {
-    std::string stem = name.substr(0, name.find('.'));
-    while (!stem.empty() && stem.back() == ' ')
-        stem.pop_back();
-    for (char& c : stem)
-        c = UpperAscii(c);
-    for (const char* device : DEVICE_NAMES)
-        if (stem == device)
-            return true;
-    return false;
+    size_t stem = std::min(name.find('.'), name.size());
+    while (stem > 0 && name[stem - 1] == ' ')
+        --stem;
+    if (stem > LONGEST_DEVICE_NAME)
+        return false;
+    char upper[LONGEST_DEVICE_NAME];
+    for (size_t i = 0; i < stem; ++i)
+        upper[i] = UpperAscii(name[i]);
+    return IsDeviceStem(upper, stem);
 }
 
 // The name as OS/2 stores it: trailing dots and blanks are not part of it ("C.TXT." is C.TXT).
