@@ -41,7 +41,7 @@ char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 
 // Names OS/2 keeps for its devices, in every folder and whatever extension follows: CON, NUL, PRN,
 // AUX, COM1-COM9, LPT1-LPT9, CLOCK$, KBD$, MOUSE$, POINTER$, SCREEN$. Told apart by length first,
-// since every path's every component is asked.
+// since every component of every entry is asked.
 constexpr size_t LONGEST_DEVICE_NAME = 8;
 
 bool IsDeviceStem(const char* upper, size_t length)

@@ -68,14 +68,15 @@ void PrintEntry(const char* result, const ArchiveContext& context, const std::st
 }
 
 // How a decoded entry came out: SOUND, or what is wrong with it. The installer's verdict on the
-// entry comes first: an entry it refuses is not written, so its checksum is never its verdict.
-std::string Result(const std::string& verdict, const EntryOutcome& outcome)
+// entry comes first, as an entry it refuses is not written and its checksum never looked at;
+// but one whose date it refuses is written and checked before its date step.
+std::string Result(const std::string& verdict, int32_t refusal, const EntryOutcome& outcome)
 {
-    if (!verdict.empty())
-        return verdict;
-    if (outcome.checksumHolds)
-        return SOUND;
-    return outcome.multimedia ? "unsupported multimedia data" : "checksum mismatch";
+    const std::string checked =
+        outcome.checksumHolds ? SOUND : outcome.multimedia ? "unsupported multimedia data" : "checksum mismatch";
+    if (verdict.empty() || (refusal == ENTRY_DATE_REFUSED && checked != SOUND))
+        return checked;
+    return verdict;
 }
 
 long FileSize(FILE* stream)
@@ -129,7 +130,7 @@ void TestEntries(ArchiveContext* context, uint8_t* window, FILE* discard, EntryS
         progress.Update(static_cast<uint64_t>(entry.nextBlockPos), totals.entries);
         if (!selected)
             return;
-        const std::string result = Result(verdict, outcome);
+        const std::string result = Result(verdict, installer.Refusal(), outcome);
         progress.Finish();
         PrintEntry(result.c_str(), entry, name);
         totals.entries++;

@@ -262,6 +262,12 @@ TestEntry Dated(TestEntry entry, uint32_t fileTime)
     return entry;
 }
 
+TestEntry WithWrongChecksum(TestEntry entry)
+{
+    entry.dataCrc ^= 1;
+    return entry;
+}
+
 TestEntry Folder(const std::string& name, uint8_t unpVer)
 {
     TestEntry entry = StoredEntry(name, "");
@@ -294,6 +300,9 @@ TEST(ExtractTool, TestAndListGiveTheVerdictOfExtract)
         {"month 13", {Dated(StoredEntry("D.TXT", "d"), DosTime(2001, 13, 5, 10))}, "date not valid", 10},
         {"day 0", {Dated(StoredEntry("D.TXT", "d"), DosTime(2001, 2, 0, 10))}, "date not valid", 10},
         {"hour 24", {Dated(StoredEntry("D.TXT", "d"), DosTime(2001, 2, 3, 24))}, "date not valid", 10},
+        // Written and checked before its date step: the checksum is what ends the walk.
+        {"month 13 and a checksum that fails", {WithWrongChecksum(Dated(StoredEntry("D.TXT", "d"), DosTime(2001, 13, 5, 10)))},
+         "checksum mismatch", 3},
         {"a folder of unpack version 29", {Folder("DIR", 29)}, "unsupported unpack version 29", 1},
         {"a folder of unpack version 12", {Folder("DIR", 12)}, "unsupported unpack version 12", 1},
         {"a file, then a folder of its name", {StoredEntry("A", "a"), StoredEntry("A\\B", "b")},
