@@ -6,6 +6,9 @@
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 
+#include <algorithm>
+#include <cstdarg>
+
 #include "platform/display/host_libraries.h"
 
 #define HIDDEN __attribute__((visibility("hidden")))
@@ -75,6 +78,7 @@ CURSES_CALL(int, move, (int y, int x), (y, x))
 CURSES_CALL(SCREEN*, newterm, (const char* type, FILE* out, FILE* in), (type, out, in))
 CURSES_CALL(int, noecho, (void), ())
 CURSES_CALL(int, nonl, (void), ())
+CURSES_CALL(int, putp, (const char* text), (text))
 CURSES_CALL(int, refresh, (void), ())
 CURSES_CALL(int, set_escdelay, (int delay), (delay))
 CURSES_CALL(SCREEN*, set_term, (SCREEN * screen), (screen))
@@ -91,3 +95,45 @@ CURSES_CALL(int, wgetch, (WINDOW * window), (window))
 CURSES_CALL(int, wget_wch, (WINDOW * window, wint_t* ch), (window, ch))
 CURSES_CALL(int, wmove, (WINDOW * window, int y, int x), (window, y, x))
 CURSES_CALL(void, wtimeout, (WINDOW * window, int delay), (window, delay))
+
+namespace {
+
+constexpr int MOST_PARAMETERS = 9;   // %p1 to %p9
+
+// How many parameters a capability string takes (its highest %pN), and which are strings: those
+// it pushes and then prints or measures as one (%pN%s, %pN%l).
+int CapabilityParameters(const char* text, bool (&isString)[MOST_PARAMETERS])
+{
+    int count = 0;
+    for (const char* at = text; at != nullptr && *at != '\0'; ++at) {
+        if (at[0] != '%' || at[1] != 'p' || at[2] < '1' || at[2] > '9')
+            continue;
+        const int index = at[2] - '1';
+        count = std::max(count, index + 1);
+        if (at[3] == '%' && (at[4] == 's' || at[4] == 'l'))
+            isString[index] = true;
+    }
+    return count;
+}
+
+}  // namespace
+
+// tiparm takes its parameters as the string asks for them (ints, and char* for strings); the
+// library's tparm takes nine, each as a long, a string cast to one: the parameters are read here
+// as given and handed on that way.
+extern "C" HIDDEN char* tiparm(const char* text, ...)
+{
+    static const auto tparmOfLibrary =
+        reinterpret_cast<char* (*)(const char*, ...)>(HostSymbol(CursesLibrary(), "tparm"));
+    bool isString[MOST_PARAMETERS] = {};
+    const int count = CapabilityParameters(text, isString);
+    long parameters[MOST_PARAMETERS] = {};
+    va_list given;
+    va_start(given, text);
+    for (int i = 0; i < count; ++i)
+        parameters[i] = isString[i] ? reinterpret_cast<long>(va_arg(given, char*)) : va_arg(given, int);
+    va_end(given);
+    const CopyVariablesAfter copy;
+    return tparmOfLibrary(text, parameters[0], parameters[1], parameters[2], parameters[3], parameters[4],
+                          parameters[5], parameters[6], parameters[7], parameters[8]);
+}

@@ -11,6 +11,12 @@ X11_CALL(int, XChangeProperty,
          (Display * display, Window w, Atom property, Atom type, int format, int mode, const unsigned char* data,
           int elements),
          (display, w, property, type, format, mode, data, elements))
+X11_CALL(Cursor, XCreateFontCursor, (Display * display, unsigned int shape), (display, shape))
+X11_CALL(int, XDefineCursor, (Display * display, Window w, Cursor cursor), (display, w, cursor))
+X11_CALL(int, XFreeCursor, (Display * display, Cursor cursor), (display, cursor))
+X11_CALL(int, XPeekEvent, (Display * display, XEvent* event), (display, event))
+X11_CALL(int, XPending, (Display * display), (display))
+X11_CALL(int, XUndefineCursor, (Display * display, Window w), (display, w))
 X11_CALL(int, XCloseDisplay, (Display * display), (display))
 X11_CALL(GC, XCreateGC, (Display * display, Drawable d, unsigned long mask, XGCValues* values),
          (display, d, mask, values))
