@@ -1,8 +1,7 @@
 // Chooses and opens the display: the terminal when stdin and stdout are one, otherwise the
 // headless display; OS2DISPLAY or a test may choose it, or the headless pixel display, or a
-// window on X11. A display that cannot serve the
-// program (a terminal without cursor addressing, a script that cannot be read, a library it draws
-// with that cannot be loaded) ends it with
+// window on X11. A display that cannot serve the program (a terminal without cursor addressing,
+// a script that cannot be read, a library it draws with that cannot be loaded) ends it with
 // OS2EMU_EXIT_NO_DISPLAY and one line that says why.
 #include <unistd.h>
 

@@ -2,6 +2,7 @@
 // watched through the host's change notices before it is listed, and every notice that has come
 // (of a change by this process or any other) is applied before a kept listing is used, so a kept
 // answer is never older than the call that uses it. Where notices cannot be had, nothing is kept.
+// At exit the notices' last close, which waits for the kernel, is left to a child of the process.
 #pragma once
 
 #include <cstdint>
