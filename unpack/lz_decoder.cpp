@@ -170,15 +170,16 @@ inline uint32_t CopyInWindow(uint8_t* window, uint32_t writePos, uint32_t distan
 }
 
 // The decoder's working state, held in locals while the loop runs: the window stores alias the
-// context, and reloading these after each byte written costs more than the decoding. The ring
-// and the last match live here too; Store and Load convert to and from the context.
+// context, and reloading these after each byte written costs more than the decoding. The last
+// match lives here too; Store and Load convert to and from the context. The ring stays in the
+// context: as an array here it would keep the whole state out of registers.
 struct LoopState {
     uint8_t* window;
     BitBuffer in;
     uint32_t writePos;
     uint32_t flushedPos;
     int64_t unpackedLeft;
-    uint32_t recent[RECENT_DISTANCES];
+    uint32_t* recent;   // the context's ring
     uint32_t recentIndex;
     uint32_t lastLength;
     uint32_t lastDistance;
@@ -203,7 +204,7 @@ static_assert(LONG_MATCH_HEAD_BITS + QUICK_BITS <= BUFFER_MIN_BITS,
 static_assert(MAIN_LOOP_REFILL + (LONG_MATCH_HEAD_BITS + 7) / 8 + 8 + 8 <= INPUT_BUFFER_SIZE,
               "the refill after a long match's length stays inside the input");
 
-LoopState Load(const ArchiveContext* context)
+LoopState Load(ArchiveContext* context)
 {
     LoopState s;
     s.window = context->window;
@@ -230,7 +231,7 @@ LoopState Load(const ArchiveContext* context)
     s.writePos = context->writePos;
     s.flushedPos = context->flushedPos;
     s.unpackedLeft = context->unpackedLeft;
-    std::memcpy(s.recent, context->recentDistances, sizeof s.recent);
+    s.recent = context->recentDistances;
     s.recentIndex = context->recentIndex;
     s.lastLength = context->lastMatchLength;
     s.lastDistance = context->lastMatchDistance;
@@ -246,7 +247,6 @@ void Store(const LoopState& s, ArchiveContext* context)
     context->writePos = s.writePos;
     context->flushedPos = s.flushedPos;
     context->unpackedLeft = s.unpackedLeft;
-    std::memcpy(context->recentDistances, s.recent, sizeof s.recent);
     context->recentIndex = s.recentIndex;
     context->lastMatchLength = s.lastLength;
     context->lastMatchDistance = s.lastDistance;
@@ -343,9 +343,9 @@ inline bool ReadMatch(const ArchiveContext* context, const LoopState& s, BitBuff
             // As for the main symbol, the distance look-up need not wait for the refill.
             const uint64_t head = in.bits;
             Refill(input, in);
-            d = EntryAt(&context->distanceTable, DISTANCE_ENTRY_BASES.at, head, in.bits);
+            d = EntryAt(&context->distanceTable, DISTANCE_STEPS, head, in.bits);
         } else {
-            d = EntryAt(&context->distanceTable, DISTANCE_ENTRY_BASES.at, in.bits, in.bits);
+            d = EntryAt(&context->distanceTable, DISTANCE_STEPS, in.bits, in.bits);
         }
         distance = SlotValue(d, Take(in, d));
         if constexpr (refill == REFILL_AFTER_DISTANCE) {
@@ -367,7 +367,7 @@ inline bool ReadMatch(const ArchiveContext* context, const LoopState& s, BitBuff
         distance = s.lastDistance;
     } else {
         distance = s.recent[(s.recentIndex - (symbol - REPEAT_MATCH)) & (RECENT_DISTANCES - 1)];
-        const uint32_t e = EntryAt(&context->repeatLengthTable, RECENT_LENGTH_ENTRY_BASES.at, in.bits, in.bits);
+        const uint32_t e = EntryAt(&context->repeatLengthTable, RECENT_LENGTH_STEPS, in.bits, in.bits);
         length = SlotValue(e, Take(in, e)) + RecentIncrease(distance);
     }
     return true;
@@ -387,7 +387,7 @@ inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* inp
         return false;
     }
     if (entry == LONG_CODE_ENTRY) {   // it took no bits
-        entry = LongCodeEntry(&context->mainTable, MAIN_ENTRY_BASES.at, s.in.bits);
+        entry = LongCodeEntry(&context->mainTable, MAIN_STEPS, s.in.bits);
         bits = Take(s.in, entry);
         if (IsLiteral(entry)) {
             PutLiteral(s, entry);
@@ -463,8 +463,11 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
 
 // Runs test-free passes while the bounds hold. Returns true when it read new tables: the input and
 // the tables have changed under the loop.
-[[gnu::noinline]] bool FastPasses(ArchiveContext* context, LoopState& s, const uint8_t* input, const FastBounds& bounds)
+[[gnu::noinline]] bool FastPasses(ArchiveContext* context, LoopState& loop, const uint8_t* input,
+                                  const FastBounds& bounds)
 {
+    // A copy that the window's stores cannot alias: it stays in registers.
+    LoopState s = loop;
     BitBuffer in = s.in;
     uint8_t* out = s.window + s.writePos;
     uint8_t* const outStart = out;
@@ -494,7 +497,7 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
             bits = Take(in, entry);
         }
         if (__builtin_expect(entry == LONG_CODE_ENTRY, 0)) {   // it took no bits
-            entry = LongCodeEntry(mainTable, MAIN_ENTRY_BASES.at, in.bits);
+            entry = LongCodeEntry(mainTable, MAIN_STEPS, in.bits);
             bits = Take(in, entry);
             if (IsLiteral(entry)) {
                 *out++ = EntryLiteral(entry);
@@ -514,8 +517,7 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
     s.in = in;
     s.unpackedLeft -= out - outStart;
     s.writePos = static_cast<uint32_t>(out - s.window);
-    if (newTables)
-        s = WithContext(context, s, STEP_READ_TABLES);
+    loop = newTables ? WithContext(context, s, STEP_READ_TABLES) : s;
     return newTables;
 }
 
