@@ -314,15 +314,18 @@ inline void PutLiteral(LoopState& s, uint32_t entry)
     s.unpackedLeft--;
 }
 
-// A pass of the loop that begins with a literal goes on with up to this many literals in all,
-// while the next symbol is a literal and the entry is not complete. Every literal of a run comes
-// from the quick look-up (a long code ends it, or goes the long way alone), so each reads at
-// most QUICK_BITS bits.
-constexpr uint32_t RUN_LITERALS = 4;
-static_assert(RUN_LITERALS * QUICK_BITS <= LONGEST_STEP_BITS && RUN_LITERALS <= LONGEST_MATCH,
-              "a run of literals reads and writes no more than one pass may");
-static_assert(RUN_LITERALS * QUICK_BITS + QUICK_BITS <= BUFFER_MIN_BITS,
-              "after a run from one refill, QUICK_BITS are left for the next look-up");
+// A pass of the loop that begins with a literal goes on with up to RUN_LITERALS literals in all,
+// while the next symbol is a literal and the entry is not complete, refilling the buffer after
+// each RUN_LITERALS_PER_REFILL. Every literal of a run comes from the quick look-up (a long code
+// ends it, or goes the long way alone), so each reads at most QUICK_BITS bits. Long runs are the
+// data that does not compress: there the pass's own tests and refill cost more than its literals.
+constexpr uint32_t RUN_LITERALS_PER_REFILL = 4;
+constexpr uint32_t RUN_LITERALS = 4 * RUN_LITERALS_PER_REFILL;
+static_assert(RUN_LITERALS_PER_REFILL * QUICK_BITS <= LONGEST_STEP_BITS && RUN_LITERALS <= LONGEST_MATCH,
+              "a run's refill reads no further than one after a whole step, and a run writes no more than "
+              "one pass may");
+static_assert(RUN_LITERALS_PER_REFILL * QUICK_BITS + QUICK_BITS <= BUFFER_MIN_BITS,
+              "after the literals of one refill, QUICK_BITS are left for the next look-up");
 
 // When a long match's distance part gets its refill: before it, in a checked step (whose one
 // refill came before the main symbol), or only where needed after it, in a test-free pass (whose
@@ -485,6 +488,8 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
             // A literal with a long code ends the run: the next pass decodes it.
             entry = QuickEntry(mainTable, in.bits);
             for (uint32_t i = 1; i < RUN_LITERALS && IsLiteral(entry); i++) {
+                if (i % RUN_LITERALS_PER_REFILL == 0)
+                    Refill(input, in);   // as at a pass's start, after the look-up
                 Take(in, entry);
                 *out++ = EntryLiteral(entry);
                 entry = QuickEntry(mainTable, in.bits);
