@@ -81,15 +81,15 @@ static_assert(TABLE_HEADER_REFILL + (7 + TABLE_HEADER_MOST_BITS + BIT_LENGTH_SYM
 // The bit buffer at the context's position, which must leave 8 bytes in the input buffer.
 BitBuffer LoadBits(const ArchiveContext* context)
 {
-    BitBuffer in{0, 0, context->inputPos};
-    Refill(context->inputBuffer, in);
+    BitBuffer in{0, 0, context->inputBuffer + context->inputPos};
+    Refill(in);
     Skip(in, context->bitPos);
     return in;
 }
 
 void StoreBits(const BitBuffer& in, ArchiveContext* context)
 {
-    const uint64_t position = BitPosition(in);
+    const uint64_t position = BitPosition(in, context->inputBuffer);
     context->inputPos = static_cast<uint32_t>(position >> 3);
     context->bitPos = static_cast<uint32_t>(position & 7);
     context->peekedBits = Peek(in);
@@ -183,12 +183,12 @@ void ReadCodeTables(ArchiveContext* context)
     BitBuffer in = LoadBits(context);
     uint32_t i = 0;
     while (i < size) {
-        if (in.nextByte > LENGTHS_REFILL_LIMIT) {
+        if (in.next > input + LENGTHS_REFILL_LIMIT) {
             StoreBits(in, context);
             FillInput(context, 0);
             in = LoadBits(context);
         }
-        Refill(input, in);
+        Refill(in);
         const uint32_t s = TakeSymbol(&context->bitLengthTable, &in.bits, &in.available);
         if (s < BIT_LENGTH_REPEAT) {
             lengths[i] = static_cast<uint8_t>((context->previousLengths[i] + s) & MAX_CODE_LENGTH);

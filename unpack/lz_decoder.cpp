@@ -210,21 +210,21 @@ LoopState Load(ArchiveContext* context)
     s.window = context->window;
     s.in.bits = 0;
     s.in.available = 0;
-    s.in.nextByte = context->inputPos;
-    if (s.in.nextByte + sizeof(uint64_t) <= INPUT_BUFFER_SIZE) {
-        Refill(context->inputBuffer, s.in);
+    s.in.next = context->inputBuffer + context->inputPos;
+    if (context->inputPos + sizeof(uint64_t) <= INPUT_BUFFER_SIZE) {
+        Refill(s.in);
     } else {
         // Past the refill threshold (after a table read): the loop refills the input before it
         // reads a bit, so only the position matters here; load what the buffer holds.
         uint8_t tail[sizeof(uint64_t)] = {};
-        if (s.in.nextByte < INPUT_BUFFER_SIZE)
-            std::memcpy(tail, context->inputBuffer + s.in.nextByte, INPUT_BUFFER_SIZE - s.in.nextByte);
+        if (context->inputPos < INPUT_BUFFER_SIZE)
+            std::memcpy(tail, s.in.next, INPUT_BUFFER_SIZE - context->inputPos);
         uint64_t chunk;
         std::memcpy(&chunk, tail, sizeof chunk);
         s.in.bits = __builtin_bswap64(chunk);
         // As a refill of an empty buffer leaves it.
         static_assert(AVAILABLE_MASK >> 3 == BUFFER_MIN_BITS / 8, "an empty buffer's refill takes 7 bytes");
-        s.in.nextByte += BUFFER_MIN_BITS / 8;
+        s.in.next += BUFFER_MIN_BITS / 8;
         s.in.available = BUFFER_MIN_BITS;
     }
     Skip(s.in, context->bitPos);
@@ -240,7 +240,7 @@ LoopState Load(ArchiveContext* context)
 
 void Store(const LoopState& s, ArchiveContext* context)
 {
-    const uint64_t position = BitPosition(s.in);
+    const uint64_t position = BitPosition(s.in, context->inputBuffer);
     context->inputPos = static_cast<uint32_t>(position >> 3);
     context->bitPos = static_cast<uint32_t>(position & 7);
     context->peekedBits = Peek(s.in);
@@ -320,7 +320,7 @@ inline void PutLiteral(LoopState& s, uint32_t entry)
 // ends it, or goes the long way alone), so each reads at most QUICK_BITS bits. Long runs are the
 // data that does not compress: there the pass's own tests and refill cost more than its literals.
 constexpr uint32_t RUN_LITERALS_PER_REFILL = 4;
-constexpr uint32_t RUN_LITERALS = 4 * RUN_LITERALS_PER_REFILL;
+constexpr uint32_t RUN_LITERALS = 3 * RUN_LITERALS_PER_REFILL;
 static_assert(RUN_LITERALS_PER_REFILL * QUICK_BITS <= LONGEST_STEP_BITS && RUN_LITERALS <= LONGEST_MATCH,
               "a run's refill reads no further than one after a whole step, and a run writes no more than "
               "one pass may");
@@ -336,8 +336,8 @@ enum MatchRefill { REFILL_BEFORE_DISTANCE, REFILL_AFTER_DISTANCE };
 // the far-distance increases, and its distance. `bits` is the buffer as it was before the symbol
 // was taken, for its extra bits. False when the symbol asks for new tables instead.
 template <MatchRefill refill>
-inline bool ReadMatch(const ArchiveContext* context, const LoopState& s, BitBuffer& in, const uint8_t* input,
-                      uint32_t entry, uint64_t bits, uint32_t& length, uint32_t& distance)
+inline bool ReadMatch(const ArchiveContext* context, const LoopState& s, BitBuffer& in, uint32_t entry, uint64_t bits,
+                      uint32_t& length, uint32_t& distance)
 {
     if (entry & LONG_MATCH_FLAG) {
         length = MainValue(entry, bits);
@@ -345,7 +345,7 @@ inline bool ReadMatch(const ArchiveContext* context, const LoopState& s, BitBuff
         if constexpr (refill == REFILL_BEFORE_DISTANCE) {
             // As for the main symbol, the distance look-up need not wait for the refill.
             const uint64_t head = in.bits;
-            Refill(input, in);
+            Refill(in);
             d = EntryAt(&context->distanceTable, DISTANCE_STEPS, head, in.bits);
         } else {
             d = EntryAt(&context->distanceTable, DISTANCE_STEPS, in.bits, in.bits);
@@ -353,7 +353,7 @@ inline bool ReadMatch(const ArchiveContext* context, const LoopState& s, BitBuff
         distance = SlotValue(d, Take(in, d));
         if constexpr (refill == REFILL_AFTER_DISTANCE) {
             if (__builtin_expect(ValidBits(in) < QUICK_BITS, 0))
-                Refill(input, in);
+                Refill(in);
         }
         // Added without branches: far distances come and go unpredictably.
         length += MatchIncrease(distance);
@@ -378,11 +378,11 @@ inline bool ReadMatch(const ArchiveContext* context, const LoopState& s, BitBuff
 
 // One symbol of the loop, after its tests. Returns true when it read new tables: the input and
 // the tables have changed under the loop.
-inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* input)
+inline bool DecodeStep(ArchiveContext* context, LoopState& s)
 {
     // The refill adds bits only below the valid ones: the look-up need not wait for it.
     const uint64_t top = s.in.bits;
-    Refill(input, s.in);
+    Refill(s.in);
     uint32_t entry = QuickEntry(&context->mainTable, top);
     uint64_t bits = Take(s.in, entry);
     if (IsLiteral(entry)) {
@@ -399,7 +399,7 @@ inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* inp
     }
     uint32_t length;
     uint32_t distance;
-    if (!ReadMatch<REFILL_BEFORE_DISTANCE>(context, s, s.in, input, entry, bits, length, distance)) {
+    if (!ReadMatch<REFILL_BEFORE_DISTANCE>(context, s, s.in, entry, bits, length, distance)) {
         s = WithContext(context, s, STEP_READ_TABLES);
         return true;
     }
@@ -421,19 +421,19 @@ static_assert(LONGEST_MATCH >= BLOCK && LONGEST_MATCH >= RUN_LITERALS,
               "before the end: the write position needs no reducing");
 
 // Where the test-free passes must stop: the pass may start while out <= outLast and
-// nextByte <= inLast (8 * nextByte is never below the bit position).
+// next <= inLast (8 bits a byte up to `next` are never fewer than the bit position).
 struct FastBounds {
     uint8_t* outLast;
-    uint32_t inLast;
+    const uint8_t* inLast;
 };
 
 // True when a test-free pass may start at `out` with the buffer `in`.
 inline bool WithinBounds(const uint8_t* out, const BitBuffer& in, const FastBounds& bounds)
 {
-    return out <= bounds.outLast && in.nextByte <= bounds.inLast;
+    return out <= bounds.outLast && in.next <= bounds.inLast;
 }
 
-inline bool FastPassBounds(const LoopState& s, uint64_t checkAt, FastBounds* bounds)
+inline bool FastPassBounds(const LoopState& s, const uint8_t* input, uint64_t checkAt, FastBounds* bounds)
 {
     if (checkAt <= RUN_EXTRA_BITS || s.unpackedLeft < RUN_EXTRA_BYTES || s.writePos > WINDOW_SIZE - FAST_WINDOW_MARGIN)
         return false;
@@ -444,8 +444,8 @@ inline bool FastPassBounds(const LoopState& s, uint64_t checkAt, FastBounds* bou
     span = std::min<uint64_t>(span, static_cast<uint64_t>(s.unpackedLeft) - RUN_EXTRA_BYTES);
     span = std::min<uint64_t>(span, WINDOW_SIZE - FAST_WINDOW_MARGIN - s.writePos);
     bounds->outLast = s.window + s.writePos + span;
-    bounds->inLast = static_cast<uint32_t>((checkAt - RUN_EXTRA_BITS - 1) / 8);
-    return s.in.nextByte <= bounds->inLast;
+    bounds->inLast = input + (checkAt - RUN_EXTRA_BITS - 1) / 8;
+    return s.in.next <= bounds->inLast;
 }
 
 static_assert(MAIN_LOOP_REFILL + (LONGEST_STEP_BITS + 7) / 8 + 8 + 8 <= INPUT_BUFFER_SIZE,
@@ -466,8 +466,7 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
 
 // Runs test-free passes while the bounds hold. Returns true when it read new tables: the input and
 // the tables have changed under the loop.
-[[gnu::noinline]] bool FastPasses(ArchiveContext* context, LoopState& loop, const uint8_t* input,
-                                  const FastBounds& bounds)
+[[gnu::noinline]] bool FastPasses(ArchiveContext* context, LoopState& loop, const FastBounds& bounds)
 {
     // A copy that the window's stores cannot alias: it stays in registers.
     LoopState s = loop;
@@ -481,7 +480,7 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
     // adds bits only below them.
     uint32_t entry = QuickEntry(mainTable, in.bits);
     while (__builtin_expect(WithinBounds(out, in, bounds), 1)) {
-        Refill(input, in);
+        Refill(in);
         uint64_t bits = Take(in, entry);
         if (IsLiteral(entry)) {
             *out++ = EntryLiteral(entry);
@@ -489,7 +488,7 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
             entry = QuickEntry(mainTable, in.bits);
             for (uint32_t i = 1; i < RUN_LITERALS && IsLiteral(entry); i++) {
                 if (i % RUN_LITERALS_PER_REFILL == 0)
-                    Refill(input, in);   // as at a pass's start, after the look-up
+                    Refill(in);   // as at a pass's start, after the look-up
                 Take(in, entry);
                 *out++ = EntryLiteral(entry);
                 entry = QuickEntry(mainTable, in.bits);
@@ -498,7 +497,7 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
             // (bounds and refill as at a pass's start), without the literal test.
             if (IsLiteral(entry) || !WithinBounds(out, in, bounds))
                 continue;
-            Refill(input, in);
+            Refill(in);
             bits = Take(in, entry);
         }
         if (__builtin_expect(entry == LONG_CODE_ENTRY, 0)) {   // it took no bits
@@ -512,7 +511,7 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
         }
         uint32_t length;
         uint32_t distance;
-        if (!ReadMatch<REFILL_AFTER_DISTANCE>(context, s, in, input, entry, bits, length, distance)) {
+        if (!ReadMatch<REFILL_AFTER_DISTANCE>(context, s, in, entry, bits, length, distance)) {
             newTables = true;
             break;
         }
@@ -533,7 +532,7 @@ void DecodeLoop(ArchiveContext* context)
     uint64_t checkAt = InputCheckAt(context);
 
     while (s.unpackedLeft >= 0) {
-        if (BitPosition(s.in) >= checkAt) {
+        if (BitPosition(s.in, input) >= checkAt) {
             Store(s, context);
             // Damaged data must not keep the loop going on stale buffer bytes: once the bits
             // consumed run past the last valid byte with nothing left to read, the entry ends
@@ -548,12 +547,12 @@ void DecodeLoop(ArchiveContext* context)
         }
         if (((s.flushedPos - s.writePos) & WINDOW_MASK) < FLUSH_MARGIN && s.flushedPos != s.writePos)
             s = WithContext(context, s, STEP_FLUSH_WINDOW);
-        if (DecodeStep(context, s, input)) {
+        if (DecodeStep(context, s)) {
             checkAt = InputCheckAt(context);
             continue;
         }
         FastBounds bounds;
-        if (FastPassBounds(s, checkAt, &bounds) && FastPasses(context, s, input, bounds))
+        if (FastPassBounds(s, input, checkAt, &bounds) && FastPasses(context, s, bounds))
             checkAt = InputCheckAt(context);
     }
     Store(s, context);
