@@ -102,14 +102,27 @@ inline void CopyPattern(uint8_t* to, const uint8_t* from, uint32_t distance, uin
         CopyApartOrFarBehind(to + period, to, length - period);
 }
 
+// The bytes CopyLinear may touch from where it writes: the match rounded up to whole vectors, and
+// one vector at least.
+constexpr uint32_t LinearCopyReach(uint32_t length) { return length + BLOCK; }
+
 // Copies a match whose source lies wholly behind it inside the window (`distance` at most the
-// write position), exactly as the byte loop would, with no index to reduce. It touches
-// `length` bytes from `to`, and at least BLOCK: that much room must be left before the window's end.
+// write position), exactly as the byte loop would, with no index to reduce. It touches up to
+// LinearCopyReach(length) bytes from `to`, leaving those past the match as they were: that much
+// room must be left before the window's end.
 inline void CopyLinear(uint8_t* to, uint32_t distance, uint32_t length)
 {
     const uint8_t* from = to - distance;
 #if defined(__SSE2__)
     if (length <= BLOCK && distance >= length) {
+        CopyBlock(to, from, length);
+        return;
+    }
+    // At least a vector behind: whole vector moves, each reading bytes that are final, then one
+    // move of the rest.
+    if (distance >= BLOCK) {
+        for (; length > BLOCK; length -= BLOCK, to += BLOCK, from += BLOCK)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
         CopyBlock(to, from, length);
         return;
     }
@@ -127,7 +140,7 @@ inline void CopyLinear(uint8_t* to, uint32_t distance, uint32_t length)
 // distance below the length repeats the last `distance` bytes. Returns the new write position.
 inline uint32_t CopyInWindow(uint8_t* window, uint32_t writePos, uint32_t distance, uint32_t length)
 {
-    if (distance <= writePos && writePos <= WINDOW_SIZE - BLOCK && length <= WINDOW_SIZE - writePos) {
+    if (distance <= writePos && LinearCopyReach(length) <= WINDOW_SIZE - writePos) {
         CopyLinear(window + writePos, distance, length);
         return (writePos + length) & WINDOW_MASK;
     }
@@ -415,7 +428,7 @@ inline bool DecodeStep(ArchiveContext* context, LoopState& s)
 // write through a pointer that never wraps, and the entry's size is counted once, when they stop.
 constexpr uint32_t RUN_EXTRA_BITS = (RUN_LITERALS - 1) * QUICK_BITS;
 constexpr uint32_t RUN_EXTRA_BYTES = RUN_LITERALS - 1;
-constexpr uint32_t FAST_WINDOW_MARGIN = LONGEST_MATCH + BLOCK;
+constexpr uint32_t FAST_WINDOW_MARGIN = LinearCopyReach(LONGEST_MATCH);
 static_assert(LONGEST_MATCH >= BLOCK && LONGEST_MATCH >= RUN_LITERALS,
               "a pass started FAST_WINDOW_MARGIN before the window's end leaves CopyLinear its room and ends "
               "before the end: the write position needs no reducing");

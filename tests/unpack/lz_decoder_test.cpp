@@ -305,15 +305,15 @@ TEST_F(LzDecoder, CopyMatchEqualsTheByteLoopForEveryOverlapAndWrap)
         window[i] = reference[i] = pattern(i);
     context->window = window.data();
 
-    const uint32_t positions[] = {0,           5,  100, 0x80000, WINDOW_SIZE - 300, WINDOW_SIZE - 17, WINDOW_SIZE - 16,
-                                  WINDOW_SIZE - 8, WINDOW_SIZE - 3};
+    const uint32_t positions[] = {0,           5,  100, 0x80000, WINDOW_SIZE - 300, WINDOW_SIZE - 40, WINDOW_SIZE - 17,
+                                  WINDOW_SIZE - 16, WINDOW_SIZE - 8, WINDOW_SIZE - 3};
     const uint32_t distances[] = {0,   1,    2,    3,    4,    5,     6,     7,     8,    9,    10,   11,
                                   12,  13,   14,   15,   16,   17,    100,   255,   256,  0x2000,
                                   WINDOW_SIZE - 300, WINDOW_SIZE - 17, WINDOW_SIZE - 16, WINDOW_SIZE - 15,
                                   WINDOW_SIZE - 9, WINDOW_SIZE - 8, WINDOW_SIZE - 7,
                                   WINDOW_SIZE - 2,   WINDOW_SIZE - 1, WINDOW_SIZE};
-    // Every length up to one past two words, then longer ones.
-    const uint32_t lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 24, 25, 100, 260};
+    // Every length up to one past two words, whole vectors and one past, then longer ones.
+    const uint32_t lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 24, 25, 32, 33, 48, 100, 260};
     for (uint32_t start : positions) {
         for (uint32_t distance : distances) {
             for (uint32_t length : lengths) {
