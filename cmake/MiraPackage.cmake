@@ -32,6 +32,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Dependencies from the binaries; libos2 is the package's own, found in the build tree's folder.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/${MIRA_PRIVATE_DIR})
+# The displays' libraries, which libos2 loads when a display is chosen and so no binary names.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libncursesw6, libtinfo6, libcairo2, libfontconfig1, libx11-6")
 set(CPACK_STRIP_FILES ON)
 # CPack adds maintainer scripts that call ldconfig, as for any library under /usr/lib; for the
 # private libos2 they are needless but harmless (lintian warns: maintscript-calls-ldconfig), and

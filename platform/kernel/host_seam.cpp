@@ -16,6 +16,7 @@
 
 #include "os2emu_files.h"
 #include "platform/faults/faults.h"
+#include "platform/kernel/kept_folders.h"
 
 namespace {
 
@@ -108,7 +109,10 @@ void Os2SetHostHook(Os2HostHook hook, void* context)
 
 int HostOpen(const std::string& path, int flags, mode_t mode)
 {
-    return Guarded("host.open", [&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+    const int fd = Guarded("host.open", [&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+    if (fd >= 0 && (flags & O_CREAT) != 0)
+        NoteNameMade(path);
+    return fd;
 }
 
 ssize_t HostRead(int fd, void* buffer, size_t size)
@@ -210,7 +214,10 @@ int HostLutimens(const std::string& path, const struct timespec times[2])
 
 int HostMkdir(const std::string& path, mode_t mode)
 {
-    return Guarded("host.mkdir", [&] { return ::mkdir(path.c_str(), mode); });
+    const int rc = Guarded("host.mkdir", [&] { return ::mkdir(path.c_str(), mode); });
+    if (rc == 0)
+        NoteNameMade(path);
+    return rc;
 }
 
 int HostUnlink(const std::string& path)

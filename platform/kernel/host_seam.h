@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+// A file created (O_CREAT) or a folder made is told to the folder cache (NoteNameMade).
 int HostOpen(const std::string& path, int flags, mode_t mode);
 ssize_t HostRead(int fd, void* buffer, size_t size);
 ssize_t HostWrite(int fd, const void* buffer, size_t size);

@@ -161,6 +161,10 @@ TEST(Installer, TheFreshStubIsSmallAndItsArchiveIsFoundByTheScan)
     const size_t stubSize = StubBytes().size();
     std::printf("installer stub: %zu bytes\n", stubSize);
     EXPECT_LT(stubSize, SCAN_LAST_MARKER);
+    // What the stub may grow to: room for the archive core built for speed and for what comes,
+    // well before the scan's limit.
+    constexpr size_t STUB_BUDGET = 96 * 1024;
+    EXPECT_LE(stubSize, STUB_BUDGET);
 
     ArchiveContext* context = static_cast<ArchiveContext*>(std::calloc(1, sizeof(ArchiveContext)));
     InitCrcTable(context);
