@@ -2,6 +2,7 @@
 // to write it, decode it without writing, or pass it over; then the checksum and the file date.
 #include "archive/extract.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -278,6 +279,7 @@ int32_t WalkArchive(ArchiveContext* context, bool& announced)
             BuildTempPath(fullPath, nameStart, tempPath);
         const char* outputPath = settings ? tempPath : fullPath;
         FILE* output = write ? CreateOutput(outputPath) : nullptr;
+        context->createError = write && output == nullptr ? (errno != 0 ? errno : EIO) : 0;
         write = output != nullptr;
 
         context->testOnly = write ? 0 : 1;

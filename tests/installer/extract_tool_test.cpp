@@ -136,7 +136,7 @@ TEST(ExtractTool, EachEndHasItsOwnStatusAndReason)
     const Case cases[] = {
         {"extracted", plain, "", "", 0, "", true, 2},
         {"an unknown unpack version", BuildArchive({a, newer}), "", "", 1, "NEW.TXT needs unpack version 29", true, 1},
-        {"FILE missing", {}, "", "", 2, "cannot be read: No such file or directory", false, 0},
+        {"FILE missing", {}, "", "", 66, "cannot be read: No such file or directory", false, 0},
         {"no archive in FILE", FakeImage(3000), "", "", 2, "no archive found in this file", false, 0},
         {"main header refused", brokenMain, "", "", 2, "main header is refused (its checksum fails)", false, 0},
         {"first entry continues a volume", BuildArchive({continued}), "", "", 2, "continues a previous volume", true, 0},
@@ -146,10 +146,10 @@ TEST(ExtractTool, EachEndHasItsOwnStatusAndReason)
         {"a name leading outside", BuildArchive({StoredEntry("../OUT.TXT", "x"), a}), "", "", 4,
          "cannot be written under", true, 1},
         {"damaged before its end", cut, "", "", 13, "damaged before its end", true, 1},
-        // The entry's folder cannot be made, so its file is not written and the date step cannot
-        // find it: ERROR_PATH_NOT_FOUND, 3, the number of a checksum failure.
-        {"the date step fails with 3", plain, "DosCreateDir", "dir", 10,
-         "the date of SUB/B.TXT cannot be set: OS/2 error 3 (ERROR_PATH_NOT_FOUND", true, 1},
+        // The entry's folder cannot be made, so its file cannot be created; the date step then
+        // finds no file, but the create is what was refused.
+        {"an entry's file cannot be created", plain, "DosCreateDir", "dir", 73,
+         "SUB/B.TXT cannot be created under", true, 1},
         {"DIR cannot be made", plain, "DosCreateDir", "", 11,
          "out cannot be made: OS/2 error 5 (ERROR_ACCESS_DENIED: access denied)", false, 0},
         {"DIR is a file", plain, "", "file", 11, "out is a file, not a directory", false, 0},

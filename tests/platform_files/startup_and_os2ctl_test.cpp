@@ -58,7 +58,7 @@ TEST_F(StartupAndOs2ctl, Os2ctlShowsProfileDesktopDrivesAndPaths)
         {"path 'C:\\MIRA\\New.TXT' 2>/dev/null", 0,
          std::filesystem::canonical(Host("Mira")).string() + "/New.TXT\n"},
         {"path 'Q:\\X' 2>/dev/null", 2, ""},
-        {"nonsense 2>/dev/null", 1, ""},
+        {"nonsense 2>/dev/null", 64, ""},
         // Output that cannot be written is a failure of its own; a failed look keeps its status.
         {"desktop 2>&1 >/dev/full", 74, "os2ctl: standard output cannot be written: No space left on device\n"},
         {"profile Karvendolin NONE 2>/dev/null >/dev/full", 2, ""},
@@ -101,7 +101,7 @@ TEST_F(StartupAndOs2ctl, Os2ctlOnlyLooksAndSaysSoWhenThereIsNoPrefix)
         {"OS2FAULT=host.stat " + Env() + tool + "profile", 3, "cannot be looked at"},
         {Env() + tool + "profile", 0, ""},   // an existing prefix is only read
         {Env() + tool + "desktop", 0, ""},
-        {tool + "--help", 0, "Exit status:\n  0  done\n"},
+        {tool + "--help", 0, "Exit status:\n  0   done\n"},
     };
     const std::vector<std::string> before = Tree(root);
     for (size_t i = 0; i < std::size(cases); ++i) {

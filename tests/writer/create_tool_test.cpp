@@ -33,20 +33,20 @@ TEST(CreateTool, CreatesWhatTheTestCommandVerifies)
         const CommandRun create =
             RunCommand(Quote(TOOL) + " create " + c.options + " -o " + Quote(out) + " -C " + Quote(tree.Path("app")) + " .");
         EXPECT_EQ(create.status, 0) << create.output;
-        EXPECT_NE(create.output.find("2 files, 1 directories, 110000 bytes in"), std::string::npos) << create.output;
+        EXPECT_NE(create.output.find("2 files, 1 directory, 110000 bytes in"), std::string::npos) << create.output;
         const CommandRun test = RunCommand(Quote(TOOL) + " test " + Quote(out));
         EXPECT_EQ(test.status, 0) << test.output;
         EXPECT_NE(test.output.find("2 OK, 0 failed"), std::string::npos) << test.output;
     }
 }
 
-TEST(CreateTool, RefusalExitsWithUsageStatusAndWritesNothing)
+TEST(CreateTool, RefusalExitsWithItsOwnStatusAndWritesNothing)
 {
     TestTree tree;
     tree.Write("app/ok.txt", {'o', 'k'});
     const CommandRun run = RunCommand(Quote(TOOL) + " create -q -o " + Quote(tree.Path("out.rar")) + " -C " +
                                       Quote(tree.Path("app")) + " ../app 2>&1");
-    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.status, 65) << run.output;
     EXPECT_NE(run.output.find("../app: has a \"..\" component"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("nothing written"), std::string::npos) << run.output;
     EXPECT_EQ(tree.List(""), std::vector<std::string>{"app"});

@@ -1,0 +1,94 @@
+#include "tools/exit_status.h"
+
+#include <cstdio>
+#include <iterator>
+
+namespace {
+
+constexpr ExitStatusRow EXIT_STATUSES[] = {
+    {STATUS_OK, FOR_ALL, "success"},
+    {STATUS_UNSUPPORTED_VERSION, FOR_TEST | FOR_EXTRACT, "an entry needs an unpack version outside 13-20"},
+    {STATUS_NO_ARCHIVE, FOR_READERS,
+     "no archive the installer accepts: none found, its main header refused, or its first entry continues "
+     "a previous volume"},
+    {STATUS_ENTRY_FAILED, FOR_READERS, "an entry's checksum or its header's fails (extract: or the disk filled up)"},
+    {STATUS_UNSAFE_NAME, FOR_EXTRACT, "an entry's name cannot be written under DIR: decoded without writing"},
+    {STATUS_NO_MEMORY, FOR_READERS, "out of memory"},
+    {STATUS_DATE_STEP, FOR_EXTRACT, "a file's date cannot be set (DosOpen, DosQueryFileInfo, DosSetFileInfo)"},
+    {STATUS_NO_DIRECTORY, FOR_EXTRACT, "DIR cannot be made, or is a file"},
+    {STATUS_NOTHING_SELECTED, FOR_READERS, "a NAME|GLOB matches no entry"},
+    {STATUS_DAMAGED, FOR_READERS, "the archive is damaged before its end: the block chain breaks off"},
+    {STATUS_USAGE, FOR_ALL, "bad arguments or environment, or a path the installer's paths cannot hold"},
+    {STATUS_REFUSED, FOR_CREATE,
+     "refused: a PATH missing, or one that cannot be stored (its name, a link, a special file), or the stub; "
+     "nothing written"},
+    {STATUS_UNREADABLE, FOR_ALL, "an input cannot be read: ARCHIVE, standard input or --files-from"},
+    {STATUS_NO_DISPLAY, FOR_EXTRACT, "the headless display cannot be started"},
+    {STATUS_UNKNOWN_CODE, FOR_EXTRACT, "the extraction ended with a code this tool does not know"},
+    {STATUS_NO_PREFIX, FOR_EXTRACT, "the emulated machine's prefix cannot be made"},
+    {STATUS_WRITE_FAILED, FOR_ALL,
+     "a file cannot be written: create's OUT (or a file cannot be read while it is written), an entry's file "
+     "under DIR, or the spool of an input read from a pipe"},
+    {STATUS_OUTPUT_ERROR, FOR_ALL, "standard output cannot be written"},
+};
+
+constexpr const char* COMMAND_NAMES[] = {"list", "test", "extract", "create"};
+constexpr size_t HELP_WIDTH = 100;
+constexpr size_t MEANING_INDENT = 6;   // "  CODE "
+
+// A meaning in lines of HELP_WIDTH, each after the first indented under the first.
+std::string Wrapped(const std::string& meaning)
+{
+    std::string text;
+    size_t column = MEANING_INDENT;
+    size_t start = 0;
+    while (start < meaning.size()) {
+        size_t end = meaning.find(' ', start);
+        if (end == std::string::npos)
+            end = meaning.size();
+        const std::string word = meaning.substr(start, end - start);
+        if (column > MEANING_INDENT && column + 1 + word.size() > HELP_WIDTH) {
+            text += "\n" + std::string(MEANING_INDENT, ' ');
+            column = MEANING_INDENT;
+        } else if (column > MEANING_INDENT) {
+            text += ' ';
+            column++;
+        }
+        text += word;
+        column += word.size();
+        start = end + 1;
+    }
+    return text + "\n";
+}
+
+}  // namespace
+
+std::span<const ExitStatusRow> ExitStatusTable() { return EXIT_STATUSES; }
+
+std::string ExitStatusHelp(unsigned commands)
+{
+    std::string text = "Exit status:\n";
+    for (const ExitStatusRow& row : EXIT_STATUSES) {
+        if ((row.commands & commands) == 0)
+            continue;
+        char code[16];
+        std::snprintf(code, sizeof code, "  %-3d ", row.code);
+        std::string meaning = row.meaning;
+        if (commands == FOR_ALL && row.commands != FOR_ALL)
+            meaning += " [" + ExitStatusCommands(row.commands) + "]";
+        text += code + Wrapped(meaning);
+    }
+    return text;
+}
+
+std::string ExitStatusCommands(unsigned commands)
+{
+    if (commands == FOR_ALL)
+        return "every command";
+    std::string words;
+    for (size_t i = 0; i < std::size(COMMAND_NAMES); i++) {
+        if (commands & (1u << i))
+            words += (words.empty() ? "" : ", ") + std::string(COMMAND_NAMES[i]);
+    }
+    return words;
+}
