@@ -1,0 +1,153 @@
+// The one table of mira-archive's exit statuses: each row met by a command doing what the row
+// says, and the README's and the man page's tables the same as the code's.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_command.h"
+#include "tools/exit_status.h"
+
+namespace {
+
+const std::string TOOL = MIRA_ARCHIVE_TOOL;
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// What makes a command end with a row's status.
+struct StatusCase {
+    int status;
+    std::vector<std::string> arguments;            // after the tool; IN, OUT and DIR stand for the case's files
+    Bytes input;                                   // written as IN, when not empty
+    std::map<std::string, std::string> env = {};
+    const char* prepare = "";                      // "file at DIR": a file stands where DIR is named
+    const char* redirect = "";                     // of standard output
+};
+
+std::vector<StatusCase> Cases()
+{
+    TestEntry newer = StoredEntry("NEW.TXT", "newer");
+    newer.unpVer = 29;
+    TestEntry wrongCrc = StoredEntry("B.TXT", "second");
+    wrongCrc.dataCrc ^= 1;
+    Bytes cut = BuildArchive({StoredEntry("A.TXT", "first"), StoredEntry("B.TXT", "second")});
+    cut.resize(cut.size() - 30);   // into the second entry's header
+    const Bytes good = BuildArchive({StoredEntry("A.TXT", "first"), StoredEntry("SUB/B.TXT", "second")});
+    return {
+        {0, {"list", "IN"}, good},
+        {1, {"test", "IN"}, BuildArchive({newer})},
+        {2, {"list", "IN"}, FakeImage(3000)},
+        {3, {"test", "IN"}, BuildArchive({StoredEntry("A.TXT", "first"), wrongCrc})},
+        {4, {"extract", "IN", "DIR"}, BuildArchive({StoredEntry("../OUT.TXT", "x")})},
+        {9, {"extract", "IN", "DIR"}, good, {{"OS2FAULT", "os2_calloc"}}},
+        {10, {"extract", "IN", "DIR"}, good, {{"OS2FAULT", "DosSetFileInfo"}}},
+        {11, {"extract", "IN", "DIR"}, good, {}, "file at DIR"},
+        {12, {"list", "IN", "NONE.TXT"}, good},
+        {13, {"test", "IN"}, cut},
+        {64, {"list"}, {}},
+        {65, {"create", "-o", "OUT", "../outside"}, {}},
+        {66, {"test", "MISSING"}, {}},
+        {69, {"extract", "IN", "DIR"}, good, {{"OS2FAULT", "WinInitialize"}}},
+        {71, {"extract", "IN", "DIR"}, good, {{"OS2PREFIX", "FILE_PREFIX"}}},
+        {73, {"create", "-o", "MISSING/OUT", "."}, {}},
+        {74, {"list", "IN"}, good, {}, "", ">/dev/full"},
+    };
+}
+
+// A code the driver never returns today; the status guards against one added later.
+const std::set<int> UNREACHABLE_FROM_OUTSIDE = {STATUS_UNKNOWN_CODE};
+
+std::string Replaced(const std::string& argument, const ScratchFolder& folder)
+{
+    if (argument == "IN")
+        return folder / "in.rar";
+    if (argument == "FILE_PREFIX")
+        return folder / "in.rar/prefix";   // below a file: it cannot be made
+    for (const char* name : {"OUT", "DIR", "MISSING"}) {
+        if (argument.rfind(name, 0) == 0)
+            return folder / argument;
+    }
+    return argument;
+}
+
+TEST(ToolExitStatus, EachRowIsWhatACommandEndsWith)
+{
+    std::set<int> met;
+    for (const StatusCase& c : Cases()) {
+        SCOPED_TRACE("status " + std::to_string(c.status));
+        ScratchFolder folder;
+        WriteFile(folder / "src/A.TXT", "a");
+        WriteFile(folder / "in.rar", c.input.empty() ? "" : Text(c.input));
+        if (std::string(c.prepare) == "file at DIR")
+            WriteFile(folder / "DIR", "a file");
+        std::string line = "'" + TOOL + "'";
+        for (const std::string& argument : c.arguments)
+            line += " '" + Replaced(argument, folder) + "'";
+        std::map<std::string, std::string> env = {{"OS2PREFIX", folder / "prefix"}};
+        for (const auto& [name, value] : c.env)
+            env[name] = Replaced(value, folder);
+        std::string assignments;
+        for (const auto& [name, value] : env)
+            assignments += name + "='" + value + "' ";
+        const CommandRun run =
+            RunCommand("cd '" + folder / "src" + "' && " + assignments + line + " " + c.redirect + " 2>&1");
+        EXPECT_EQ(run.status, c.status) << line << "\n" << run.output;
+        met.insert(c.status);
+    }
+    for (const ExitStatusRow& row : ExitStatusTable()) {
+        EXPECT_TRUE(met.count(row.code) == 1 || UNREACHABLE_FROM_OUTSIDE.count(row.code) == 1)
+            << "no case for status " << row.code;
+    }
+    EXPECT_EQ(met.size() + UNREACHABLE_FROM_OUTSIDE.size(), ExitStatusTable().size());
+}
+
+// Arguments that do not parse are the same status whatever the command.
+TEST(ToolExitStatus, BadArgumentsAreOneStatusForEveryCommand)
+{
+    for (const char* arguments : {"list --frobnicate x", "test", "extract only-one", "create x", "lst", ""}) {
+        SCOPED_TRACE(arguments);
+        const CommandRun run = RunCommand("'" + TOOL + "' " + arguments + " 2>&1");
+        EXPECT_EQ(run.status, STATUS_USAGE) << run.output;
+    }
+}
+
+// The README's table, written from this one.
+std::string MarkdownTable()
+{
+    std::string table = "| Status | Meaning | Commands |\n| --- | --- | --- |\n";
+    for (const ExitStatusRow& row : ExitStatusTable()) {
+        std::string meaning;
+        for (const char c : std::string(row.meaning))
+            meaning += c == '|' ? "\\|" : std::string(1, c);   // a bar would end the cell
+        table += "| " + std::to_string(row.code) + " | " + meaning + " | " + ExitStatusCommands(row.commands) + " |\n";
+    }
+    return table + "\n";
+}
+
+// The man page's list (scdoc), written from this one.
+std::string ManPageList()
+{
+    std::string list;
+    for (const ExitStatusRow& row : ExitStatusTable())
+        list += "*" + std::to_string(row.code) + "*\n\t" + row.meaning + " (" + ExitStatusCommands(row.commands) + ")\n\n";
+    return list;
+}
+
+TEST(ToolExitStatus, TheReadmeAndTheManPageShowTheCodesTable)
+{
+    const std::string readme = ReadFile(std::string(MIRA_SOURCE_DIR) + "/README.md");
+    EXPECT_NE(readme.find(MarkdownTable()), std::string::npos) << "the README's table should be:\n" << MarkdownTable();
+    const std::string page = ReadFile(std::string(MIRA_SOURCE_DIR) + "/docs/man/mira-archive.1.scd");
+    EXPECT_NE(page.find("# EXIT STATUS\n\n" + ManPageList()), std::string::npos)
+        << "the man page's list should be:\n" << ManPageList();
+    // Each command's --help has its own rows of the same table.
+    for (const auto& [command, bit] : {std::pair{"list", FOR_LIST}, {"test", FOR_TEST}, {"extract", FOR_EXTRACT},
+                                       {"create", FOR_CREATE}}) {
+        const CommandRun help = RunCommand("'" + TOOL + "' " + command + " --help");
+        EXPECT_NE(help.output.find(ExitStatusHelp(bit)), std::string::npos) << command << "\n" << help.output;
+    }
+}
+
+}  // namespace
