@@ -225,4 +225,19 @@ TEST(ListTool, SelectsEntriesByNameFolderOrGlob)
     }
 }
 
+// --json on a file without an archive still writes a document, one that says so; the status and
+// the message on standard error are the listing's.
+TEST(ListTool, JsonSaysWhenThereIsNoArchive)
+{
+    const std::string file = WriteTempFile(FakeImage(4000));
+    const CommandRun run = RunCommand(Quoted(TOOL) + " list --json " + Quoted(file) + " 2>/dev/null");
+    EXPECT_EQ(run.status, 2);
+    const std::string document = WriteTempFile(Bytes(run.output.begin(), run.output.end()), ".json");
+    const std::string script = R"(import json, sys; d = json.load(open(sys.argv[1])); print(sorted(d), d["found"], d["reason"]))";
+    const CommandRun parsed = RunCommand("python3 -c " + Quoted(script) + " " + Quoted(document) + " 2>&1");
+    EXPECT_EQ(parsed.output, "['archive', 'found', 'reason'] False no archive found in this file\n");
+    const CommandRun said = RunCommand(Quoted(TOOL) + " list --json " + Quoted(file) + " 2>&1 >/dev/null");
+    EXPECT_NE(said.output.find("no archive found in this file"), std::string::npos) << said.output;
+}
+
 }  // namespace

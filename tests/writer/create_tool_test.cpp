@@ -2,6 +2,8 @@
 // exit status of a refusal, what --help promises, and an interrupt that leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/support/run_command.h"
 #include "tests/writer/test_tree.h"
 
@@ -73,4 +75,42 @@ TEST(CreateTool, InterruptLeavesNoFileBehind)
                                       Quote(tree.Path("app")) + " . & pid=$!; sleep 0.5; kill -INT $pid; wait $pid; echo $?)");
     EXPECT_NE(run.output, "0\n") << "the run should have been interrupted";
     EXPECT_TRUE(tree.List("out").empty());
+}
+
+// The installer's paths hold 259 characters: a stored name that cannot fit under a target as
+// short as C:\MIRA\ (8 characters) is warned of, once, with its length, and still stored; one
+// that fits under no target at all, not even C:\, is refused.
+TEST(CreateTool, ANameTooLongForTheTargetIsWarnedOfOrRefused)
+{
+    const std::string folder(120, 'D');
+    const struct {
+        size_t length;   // of the stored name, folder and backslash included
+        int status;
+        bool warned;
+    } cases[] = {{251, 0, false}, {252, 0, true}, {256, 0, true}, {257, 65, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        TestTree tree;
+        const std::string name = folder + "/" + std::string(c.length - folder.size() - 1, 'f');
+        tree.Write("app/" + name, {'x'});
+        const std::string out = tree.Path("out.rar");
+        const CommandRun run = RunCommand(Quote(TOOL) + " create -q -o " + Quote(out) + " -C " +
+                                          Quote(tree.Path("app")) + " . 2>&1");
+        EXPECT_EQ(run.status, c.status) << run.output;
+        const std::string warning = "warning: " + name + ": its stored name is " + std::to_string(c.length) +
+                                    " bytes; under a target as short as C:\\MIRA\\ at most 251 fit";
+        const size_t at = run.output.find(warning);
+        EXPECT_EQ(at != std::string::npos, c.warned) << run.output;
+        if (at != std::string::npos) {
+            EXPECT_EQ(run.output.find("warning:", at + 1), std::string::npos) << run.output;   // once
+        }
+        if (c.status == 0) {
+            EXPECT_EQ(RunCommand(Quote(TOOL) + " test " + Quote(out) + " >/dev/null").status, 0);
+        } else {
+            EXPECT_NE(run.output.find(name + ": its stored name is 257 bytes, and no installer path can hold it"),
+                      std::string::npos)
+                << run.output;
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+    }
 }
