@@ -272,11 +272,12 @@ int MakeTarget(const char* targetDir, const std::string& directory)
 constexpr double BYTES_PER_MB = 1e6;
 
 // The progress bar of an extraction: entries and bytes done of the archive's, the rate and the
-// time left, redrawn as each entry begins and after each line the extraction prints.
+// time left, redrawn as each entry begins, as the extraction reads and writes (the layer's host
+// calls), and after each line it prints.
 class ExtractProgress {
 public:
     ExtractProgress(const ArchiveSize& size, bool wanted) : size_(size), bar_(wanted) {}
-    void EntryBegins(uint64_t filesDone, uint64_t bytesDone)
+    void Show(uint64_t filesDone, uint64_t bytesDone)
     {
         if (!bar_.Due())
             return;
@@ -286,12 +287,14 @@ public:
         const double rate = seconds > 0 ? static_cast<double>(bytesDone) / seconds : 0;
         const std::string left =
             rate > 0 ? TimeText(static_cast<double>(size_.bytes - std::min(bytesDone, size_.bytes)) / rate) : "--:--";
-        char text[160];
-        std::snprintf(text, sizeof text, "%3u%%  %llu/%llu files  %.1f/%.1f MB  %.1f MB/s  %s left",
-                      static_cast<unsigned>(fraction * 100), static_cast<unsigned long long>(filesDone),
-                      static_cast<unsigned long long>(size_.files), static_cast<double>(bytesDone) / BYTES_PER_MB,
-                      static_cast<double>(size_.bytes) / BYTES_PER_MB, rate / BYTES_PER_MB, left.c_str());
-        bar_.Draw(fraction, text);
+        char bytes[64];
+        std::snprintf(bytes, sizeof bytes, "%.1f/%.1f MB", static_cast<double>(bytesDone) / BYTES_PER_MB,
+                      static_cast<double>(size_.bytes) / BYTES_PER_MB);
+        char rateText[32];
+        std::snprintf(rateText, sizeof rateText, "%.1f MB/s", rate / BYTES_PER_MB);
+        bar_.Draw(fraction, {std::to_string(static_cast<unsigned>(fraction * 100)) + "%",
+                             std::to_string(filesDone) + "/" + std::to_string(size_.files) + " files", bytes,
+                             left + " left", rateText});
     }
     void Clear() { bar_.Clear(); }
     void Redraw() { bar_.Redraw(); }
@@ -310,10 +313,27 @@ struct ExtractSelection {
     bool quiet = false;
     uint64_t files = 0;      // selected so far, the entry at hand included
     uint64_t bytes = 0;
-    uint64_t filesDone = 0;  // reached so far, selected or not: the bar's measure
-    uint64_t bytesDone = 0;
+    uint64_t filesDone = 0;  // reached so far, selected or not, the entry at hand included: the
+    uint64_t bytesDone = 0;  // bar's measure
+    uint64_t entryStart = 0; // bytesDone before the entry at hand
 };
 ExtractSelection g_selection;
+const ArchiveContext* g_driverContext = nullptr;   // while the driver runs
+
+// Each read and write of the extraction redraws the bar when one is due, with what the entry at
+// hand has produced so far: a large entry shows its own progress. Fails nothing.
+Os2HostOutcome TickOnHostCall(const char* call, void*)
+{
+    constexpr Os2HostOutcome NO_FAULT = {0, -1};
+    if (g_driverContext == nullptr || g_selection.filesDone == 0 ||
+        (std::strcmp(call, "host.read") != 0 && std::strcmp(call, "host.write") != 0))
+        return NO_FAULT;
+    const int64_t left = std::max<int64_t>(g_driverContext->unpackedLeft, 0);
+    const uint64_t entrySize = g_driverContext->fileHeader.unpSize;
+    const uint64_t produced = entrySize - std::min<uint64_t>(static_cast<uint64_t>(left), entrySize);
+    g_selection.progress->Show(g_selection.filesDone - 1, g_selection.entryStart + produced);
+    return NO_FAULT;
+}
 
 bool SelectEntry(const ArchiveContext* context)
 {
@@ -322,7 +342,8 @@ bool SelectEntry(const ArchiveContext* context)
         g_selection.files++;
         g_selection.bytes += context->fileHeader.unpSize;
     }
-    g_selection.progress->EntryBegins(g_selection.filesDone, g_selection.bytesDone);
+    g_selection.progress->Show(g_selection.filesDone, g_selection.bytesDone);
+    g_selection.entryStart = g_selection.bytesDone;
     g_selection.filesDone++;
     g_selection.bytesDone += context->fileHeader.unpSize;
     ShowHeadlessNames(selected && !g_selection.quiet);
@@ -356,7 +377,11 @@ DriverEnd RunDriver(char* archivePath, char* targetDir)
     }
     PrepareExtraction(context, archivePath, targetDir);
     context->entrySelected = SelectEntry;
+    g_driverContext = context;
+    Os2SetHostHook(TickOnHostCall, nullptr);
     end.code = ExtractEntries(context);
+    Os2SetHostHook(nullptr, nullptr);
+    g_driverContext = nullptr;
     end.inDateStep = end.code != EXTRACT_OK && end.code == context->dateStepCode;
     end.entry = DisplayName(context->fileName);
     end.unpVer = context->fileHeader.unpVer;
@@ -471,7 +496,7 @@ int ExtractOnMachine(const RunPrefix& prefix, const ExtractArguments& args)
     UseHostSlashes(true);
     EntrySelection selection(args.names);
     ExtractProgress progress(size, !args.quiet);
-    g_selection = ExtractSelection{&selection, &progress, args.quiet, 0, 0, 0, 0};
+    g_selection = ExtractSelection{&selection, &progress, args.quiet, 0, 0, 0, 0, 0};
     SetHeadlessLineHooks(BeforeHeadlessLine, AfterHeadlessLine);
     const DriverEnd end = RunDriver(archivePath, targetDir);
     progress.Finish();

@@ -104,10 +104,9 @@ public:
         if (!bar_.Due())
             return;
         const double fraction = size_ ? static_cast<double>(position) / static_cast<double>(size_) : 1.0;
-        const std::string text = std::to_string(static_cast<unsigned>(fraction * 100)) + "%  " +
-                                 CountOf(entries, "entry", "entries") + ", " +
-                                 CountOf(position, "byte", "bytes") + " of " + std::to_string(size_);
-        bar_.Draw(fraction, text);
+        bar_.Draw(fraction, {std::to_string(static_cast<unsigned>(fraction * 100)) + "%",
+                             CountOf(entries, "entry", "entries"),
+                             std::to_string(position) + " of " + CountOf(size_, "byte", "bytes")});
     }
     void Clear() { bar_.Clear(); }
 

@@ -22,8 +22,7 @@ void CreateProgress::Update(uint64_t doneBytes)
     const double seconds = bar_.Seconds();
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
     const std::string left = rate > 0 ? TimeText(static_cast<double>(total_ - done) / rate) : "--:--";
-    char text[128];
-    std::snprintf(text, sizeof text, "%3u%%  %5.1f MB/s  %s left ", static_cast<unsigned>(fraction * 100),
-                  rate / BYTES_PER_MB, left.c_str());
-    bar_.Draw(fraction, text, file_);
+    char rateText[32];
+    std::snprintf(rateText, sizeof rateText, "%.1f MB/s", rate / BYTES_PER_MB);
+    bar_.Draw(fraction, {std::to_string(static_cast<unsigned>(fraction * 100)) + "%", left + " left", rateText}, file_);
 }

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,8 @@ constexpr size_t DEFAULT_COLUMNS = 80;
 constexpr size_t MOST_CELLS = 20;
 constexpr size_t FEWEST_CELLS = 5;          // fewer say nothing: the bar goes
 constexpr size_t BAR_FRAME = 3;             // "[", "]" and the space after
+constexpr const char* FIELD_GAP = "  ";
+constexpr size_t FIELD_GAP_SIZE = 2;
 constexpr const char* ELLIPSIS = "...";
 constexpr size_t ELLIPSIS_SIZE = 3;
 constexpr const char* CLEAR_LINE = "\r\033[K";
@@ -111,12 +114,23 @@ bool TerminalBar::Due()
     return true;
 }
 
-void TerminalBar::Draw(double fraction, const std::string& text, const std::string& tail)
+void TerminalBar::Draw(double fraction, std::vector<std::string> fields, const std::string& tail)
 {
     if (!enabled_)
         return;
     // The last column would wrap on some terminals.
     const size_t columns = TerminalColumns() > 1 ? TerminalColumns() - 1 : 1;
+    auto joined = [&] {
+        std::string text;
+        for (const std::string& field : fields)
+            text += (text.empty() ? "" : FIELD_GAP) + field;
+        return text;
+    };
+    std::string text = joined();
+    while (fields.size() > 1 && CharactersOf(text) + BAR_FRAME + FEWEST_CELLS > columns) {
+        fields.pop_back();
+        text = joined();
+    }
     const size_t textSize = CharactersOf(text);
     std::string line;
     if (textSize + BAR_FRAME + FEWEST_CELLS <= columns) {
@@ -127,8 +141,8 @@ void TerminalBar::Draw(double fraction, const std::string& text, const std::stri
     }
     line += HeadOf(text, columns - CharactersOf(line));
     const size_t used = CharactersOf(line);
-    if (!tail.empty() && used + 1 < columns)
-        line += " " + TailOf(tail, columns - used - 1);
+    if (!tail.empty() && used + FIELD_GAP_SIZE < columns)
+        line += FIELD_GAP + TailOf(tail, columns - used - FIELD_GAP_SIZE);
     line_ = line;
     Redraw();
 }

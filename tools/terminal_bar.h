@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TerminalBar {
 public:
@@ -18,9 +19,10 @@ public:
     bool Enabled() const { return enabled_; }
     // True when a redraw is due: the first delay and the interval since the last have passed.
     bool Due();
-    // Draws "[####----] TEXT TAIL": the bar's cells shrink, then go, to make room for TEXT, and
-    // TAIL (a file's name) loses its front ("...") to what is left.
-    void Draw(double fraction, const std::string& text, const std::string& tail = "");
+    // Draws "[####----] FIELD  FIELD  ... TAIL". On a narrow terminal the bar's cells shrink, the
+    // last fields go (they are given most needed first), and TAIL (a file's name) loses its front
+    // ("...") to what is left.
+    void Draw(double fraction, std::vector<std::string> fields, const std::string& tail = "");
     void Clear();
     // Clears the bar for good: nothing is drawn after it.
     void Finish();
