@@ -129,15 +129,16 @@ private:
 
 void PrintCounts(FILE* to, const writer::SymbolCounts& c)
 {
-    std::fprintf(to, "symbols: %llu literals, %llu repeats (256), %llu recent-distance matches (257-260), "
-                "%llu short matches (261-268), %llu matches (270-297), %llu table changes (269)\n",
-                static_cast<unsigned long long>(c.literals), static_cast<unsigned long long>(c.repeatLast),
-                static_cast<unsigned long long>(c.recent), static_cast<unsigned long long>(c.shortMatches),
-                static_cast<unsigned long long>(c.matches), static_cast<unsigned long long>(c.newTables));
-    std::fprintf(to, "tables: %llu headers, %llu with the keep flag; runs: %llu of 16, %llu of 17, %llu of 18\n",
-                static_cast<unsigned long long>(c.tableHeaders), static_cast<unsigned long long>(c.keepFlag),
-                static_cast<unsigned long long>(c.repeatRuns), static_cast<unsigned long long>(c.shortZeroRuns),
-                static_cast<unsigned long long>(c.longZeroRuns));
+    std::fprintf(to, "symbols: %s (256), %s (257-260), %s (261-268), %s (270-297), %s (269)\n",
+                 (CountOf(c.literals, "literal", "literals") + ", " + CountOf(c.repeatLast, "repeat", "repeats")).c_str(),
+                 CountOf(c.recent, "recent-distance match", "recent-distance matches").c_str(),
+                 CountOf(c.shortMatches, "short match", "short matches").c_str(),
+                 CountOf(c.matches, "match", "matches").c_str(),
+                 CountOf(c.newTables, "table change", "table changes").c_str());
+    std::fprintf(to, "tables: %s, %llu with the keep flag; runs: %llu of 16, %llu of 17, %llu of 18\n",
+                 CountOf(c.tableHeaders, "header", "headers").c_str(), static_cast<unsigned long long>(c.keepFlag),
+                 static_cast<unsigned long long>(c.repeatRuns), static_cast<unsigned long long>(c.shortZeroRuns),
+                 static_cast<unsigned long long>(c.longZeroRuns));
 }
 
 int Failure(int status, const std::string& message)

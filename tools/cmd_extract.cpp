@@ -532,7 +532,7 @@ void SetupExtract(CLI::App& extract)
         "is verified and every file gets the date recorded in the archive. Prints each entry's name as\n"
         "the installer shows it; message box texts go to standard error as \"message: TEXT\", and every\n"
         "failure is explained there, OS/2 errors by name and meaning. A summary line (files, bytes, time)\n"
-        "ends a run that succeeded; -q prints neither names nor summary. Names are shown with '/'.\n"
+        "ends a run that succeeded; -q prints neither names, progress nor summary.\n"
         "The machine is $OS2PREFIX when it is set, else a temporary one made for the run and removed\n"
         "after it, also when it is interrupted; OS2FAULT works as for any program on the machine.\n") +
         NAMES_HELP + "\n" + INPUT_HELP + "\n" + SELECTION_HELP + " Unselected entries are neither written nor dated.\n"
