@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,29 @@ int CopyAll(int from, int to)
     }
 }
 
+// A spool in the temporary folder goes with an interrupt too. A signal handler may only read the
+// path and call unlink.
+constexpr size_t SPOOL_PATH_SIZE = 4096;
+char g_spoolPath[SPOOL_PATH_SIZE];
+volatile std::sig_atomic_t g_spoolArmed = 0;
+constexpr int SPOOL_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveSpoolOnSignal(int signal)
+{
+    if (g_spoolArmed)
+        ::unlink(g_spoolPath);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void HandleSignals(bool handled)
+{
+    if (!handled)
+        g_spoolArmed = 0;
+    for (int s : SPOOL_SIGNALS)
+        std::signal(s, handled ? RemoveSpoolOnSignal : SIG_DFL);
+}
+
 // The archive is read through one large buffer: a decoder's input refill is then a copy from
 // memory instead of two reads of the system's block size. A tool has one archive open at a time;
 // one opened while the buffer is taken keeps the stream's own buffer.
@@ -77,8 +101,11 @@ void CloseStream(ArchiveContext* context)
 
 ArchiveInput::~ArchiveInput()
 {
-    if (!spool_.empty())
-        ::unlink(spool_.c_str());
+    if (spool_.empty())
+        return;
+    ::unlink(spool_.c_str());
+    if (watched_)
+        HandleSignals(false);
 }
 
 int ArchiveInput::Prepare(const std::string& given, std::string& error, const std::string& spoolPath)
@@ -97,12 +124,27 @@ int ArchiveInput::Prepare(const std::string& given, std::string& error, const st
     const std::filesystem::path folder = spoolPath.empty() ? std::filesystem::temp_directory_path(noTemporary)
                                                            : std::filesystem::path(spoolPath).parent_path();
     std::string pattern = spoolPath.empty() ? (folder / SPOOL_NAME).string() : spoolPath;
-    const int to = noTemporary        ? -1
-                   : spoolPath.empty() ? ::mkstemp(pattern.data())
-                                       : ::open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, SPOOL_MODE);
+    // A name of its own in the temporary folder is made in the handler's own buffer, so that it
+    // is known there from the moment the file exists; a given path is watched by its owner.
+    int to = -1;
+    watched_ = !noTemporary && spoolPath.empty() && pattern.size() < SPOOL_PATH_SIZE;
+    if (watched_) {
+        std::memcpy(g_spoolPath, pattern.c_str(), pattern.size() + 1);
+        HandleSignals(true);
+        to = ::mkstemp(g_spoolPath);
+        g_spoolArmed = to >= 0 ? 1 : 0;
+        pattern = g_spoolPath;
+    } else if (!noTemporary) {
+        to = spoolPath.empty() ? ::mkstemp(pattern.data())
+                               : ::open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, SPOOL_MODE);
+    }
     if (to < 0) {
+        const int reason = noTemporary ? noTemporary.value() : errno;
+        if (watched_)
+            HandleSignals(false);
+        watched_ = false;
         error = shown_ + ": no temporary file can be made to hold it in " + folder.string() + ": " +
-                std::strerror(noTemporary ? noTemporary.value() : errno);
+                std::strerror(reason);
         if (!standardInput)
             ::close(from);
         return STATUS_WRITE_FAILED;

@@ -32,6 +32,7 @@ private:
     std::string path_;
     std::string shown_;
     std::string spool_;
+    bool watched_ = false;   // an interrupt removes the spool
 };
 
 // A context with the archive open on its stream, as the extraction driver opens it: located, and

@@ -1,7 +1,15 @@
 // list, test and extract read an archive from standard input ("-") and from a pipe given by name
 // (/dev/stdin, a FIFO, <(...)) as they read it from a file: spooled, the same bytes reaching the
 // walk, and the spool gone at the end, also when the command fails.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <filesystem>
 #include <string>
@@ -115,6 +123,45 @@ TEST(ToolInput, AFailureFromAPipeKeepsItsStatusAndLeavesNoSpool)
                 EXPECT_NE(run.result.err.find("standard input: "), std::string::npos) << run.result.err;
             }
         }
+    }
+}
+
+// An interrupt while the pipe is read removes the spool: the pipe gives nothing until then.
+TEST(ToolInput, AnInterruptRemovesTheSpool)
+{
+    for (const char* command : {"list", "test"}) {
+        SCOPED_TRACE(command);
+        const ScratchFolder scratch;
+        std::filesystem::create_directories(scratch / "tmp");
+        const std::string pipe = scratch / "archive.pipe";
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("TMPDIR", (scratch / "tmp").c_str(), 1);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            execl(TOOL.c_str(), TOOL.c_str(), command, pipe.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        // The pipe opens for writing once the tool has it open for reading; the spool follows.
+        int writer = -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline &&
+               (writer < 0 || std::filesystem::is_empty(scratch / "tmp"))) {
+            if (writer < 0)
+                writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_FALSE(std::filesystem::is_empty(scratch / "tmp")) << "no spool while the pipe is read";
+        kill(pid, SIGINT);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (writer >= 0)
+            close(writer);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        EXPECT_TRUE(std::filesystem::is_empty(scratch / "tmp"));
     }
 }
 

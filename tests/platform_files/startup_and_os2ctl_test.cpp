@@ -144,6 +144,12 @@ TEST_F(StartupAndOs2ctl, InitMakesAPrefixAndForceResetsIt)
     EXPECT_EQ(ReadHost(fresh + "/notes.txt"), "mine");
     EXPECT_EQ(Shell(tool + "drives").output, "C:\t../drive_c\nZ:\t/\n");
 
+    // An empty folder holds no machine to keep: it becomes one without --force.
+    std::filesystem::create_directories(root + "/empty");
+    const CommandRun intoEmpty = Shell("'" + OS2CTL + "' --prefix '" + root + "/empty' init 2>&1");
+    EXPECT_EQ(intoEmpty.status, 0) << intoEmpty.output;
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/empty/dosdevices"));
+
     // What is not a folder is never reset.
     WriteHost(root + "/plainfile", "x");
     const CommandRun onFile = Shell("'" + OS2CTL + "' --prefix '" + root + "/plainfile' init --force 2>&1");

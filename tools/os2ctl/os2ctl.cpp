@@ -97,7 +97,10 @@ int InitPrefix(bool force)
     const std::string shown = ShownName(path);
     struct stat status;
     const bool present = ::lstat(path.c_str(), &status) == 0;
-    if (present && !force) {
+    std::error_code unreadable;
+    const bool emptyFolder = present && S_ISDIR(status.st_mode) && fs::is_empty(path, unreadable) && !unreadable;
+    // An empty folder is taken as it is: nothing of a machine is there to keep.
+    if (present && !force && !emptyFolder) {
         std::string existing;
         const bool isPrefix = Os2OpenExistingPrefix(existing) == 0;
         Os2ResetLayer();
@@ -119,7 +122,7 @@ int InitPrefix(bool force)
         std::fprintf(stderr, "os2ctl: the prefix %s cannot be made: %s\n", shown.c_str(), Os2ErrorText(rc).c_str());
         return EXIT_NOT_MADE;
     }
-    std::printf("%s %s\n", present ? "reset" : "made", shown.c_str());
+    std::printf("%s %s\n", present && !emptyFolder ? "reset" : "made", shown.c_str());
     return EXIT_OK;
 }
 
