@@ -48,7 +48,8 @@ std::string Wrapped(const std::string& meaning)
             end = meaning.size();
         const std::string word = meaning.substr(start, end - start);
         if (column > MEANING_INDENT && column + 1 + word.size() > HELP_WIDTH) {
-            text += "\n" + std::string(MEANING_INDENT, ' ');
+            text += '\n';
+            text.append(MEANING_INDENT, ' ');
             column = MEANING_INDENT;
         } else if (column > MEANING_INDENT) {
             text += ' ';
@@ -76,7 +77,8 @@ std::string ExitStatusHelp(unsigned commands)
         std::string meaning = row.meaning;
         if (commands == FOR_ALL && row.commands != FOR_ALL)
             meaning += " [" + ExitStatusCommands(row.commands) + "]";
-        text += code + Wrapped(meaning);
+        text += code;
+        text += Wrapped(meaning);
     }
     return text;
 }

@@ -137,7 +137,10 @@ void TerminalBar::Draw(double fraction, std::vector<std::string> fields, const s
         const size_t cells = std::min(MOST_CELLS, columns - textSize - BAR_FRAME);
         const double clamped = fraction < 0 ? 0 : fraction > 1 ? 1 : fraction;
         const size_t filled = static_cast<size_t>(clamped * static_cast<double>(cells));
-        line = "[" + std::string(filled, '#') + std::string(cells - filled, '-') + "] ";
+        line = "[";
+        line.append(filled, '#');
+        line.append(cells - filled, '-');
+        line += "] ";
     }
     line += HeadOf(text, columns - CharactersOf(line));
     const size_t used = CharactersOf(line);

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -116,23 +117,25 @@ TEST(ToolExitStatus, BadArgumentsAreOneStatusForEveryCommand)
 // The README's table, written from this one.
 std::string MarkdownTable()
 {
-    std::string table = "| Status | Meaning | Commands |\n| --- | --- | --- |\n";
+    std::ostringstream table;
+    table << "| Status | Meaning | Commands |\n| --- | --- | --- |\n";
     for (const ExitStatusRow& row : ExitStatusTable()) {
         std::string meaning;
         for (const char c : std::string(row.meaning))
             meaning += c == '|' ? "\\|" : std::string(1, c);   // a bar would end the cell
-        table += "| " + std::to_string(row.code) + " | " + meaning + " | " + ExitStatusCommands(row.commands) + " |\n";
+        table << "| " << row.code << " | " << meaning << " | " << ExitStatusCommands(row.commands) << " |\n";
     }
-    return table + "\n";
+    table << "\n";
+    return table.str();
 }
 
 // The man page's list (scdoc), written from this one.
 std::string ManPageList()
 {
-    std::string list;
+    std::ostringstream list;
     for (const ExitStatusRow& row : ExitStatusTable())
-        list += "*" + std::to_string(row.code) + "*\n\t" + row.meaning + " (" + ExitStatusCommands(row.commands) + ")\n\n";
-    return list;
+        list << "*" << row.code << "*\n\t" << row.meaning << " (" << ExitStatusCommands(row.commands) << ")\n\n";
+    return list.str();
 }
 
 TEST(ToolExitStatus, TheReadmeAndTheManPageShowTheCodesTable)

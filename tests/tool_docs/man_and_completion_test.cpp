@@ -43,8 +43,10 @@ std::vector<std::string> Complete(const std::string& script, const std::string& 
                                   const std::vector<std::string>& words)
 {
     std::string array;
-    for (const std::string& word : words)
-        array += " " + Quoted(word);
+    for (const std::string& word : words) {
+        array += ' ';
+        array += Quoted(word);
+    }
     const std::string line = "source " + Quoted(COMPLETIONS + script) + "; COMP_WORDS=(" + array +
                              "); COMP_CWORD=" + std::to_string(words.size() - 1) + "; " + function +
                              "; printf '%s\\n' \"${COMPREPLY[@]}\"";

@@ -311,9 +311,10 @@ TEST(CreateOptions, EachFolderWithoutFilesIsWarnedOf)
 TEST(CreateOptions, ProgressBarOnlyOnATerminal)
 {
     TestTree tree;
-    // Long enough at the smallest level for the bar's first drawing (half a second in).
+    // The bar is drawn at once (MIRA_PROGRESS_DELAY=0), so that no speed of the machine decides
+    // whether it shows; the file takes several steps of progress.
     tree.Write("app/big.bin", RandomData(3 << 19, 9));
-    const std::string create = Quote(TOOL) + " create -5 -o " + Quote(tree.Path("out.rar")) + " -C " + Quote(tree.Path("app")) + " .";
+    const std::string create = "MIRA_PROGRESS_DELAY=0 " + Quote(TOOL) + " create -5 -o " + Quote(tree.Path("out.rar")) + " -C " + Quote(tree.Path("app")) + " .";
     {
         SCOPED_TRACE("standard error not a terminal");
         const ProcessResult run = RunProcess({TOOL, "create", "-5", "-o", tree.Path("out.rar"), "-C", tree.Path("app"), "."}, {}, tree.Root());
