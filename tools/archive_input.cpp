@@ -115,6 +115,11 @@ int ArchiveInput::Prepare(const std::string& given, std::string& error, const st
     path_ = given;
     if (!standardInput && !NeedsSpool(given))
         return STATUS_OK;
+    // Nobody types an archive: a terminal would only keep the command waiting.
+    if (standardInput && ::isatty(STDIN_FILENO)) {
+        error = "standard input is a terminal; give the archive through a pipe (cat FILE | ...) or by name";
+        return STATUS_USAGE;
+    }
     int from = STDIN_FILENO;
     if (!standardInput && (from = ::open(given.c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
         error = shown_ + ": cannot be read: " + std::strerror(errno);

@@ -20,7 +20,7 @@ public:
     // Makes `given` readable at Path(). A spool is made under a name of its own in the temporary
     // folder, or as `spoolPath` when one is given (in a private folder, where the name is known
     // before the file exists). STATUS_OK, or STATUS_UNREADABLE / STATUS_WRITE_FAILED with the
-    // message in `error`.
+    // message in `error`; STATUS_USAGE for "-" when standard input is a terminal.
     int Prepare(const std::string& given, std::string& error, const std::string& spoolPath = "");
     // The host file to read: the given one, or the spool.
     const std::string& Path() const { return path_; }

@@ -35,7 +35,8 @@ constexpr const char* SELECTION_HELP =
 
 constexpr const char* INPUT_HELP =
     "ARCHIVE may be - for standard input, or a pipe, FIFO or device by name: its bytes are first copied\n"
-    "to a private temporary file ($TMPDIR), which goes at the end, also when the command fails.";
+    "to a private temporary file ($TMPDIR), which goes at the end, also when the command fails; - on a\n"
+    "terminal is refused.";
 constexpr const char* NAMES_HELP =
     "Names are shown with '/' between folders and their control characters escaped (\\n, \\r, \\t,\n"
     "\\a, \\x1b, ...; C1 controls as \\u0080-\\u009f), on standard output and standard error alike.";

@@ -126,6 +126,17 @@ TEST(ToolInput, AFailureFromAPipeKeepsItsStatusAndLeavesNoSpool)
     }
 }
 
+// "-" on a terminal is refused at once rather than waiting for an archive to be typed.
+TEST(ToolInput, StandardInputOnATerminalIsRefused)
+{
+    for (const char* command : {"list -", "test -", "extract - /nonexistent/out"}) {
+        SCOPED_TRACE(command);
+        const CommandRun run = RunCommand("script -qec " + Quoted(Quoted(TOOL) + " " + command) + " /dev/null");
+        EXPECT_EQ(run.status, 64) << run.output;
+        EXPECT_NE(run.output.find("standard input is a terminal"), std::string::npos) << run.output;
+    }
+}
+
 // An interrupt while the pipe is read removes the spool: the pipe gives nothing until then.
 TEST(ToolInput, AnInterruptRemovesTheSpool)
 {
