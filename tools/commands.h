@@ -1,8 +1,7 @@
-// The commands of mira-archive, in the order --help lists them: one row each, with the exit
-// statuses it can end with. Each cmd_*.cpp defines its command's two functions.
+// A command of mira-archive as the tool's one table of commands (mira_archive.cpp) lists it, in the
+// order of --help, with the exit statuses it can end with. Each cmd_*.cpp defines its command's
+// two functions.
 #pragma once
-
-#include <span>
 
 namespace CLI {
 class App;
@@ -25,5 +24,3 @@ void SetupExtract(CLI::App& command);
 int RunExtract();
 void SetupCreate(CLI::App& command);
 int RunCreate();
-
-std::span<const Command> Commands();

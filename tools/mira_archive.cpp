@@ -23,8 +23,6 @@ constexpr Command COMMANDS[] = {
 
 }  // namespace
 
-std::span<const Command> Commands() { return COMMANDS; }
-
 int main(int argc, char** argv)
 {
     CLI::App app{"mira-archive: list, test, extract and create RAR 2.0 archives and self-extracting "
