@@ -1,7 +1,8 @@
 #include "tools/exit_status.h"
 
-#include <cstdio>
 #include <iterator>
+
+#include "tools/status_lines.h"
 
 namespace {
 
@@ -33,52 +34,20 @@ constexpr ExitStatusRow EXIT_STATUSES[] = {
 };
 
 constexpr const char* COMMAND_NAMES[] = {"list", "test", "extract", "create"};
-constexpr size_t HELP_WIDTH = 100;
-constexpr size_t MEANING_INDENT = 6;   // "  CODE "
-
-// A meaning in lines of HELP_WIDTH, each after the first indented under the first.
-std::string Wrapped(const std::string& meaning)
-{
-    std::string text;
-    size_t column = MEANING_INDENT;
-    size_t start = 0;
-    while (start < meaning.size()) {
-        size_t end = meaning.find(' ', start);
-        if (end == std::string::npos)
-            end = meaning.size();
-        const std::string word = meaning.substr(start, end - start);
-        if (column > MEANING_INDENT && column + 1 + word.size() > HELP_WIDTH) {
-            text += '\n';
-            text.append(MEANING_INDENT, ' ');
-            column = MEANING_INDENT;
-        } else if (column > MEANING_INDENT) {
-            text += ' ';
-            column++;
-        }
-        text += word;
-        column += word.size();
-        start = end + 1;
-    }
-    return text + "\n";
-}
-
 }  // namespace
 
 std::span<const ExitStatusRow> ExitStatusTable() { return EXIT_STATUSES; }
 
 std::string ExitStatusHelp(unsigned commands)
 {
-    std::string text = "Exit status:\n";
+    std::string text = StatusHeading();
     for (const ExitStatusRow& row : EXIT_STATUSES) {
         if ((row.commands & commands) == 0)
             continue;
-        char code[16];
-        std::snprintf(code, sizeof code, "  %-3d ", row.code);
         std::string meaning = row.meaning;
         if (commands == FOR_ALL && row.commands != FOR_ALL)
             meaning += " [" + ExitStatusCommands(row.commands) + "]";
-        text += code;
-        text += Wrapped(meaning);
+        text += StatusLine(row.code, meaning);
     }
     return text;
 }

@@ -110,6 +110,30 @@ TEST(ToolDocs, PagesAndCompletionsKnowEveryOption)
     }
 }
 
+// os2ctl's exit statuses, as its --help renders its table, are the man page's list.
+TEST(ToolDocs, Os2ctlsManPageListsItsExitStatuses)
+{
+    const std::string help = RunCommand(Quoted(OS2CTL_TOOL) + " --help").output;
+    const std::string page = ReadFile(std::string(MIRA_SOURCE_DIR) + "/docs/man/os2ctl.1.scd");
+    // Each row: its code and its meaning, the lines of a wrapped meaning joined again.
+    std::vector<std::pair<std::string, std::string>> rows;
+    const std::regex row(R"(^  (\d+) +(.*)$)");
+    std::istringstream lines(help.substr(help.find("Exit status:\n")));
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, row))
+            rows.emplace_back(match[1].str(), match[2].str());
+        else if (!rows.empty() && line.rfind("      ", 0) == 0)
+            rows.back().second.append(" ").append(line, line.find_first_not_of(' '));
+    }
+    std::string list;
+    for (const auto& [code, meaning] : rows)
+        list += "*" + code + "*\n\t" + meaning + "\n\n";
+    EXPECT_GT(list.size(), 100u) << help;
+    EXPECT_NE(page.find("# EXIT STATUS\n\n" + list + "# SEE ALSO"), std::string::npos) << "the page's list should be:\n"
+                                                                                         << list;
+}
+
 TEST(ToolDocs, CompletionsCompleteACommandAndAnOption)
 {
     const struct {

@@ -21,6 +21,7 @@
 #include "tools/os2_error_text.h"
 #include "tools/output_status.h"
 #include "tools/shown_name.h"
+#include "tools/status_lines.h"
 #include "tools/unknown_command.h"
 
 namespace {
@@ -45,20 +46,17 @@ constexpr ExitRow EXIT_ROWS[] = {
     {EXIT_NOT_FOUND, "no such prefix (a folder with a dosdevices drive map; only init makes one), no such "
                      "profile entry, or an OS/2 path that cannot be mapped"},
     {EXIT_UNREADABLE, "the host fails to look at the prefix (an error other than its absence)"},
-    {EXIT_EXISTS, "init: the prefix exists (or something else is at its path); --force resets a prefix"},
-    {EXIT_USAGE, "wrong arguments, or a name with no code page 850 form"},
+    {EXIT_EXISTS, "init: a prefix, a folder that is not empty, or a file is at its path; --force resets a folder"},
+    {EXIT_USAGE, "wrong arguments, an unknown command, or a name with no code page 850 form"},
     {EXIT_NOT_MADE, "init: the prefix cannot be made, or reset"},
     {OUTPUT_ERROR_STATUS, "standard output cannot be written"},
 };
 
 std::string ExitStatusHelp()
 {
-    std::string text = "Exit status:\n";
-    for (const ExitRow& row : EXIT_ROWS) {
-        char code[16];
-        std::snprintf(code, sizeof code, "  %-3d ", row.code);
-        text += code + std::string(row.meaning) + "\n";
-    }
+    std::string text = StatusHeading();
+    for (const ExitRow& row : EXIT_ROWS)
+        text += StatusLine(row.code, row.meaning);
     return text;
 }
 
