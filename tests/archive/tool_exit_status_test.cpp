@@ -36,29 +36,59 @@ std::vector<StatusCase> Cases()
     Bytes cut = BuildArchive({StoredEntry("A.TXT", "first"), StoredEntry("B.TXT", "second")});
     cut.resize(cut.size() - 30);   // into the second entry's header
     const Bytes good = BuildArchive({StoredEntry("A.TXT", "first"), StoredEntry("SUB/B.TXT", "second")});
-    return {
-        {0, {"list", "IN"}, good},
+    TestEntry brokenHeader = StoredEntry("A.TXT", "first");
+    brokenHeader.breakCrc = true;
+    // READER stands for each of list, test and extract (which takes DIR after the archive): a
+    // status they share means the same from each.
+    const std::vector<StatusCase> shared = {
+        {0, {"READER", "IN"}, good},
+        {0, {"create", "-o", "OUT", "."}, {}},
         {1, {"test", "IN"}, BuildArchive({newer})},
-        {2, {"list", "IN"}, FakeImage(3000)},
+        {1, {"extract", "IN", "DIR"}, BuildArchive({newer})},
+        {2, {"READER", "IN"}, FakeImage(3000)},
+        {3, {"READER", "IN"}, BuildArchive({brokenHeader})},
         {3, {"test", "IN"}, BuildArchive({StoredEntry("A.TXT", "first"), wrongCrc})},
         {4, {"extract", "IN", "DIR"}, BuildArchive({StoredEntry("../OUT.TXT", "x")})},
         {9, {"extract", "IN", "DIR"}, good, {{"OS2FAULT", "os2_calloc"}}},
         {10, {"extract", "IN", "DIR"}, good, {{"OS2FAULT", "DosSetFileInfo"}}},
         {11, {"extract", "IN", "DIR"}, good, {}, "file at DIR"},
-        {12, {"list", "IN", "NONE.TXT"}, good},
-        {13, {"test", "IN"}, cut},
-        {64, {"list"}, {}},
+        {12, {"READER", "IN", "NONE.TXT"}, good},
+        {13, {"READER", "IN"}, cut},
+        {64, {"READER"}, {}},
+        {64, {"create"}, {}},
         {65, {"create", "-o", "OUT", "../outside"}, {}},
-        {66, {"test", "MISSING"}, {}},
+        {66, {"READER", "MISSING"}, {}},
+        {66, {"create", "-o", "OUT", "--files-from", "MISSING"}, {}},
         {69, {"extract", "IN", "DIR"}, good, {{"OS2FAULT", "WinInitialize"}}},
         {71, {"extract", "IN", "DIR"}, good, {{"OS2PREFIX", "FILE_PREFIX"}}},
         {73, {"create", "-o", "MISSING/OUT", "."}, {}},
-        {74, {"list", "IN"}, good, {}, "", ">/dev/full"},
+        {73, {"READER", "-"}, {}, {{"TMPDIR", "MISSING"}}, "", "</dev/null"},   // no folder for the spool
+        {74, {"READER", "IN"}, good, {}, "", ">/dev/full"},
+        {74, {"create", "-o", "OUT", "."}, {}, {}, "", ">/dev/full"},
     };
+    std::vector<StatusCase> cases;
+    for (const StatusCase& c : shared) {
+        if (c.arguments[0] != "READER") {
+            cases.push_back(c);
+            continue;
+        }
+        for (const char* command : {"list", "test", "extract"}) {
+            StatusCase each = c;
+            each.arguments[0] = command;
+            if (std::string(command) == "extract" && each.arguments.size() >= 2)
+                each.arguments.insert(each.arguments.begin() + 2, "DIR");
+            cases.push_back(each);
+        }
+    }
+    return cases;
 }
 
-// A code the driver never returns today; the status guards against one added later.
-const std::set<int> UNREACHABLE_FROM_OUTSIDE = {STATUS_UNKNOWN_CODE};
+// What no case can bring about from outside: a code the driver never returns today (the status
+// guards against one added later), and memory that list and test take from the C library, which
+// no fault reaches.
+const std::set<std::pair<int, std::string>> UNREACHABLE_FROM_OUTSIDE = {
+    {STATUS_UNKNOWN_CODE, "extract"}, {STATUS_NO_MEMORY, "list"}, {STATUS_NO_MEMORY, "test"}};
+constexpr const char* COMMAND_OF_BIT[] = {"list", "test", "extract", "create"};
 
 std::string Replaced(const std::string& argument, const ScratchFolder& folder)
 {
@@ -75,9 +105,9 @@ std::string Replaced(const std::string& argument, const ScratchFolder& folder)
 
 TEST(ToolExitStatus, EachRowIsWhatACommandEndsWith)
 {
-    std::set<int> met;
+    std::set<std::pair<int, std::string>> met;   // status and command
     for (const StatusCase& c : Cases()) {
-        SCOPED_TRACE("status " + std::to_string(c.status));
+        SCOPED_TRACE("status " + std::to_string(c.status) + " from " + c.arguments[0]);
         ScratchFolder folder;
         WriteFile(folder / "src/A.TXT", "a");
         WriteFile(folder / "in.rar", c.input.empty() ? "" : Text(c.input));
@@ -95,13 +125,21 @@ TEST(ToolExitStatus, EachRowIsWhatACommandEndsWith)
         const CommandRun run =
             RunCommand("cd '" + folder / "src" + "' && " + assignments + line + " " + c.redirect + " 2>&1");
         EXPECT_EQ(run.status, c.status) << line << "\n" << run.output;
-        met.insert(c.status);
+        met.insert({c.status, c.arguments[0]});
     }
+    // Every command a row names ends with it, and no command ends with a status its row does not name.
+    size_t named = 0;
     for (const ExitStatusRow& row : ExitStatusTable()) {
-        EXPECT_TRUE(met.count(row.code) == 1 || UNREACHABLE_FROM_OUTSIDE.count(row.code) == 1)
-            << "no case for status " << row.code;
+        for (size_t bit = 0; bit < std::size(COMMAND_OF_BIT); bit++) {
+            if ((row.commands & (1u << bit)) == 0)
+                continue;
+            named++;
+            const std::pair<int, std::string> pair = {row.code, COMMAND_OF_BIT[bit]};
+            EXPECT_TRUE(met.count(pair) == 1 || UNREACHABLE_FROM_OUTSIDE.count(pair) == 1)
+                << "no case for status " << row.code << " from " << COMMAND_OF_BIT[bit];
+        }
     }
-    EXPECT_EQ(met.size() + UNREACHABLE_FROM_OUTSIDE.size(), ExitStatusTable().size());
+    EXPECT_EQ(met.size() + UNREACHABLE_FROM_OUTSIDE.size(), named);
 }
 
 // Arguments that do not parse are the same status whatever the command.
