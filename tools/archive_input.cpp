@@ -14,6 +14,7 @@
 #include "archive/archive_context.h"
 #include "archive/archive_headers.h"
 #include "archive/checksum.h"
+#include "archive/entry_verdict.h"
 #include "tools/entry_walk/entry_walk.h"
 #include "tools/exit_status.h"
 #include "tools/shown_name.h"
@@ -217,9 +218,6 @@ int OpenedArchive::Open(const ArchiveInput& input, std::string& error)
 
 const char* OpenedArchive::MainHeaderDamage() const
 {
-    if (context_->mainHeaderBroken)
-        return "its checksum fails";
-    if (context_->mainHeader.headSize < context_->mainHeaderRead)
-        return "its size is below the 13 bytes read";
-    return nullptr;
+    const int32_t refusal = MainHeaderRefusal(context_);
+    return refusal == MAIN_ACCEPTED ? nullptr : MainHeaderRefusalText(refusal);
 }

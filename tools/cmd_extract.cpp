@@ -20,6 +20,7 @@
 #include "archive/archive_context.h"
 #include "archive/archive_headers.h"
 #include "archive/checksum.h"
+#include "archive/entry_verdict.h"
 #include "archive/extract.h"
 #include "os2.h"
 #include "os2emu_files.h"
@@ -316,6 +317,7 @@ struct ExtractSelection {
     uint64_t filesDone = 0;  // reached so far, selected or not, the entry at hand included: the
     uint64_t bytesDone = 0;  // bar's measure
     uint64_t entryStart = 0; // bytesDone before the entry at hand
+    std::string refused;     // the first selected entry whose name the driver refuses, and why
 };
 ExtractSelection g_selection;
 const ArchiveContext* g_driverContext = nullptr;   // while the driver runs
@@ -341,6 +343,9 @@ bool SelectEntry(const ArchiveContext* context)
     if (selected) {
         g_selection.files++;
         g_selection.bytes += context->fileHeader.unpSize;
+        const int32_t refusal = NameRefusal(context->fileName);
+        if (refusal != NAME_ACCEPTED && g_selection.refused.empty())
+            g_selection.refused = DisplayName(context->fileName) + ": " + NameRefusalText(refusal);
     }
     g_selection.progress->Show(g_selection.filesDone, g_selection.bytesDone);
     g_selection.entryStart = g_selection.bytesDone;
@@ -428,8 +433,12 @@ int ReportEnd(const DriverEnd& end, const std::string& file, const std::string& 
                      end.headerBroken ? "its header's checksum fails" : "its checksum fails, or the disk filled up");
         break;
     case EXTRACT_UNSAFE_NAME:
-        std::fprintf(stderr, "mira-archive: an entry's name cannot be written under %s (it would lead outside it, or "
-                     "no OS/2 path can hold it): decoded without writing\n", directory.c_str());
+        if (!g_selection.refused.empty())
+            std::fprintf(stderr, "mira-archive: %s, so it is not written under %s\n",
+                         ShownName(g_selection.refused).c_str(), directory.c_str());
+        std::fprintf(stderr, "mira-archive: an entry's name cannot be written under %s (it would lead outside it, "
+                     "names an OS/2 device, ends a part in a dot or blank, or no OS/2 path can hold it): decoded "
+                     "without writing (mira-archive test names it)\n", directory.c_str());
         break;
     case EXTRACT_NO_MEMORY:
         std::fprintf(stderr, "mira-archive: out of memory for the extraction\n");
@@ -496,7 +505,7 @@ int ExtractOnMachine(const RunPrefix& prefix, const ExtractArguments& args)
     UseHostSlashes(true);
     EntrySelection selection(args.names);
     ExtractProgress progress(size, !args.quiet);
-    g_selection = ExtractSelection{&selection, &progress, args.quiet, 0, 0, 0, 0, 0};
+    g_selection = ExtractSelection{&selection, &progress, args.quiet, 0, 0, 0, 0, 0, ""};
     SetHeadlessLineHooks(BeforeHeadlessLine, AfterHeadlessLine);
     const DriverEnd end = RunDriver(archivePath, targetDir);
     progress.Finish();

@@ -12,6 +12,7 @@
 #include "tools/archive_input.h"
 #include "tools/commands.h"
 #include "tools/exit_status.h"
+#include "tools/installer_verdict.h"
 #include "tools/json_writer.h"
 #include "tools/shown_name.h"
 #include "tools/tool_support.h"
@@ -25,6 +26,7 @@ struct ListTotals {
     uint64_t packed = 0;
     uint64_t otherBlocks = 0;
     uint64_t brokenRows = 0;   // rows marked '!'
+    uint64_t refusedRows = 0;  // rows marked 'x'
     // The installer's verdict: the first failure in archive order.
     int status = STATUS_OK;
     void Fail(int failure)
@@ -92,10 +94,16 @@ void CountFile(const FileHeader& h, bool broken, ListTotals& totals)
     totals.packed += h.packSize;
 }
 
-void PrintFileRow(const ArchiveContext* context, ListStyle style)
+// '!' for a header whose checksum fails, 'x' for an entry the installer does not install.
+char RowMark(const ArchiveContext* context, const std::string& verdict)
+{
+    return context->fileHeaderBroken ? '!' : verdict.empty() ? ' ' : 'x';
+}
+
+void PrintFileRow(const ArchiveContext* context, const std::string& verdict, ListStyle style)
 {
     const FileHeader& h = context->fileHeader;
-    const char mark = context->fileHeaderBroken ? '!' : ' ';
+    const char mark = RowMark(context, verdict);
     const std::string name = ShownName(DisplayName(context->fileName));
     if (style == ListStyle::SHORT) {
         std::printf("%c%10u %10u %4s %16s %s%s\n", mark, h.unpSize, h.packSize,
@@ -119,7 +127,7 @@ void PrintBlockRow(const ArchiveContext* context)
 }
 
 // One JSON object per line of the "entries" and "otherBlocks" arrays; keys never change.
-std::string FileJson(const ArchiveContext* context)
+std::string FileJson(const ArchiveContext* context, const std::string& verdict)
 {
     const FileHeader& h = context->fileHeader;
     return JsonObject()
@@ -141,6 +149,7 @@ std::string FileJson(const ArchiveContext* context)
         .Text("date", FormatDosTime(h.fileTime))
         .Bool("directory", IsDirectory(h))
         .Bool("headerBroken", context->fileHeaderBroken != 0)
+        .Add("installerRefuses", verdict.empty() ? JSON_NULL : JsonString(verdict))
         .Inline();
 }
 
@@ -285,6 +294,7 @@ int RunList()
     // Each block is first taken as it comes (any type); a file header is then read again with
     // its name. Nothing in the file is passed over unseen.
     EntrySelection selection(args.names);
+    InstallerVerdict installer;
     std::vector<std::string> entriesJson;
     std::vector<std::string> blocksJson;
     for (;;) {
@@ -296,12 +306,15 @@ int RunList()
             // Damage counts whether or not the entry was asked for: it stops the installer.
             if (context->fileHeaderBroken)
                 totals.Fail(STATUS_ENTRY_FAILED);
+            const std::string verdict = installer.Judge(*context);
             if (selection.Selects(DisplayName(context->fileName))) {
                 CountFile(context->fileHeader, context->fileHeaderBroken != 0, totals);
+                if (RowMark(context, verdict) == 'x')
+                    totals.refusedRows++;
                 if (style == ListStyle::JSON)
-                    entriesJson.push_back(FileJson(context));
+                    entriesJson.push_back(FileJson(context, verdict));
                 else
-                    PrintFileRow(context, style);
+                    PrintFileRow(context, verdict, style);
             }
         } else if (selection.SelectsAll()) {
             totals.otherBlocks++;
@@ -325,6 +338,8 @@ int RunList()
             PrintShortTotals(totals);
         if (totals.brokenRows)
             std::printf("! marks a header whose checksum fails\n");
+        if (totals.refusedRows)
+            std::printf("x marks an entry the installer does not install (mira-archive test says why)\n");
         if (mainDamage != nullptr)
             std::printf(style == ListStyle::FULL
                             ? "DAMAGED: the main header is refused (%s): the installer finds no archive here.\n"
@@ -357,7 +372,8 @@ void SetupList(CLI::App& list)
         "header field and its offset), otherBlocks, totals, end (where and how the walk ended), damaged;\n"
         "for a file without an archive, a document of archive, found (false) and reason. JSON strings\n"
         "keep names as they are, escaped as JSON escapes them.\n"
-        "A row whose header checksum fails is marked '!'.\n") +
+        "A row whose header checksum fails is marked '!', an entry the installer does not install 'x'\n"
+        "(its reason in --json as installerRefuses, and in test).\n") +
         NAMES_HELP + "\n" + INPUT_HELP + "\n" + SELECTION_HELP + "\n"
         "The exit status is the installer's verdict on the headers: the first failure in archive order.");
     list.add_option("ARCHIVE", args.path, "archive or installer to list; - reads standard input")->required()->type_name("");

@@ -11,10 +11,12 @@
 #include "archive/archive_context.h"
 #include "archive/archive_headers.h"
 #include "archive/checksum.h"
+#include "archive/entry_verdict.h"
 #include "tools/archive_input.h"
 #include "tools/commands.h"
 #include "tools/entry_walk/entry_walk.h"
 #include "tools/exit_status.h"
+#include "tools/installer_verdict.h"
 #include "tools/shown_name.h"
 #include "tools/terminal_bar.h"
 #include "tools/tool_support.h"
@@ -32,14 +34,19 @@ struct TestTotals {
     uint64_t sound = 0;
     uint64_t bytes = 0;
     bool stoppedEarly = false;
-    bool unselectedDamage = false;   // a header the installer stops at, outside the selection
-    // The installer's verdict: the first failure in archive order.
+    bool unselectedDamage = false;   // an entry the installer stops at, outside the selection
+    // The installer's verdict: the first failure in archive order that ends its walk, else a name
+    // it does not write (it goes on after one).
     int status = STATUS_OK;
+    bool nameRefused = false;
     void Fail(int failure)
     {
-        if (status == STATUS_OK)
+        if (failure == STATUS_UNSAFE_NAME)
+            nameRefused = true;
+        else if (status == STATUS_OK)
             status = failure;
     }
+    int Status() const { return status == STATUS_OK && nameRefused ? STATUS_UNSAFE_NAME : status; }
 };
 
 // Where the decoded bytes go: an entry needs an output for its checksum to be kept, and this
@@ -77,22 +84,32 @@ void PrintEntry(const char* result, const ArchiveContext& context, const std::st
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-// How a decoded entry came out: SOUND, or what is wrong with it, and the installer's code for it.
-std::string Verdict(const ArchiveContext& context, const EntryOutcome& outcome, int& status)
+// The installer's code for what it makes of an entry it does not install as it is: the driver's
+// own code, or what extract says when the file cannot be created.
+int RefusalStatus(const InstallerVerdict& installer, const std::string& verdict)
 {
-    status = STATUS_OK;
-    if (!UnpackVersionKnown(context.fileHeader.unpVer)) {
-        status = STATUS_UNSUPPORTED_VERSION;
-        return "unsupported unpack version " + std::to_string(context.fileHeader.unpVer);
+    switch (installer.Refusal()) {
+    case ENTRY_CONTINUES_VOLUME: return STATUS_NO_ARCHIVE;
+    case ENTRY_HEADER_BROKEN: return STATUS_ENTRY_FAILED;
+    case ENTRY_BAD_VERSION: return STATUS_UNSUPPORTED_VERSION;
+    case ENTRY_NAME_REFUSED: return STATUS_UNSAFE_NAME;
+    case ENTRY_DATE_REFUSED: return STATUS_DATE_STEP;
+    default: break;
     }
-    if (context.fileHeaderBroken) {
-        status = STATUS_ENTRY_FAILED;
-        return HEADER_DAMAGED;
-    }
-    if (outcome.checksumHolds)
-        return SOUND;
-    status = STATUS_ENTRY_FAILED;
-    return outcome.multimedia ? "unsupported multimedia data" : "checksum mismatch";
+    // The file cannot be created: under a file, over a folder, or with a name this host cannot hold.
+    return verdict.empty() ? STATUS_OK : STATUS_WRITE_FAILED;
+}
+
+// How a decoded entry came out: SOUND, or what is wrong with it. The installer's verdict on the
+// entry comes first, as an entry it refuses is not written and its checksum never looked at;
+// but one whose date it refuses is written and checked before its date step.
+std::string Result(const std::string& verdict, int32_t refusal, const EntryOutcome& outcome)
+{
+    const std::string checked =
+        outcome.checksumHolds ? SOUND : outcome.multimedia ? "unsupported multimedia data" : "checksum mismatch";
+    if (verdict.empty() || (refusal == ENTRY_DATE_REFUSED && checked != SOUND))
+        return checked;
+    return verdict;
 }
 
 // How far the test is, by the archive's bytes read.
@@ -128,37 +145,39 @@ void TestEntries(ArchiveContext* context, uint8_t* window, FILE* discard, EntryS
                  TestTotals& totals)
 {
     TestProgress progress(static_cast<uint64_t>(FileSize(context->archiveStream)));
-    bool firstFile = true;
+    InstallerVerdict installer;
+    std::string verdict;   // the installer's on the entry: empty when it installs it
     bool selected = false;
-    std::string name;   // the entry's display name
+    std::string name;   // the entry's display name, escaped
     EntryWalk walk;
     walk.onHeader = [&](ArchiveContext& entry) {
+        verdict = installer.Judge(entry);
         MapFileAttributes(&entry);
         const FileHeader& h = entry.fileHeader;
         const std::string displayName = DisplayName(entry.fileName);
         name = ShownName(displayName);
         selected = selection.Selects(displayName);
-        if (firstFile && (h.flags & LHD_SPLIT_BEFORE)) {
-            PrintEntry("continued from another volume", entry, name);
+        if (installer.Refusal() == ENTRY_CONTINUES_VOLUME) {
+            progress.Clear();
+            PrintEntry(verdict.c_str(), entry, name);
             totals.entries++;
             totals.stoppedEarly = true;
             totals.Fail(STATUS_NO_ARCHIVE);
             return EntryAction::STOP;
         }
-        firstFile = false;
-        if (entry.fileHeaderBroken && !selected) {
+        if (installer.Stops() && !selected) {
             totals.unselectedDamage = true;
-            totals.Fail(STATUS_ENTRY_FAILED);
+            totals.Fail(RefusalStatus(installer, verdict));
         }
         // A directory or label that carries data is passed over by its block's end, so the data
-        // cannot hide the blocks behind it. Its header is still checked: the installer stops at
-        // any header whose checksum fails, before it looks at what the entry is.
-        if (IsPassedOver(entry)) {
-            if (entry.fileHeaderBroken && selected) {
+        // cannot hide the blocks behind it. Its header and version are still checked: the
+        // installer stops at them before it looks at what the entry is.
+        if (IsPassedOver(&entry)) {
+            if (!verdict.empty() && selected) {
                 progress.Clear();
-                PrintEntry(HEADER_DAMAGED, entry, name);
+                PrintEntry(verdict.c_str(), entry, name);
                 totals.entries++;
-                totals.Fail(STATUS_ENTRY_FAILED);
+                totals.Fail(RefusalStatus(installer, verdict));
             }
             return EntryAction::PASS_OVER;
         }
@@ -171,16 +190,15 @@ void TestEntries(ArchiveContext* context, uint8_t* window, FILE* discard, EntryS
         progress.Update(static_cast<uint64_t>(entry.nextBlockPos), totals.entries);
         if (!selected)
             return;
-        int status = STATUS_OK;
-        const std::string result = Verdict(entry, outcome, status);
+        const std::string result = Result(verdict, installer.Refusal(), outcome);
         progress.Clear();
         PrintEntry(result.c_str(), entry, name);
         totals.entries++;
         totals.bytes += entry.fileHeader.unpSize;
-        if (status == STATUS_OK)
+        if (result == SOUND)
             totals.sound++;
         else
-            totals.Fail(status);
+            totals.Fail(result == verdict ? RefusalStatus(installer, verdict) : STATUS_ENTRY_FAILED);
     };
     WalkEntries(context, window, walk);
 }
@@ -241,7 +259,7 @@ int RunTest()
                 CountOf(totals.bytes, "byte", "bytes").c_str(), static_cast<unsigned long long>(totals.sound),
                 static_cast<unsigned long long>(failed));
     if (totals.unselectedDamage)
-        std::printf("DAMAGED: a header outside the selection fails its checksum: the installer stops there.\n");
+        std::printf("DAMAGED: an entry outside the selection stops the installer.\n");
     if (mainDamage != nullptr)
         std::printf("DAMAGED: the main header is refused (%s): the installer finds no archive here.\n", mainDamage);
     if (!totals.stoppedEarly && context->walkStop != WALK_END_OF_FILE) {
@@ -253,8 +271,8 @@ int RunTest()
         std::printf("Stopped: the first entry continues a previous volume.\n");
 
     const bool unmatched = !totals.stoppedEarly && selection.ReportUnmatched();
-    if (totals.status != STATUS_OK)
-        return totals.status;
+    if (totals.Status() != STATUS_OK)
+        return totals.Status();
     return unmatched ? STATUS_NOTHING_SELECTED : STATUS_OK;
 }
 
@@ -262,10 +280,14 @@ void SetupTest(CLI::App& test)
 {
     test.footer(std::string(
         "Decodes every entry in archive order through the solid stream, writing nothing, and checks each\n"
-        "entry's data checksum. One line per entry: OK, \"checksum mismatch\", \"unsupported multimedia data\",\n"
-        "\"unsupported unpack version N\" or \"header damaged\"; then a summary, and a DAMAGED line when the\n"
+        "entry's data checksum and the installer's verdict on it, by the installer's own rules. One line\n"
+        "per entry: OK, \"checksum mismatch\", \"unsupported multimedia data\", or why the installer stops\n"
+        "at it or does not install it: \"header damaged\", \"unsupported unpack version N\", \"date not\n"
+        "valid\", \"not written: ...\" (a name outside the target, a device, a part ending in a dot or\n"
+        "blank), \"its folder is a file: NAME\", \"a folder of the archive's name\", and, against this\n"
+        "host, \"name too long for this host (NAME_MAX N)\"; then a summary, and a DAMAGED line when the\n"
         "main header is refused or the block chain ends before the end of the file. Directories and volume\n"
-        "labels are passed over, their headers checked. On a terminal, standard error shows how far the\n"
+        "labels are passed over, their headers and versions checked. On a terminal, standard error shows how far the\n"
         "test is.\n") + NAMES_HELP + "\n" + INPUT_HELP + "\n" + SELECTION_HELP + "\n"
         "The exit status is the installer's verdict: that of the first failure in archive order.");
     test.add_option("ARCHIVE", g_test.path, "archive or installer to test; - reads standard input")->required()->type_name("");

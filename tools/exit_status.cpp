@@ -13,9 +13,12 @@ constexpr ExitStatusRow EXIT_STATUSES[] = {
      "no archive the installer accepts: none found, its main header refused, or its first entry continues "
      "a previous volume"},
     {STATUS_ENTRY_FAILED, FOR_READERS, "an entry's checksum or its header's fails (extract: or the disk filled up)"},
-    {STATUS_UNSAFE_NAME, FOR_EXTRACT, "an entry's name cannot be written under DIR: decoded without writing"},
+    {STATUS_UNSAFE_NAME, FOR_TEST | FOR_EXTRACT,
+     "an entry's name cannot be written under the target (outside it, a device, a part ending in a dot or "
+     "blank, too long): decoded without writing, the entries after it extracted"},
     {STATUS_NO_MEMORY, FOR_READERS, "out of memory"},
-    {STATUS_DATE_STEP, FOR_EXTRACT, "a file's date cannot be set (DosOpen, DosQueryFileInfo, DosSetFileInfo)"},
+    {STATUS_DATE_STEP, FOR_TEST | FOR_EXTRACT,
+     "a file's date cannot be set (DosOpen, DosQueryFileInfo, DosSetFileInfo; test: a date that names no moment)"},
     {STATUS_NO_DIRECTORY, FOR_EXTRACT, "DIR cannot be made, or is a file"},
     {STATUS_NOTHING_SELECTED, FOR_READERS, "a NAME|GLOB matches no entry"},
     {STATUS_DAMAGED, FOR_READERS, "the archive is damaged before its end: the block chain breaks off"},
@@ -29,7 +32,8 @@ constexpr ExitStatusRow EXIT_STATUSES[] = {
     {STATUS_NO_PREFIX, FOR_EXTRACT, "the emulated machine's prefix cannot be made"},
     {STATUS_WRITE_FAILED, FOR_ALL,
      "a file cannot be written: create's OUT (or a file cannot be read while it is written), an entry's file "
-     "under DIR, or the spool of an input read from a pipe"},
+     "under the target (test: its folder is a file, or a folder has its name), or the spool of an input read "
+     "from a pipe"},
     {STATUS_OUTPUT_ERROR, FOR_ALL, "standard output cannot be written"},
 };
 

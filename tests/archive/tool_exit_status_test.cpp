@@ -36,6 +36,8 @@ std::vector<StatusCase> Cases()
     Bytes cut = BuildArchive({StoredEntry("A.TXT", "first"), StoredEntry("B.TXT", "second")});
     cut.resize(cut.size() - 30);   // into the second entry's header
     const Bytes good = BuildArchive({StoredEntry("A.TXT", "first"), StoredEntry("SUB/B.TXT", "second")});
+    TestEntry badDate = StoredEntry("D.TXT", "d");
+    badDate.fileTime = 0x5C21;   // a time on no date: OS/2 refuses to set it
     TestEntry brokenHeader = StoredEntry("A.TXT", "first");
     brokenHeader.breakCrc = true;
     // READER stands for each of list, test and extract (which takes DIR after the archive): a
@@ -48,8 +50,10 @@ std::vector<StatusCase> Cases()
         {2, {"READER", "IN"}, FakeImage(3000)},
         {3, {"READER", "IN"}, BuildArchive({brokenHeader})},
         {3, {"test", "IN"}, BuildArchive({StoredEntry("A.TXT", "first"), wrongCrc})},
+        {4, {"test", "IN"}, BuildArchive({StoredEntry("SUB\\LPT1.TXT", "x")})},
         {4, {"extract", "IN", "DIR"}, BuildArchive({StoredEntry("../OUT.TXT", "x")})},
         {9, {"extract", "IN", "DIR"}, good, {{"OS2FAULT", "os2_calloc"}}},
+        {10, {"test", "IN"}, BuildArchive({badDate})},
         {10, {"extract", "IN", "DIR"}, good, {{"OS2FAULT", "DosSetFileInfo"}}},
         {11, {"extract", "IN", "DIR"}, good, {}, "file at DIR"},
         {12, {"READER", "IN", "NONE.TXT"}, good},
@@ -62,6 +66,8 @@ std::vector<StatusCase> Cases()
         {69, {"extract", "IN", "DIR"}, good, {{"OS2FAULT", "WinInitialize"}}},
         {71, {"extract", "IN", "DIR"}, good, {{"OS2PREFIX", "FILE_PREFIX"}}},
         {73, {"create", "-o", "MISSING/OUT", "."}, {}},
+        {73, {"test", "IN"}, BuildArchive({StoredEntry("A", "a"), StoredEntry("A\\B", "b")})},   // A is a file
+        {73, {"extract", "IN", "DIR"}, BuildArchive({StoredEntry("A", "a"), StoredEntry("A\\B", "b")})},
         {73, {"READER", "-"}, {}, {{"TMPDIR", "MISSING"}}, "", "</dev/null"},   // no folder for the spool
         {74, {"READER", "IN"}, good, {}, "", ">/dev/full"},
         {74, {"create", "-o", "OUT", "."}, {}, {}, "", ">/dev/full"},
