@@ -321,6 +321,7 @@ int32_t TakeEntry(ArchiveContext* context, Walk& walk)
         write = false;
     const char* outputPath = write && settings ? walk.tempPath : walk.fullPath;
     FILE* output = write ? CreateOutput(outputPath, walk) : nullptr;
+    context->createError = write && output == nullptr ? (errno != 0 ? errno : EIO) : 0;
     write = output != nullptr;
 
     context->testOnly = write ? 0 : 1;

@@ -40,6 +40,7 @@ set(CPACK_STRIP_FILES ON)
 # scripts of our own that did nothing would be warned of as empty.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/MiraCompressManPages.cmake)
 include(CPack)
 
 # `installable`: what `cmake --install` copies, without the tests and benchmarks: every target of

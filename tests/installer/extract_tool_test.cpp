@@ -136,7 +136,7 @@ TEST(ExtractTool, EachEndHasItsOwnStatusAndReason)
     const Case cases[] = {
         {"extracted", plain, "", "", 0, "", true, 2},
         {"an unknown unpack version", BuildArchive({a, newer}), "", "", 1, "NEW.TXT needs unpack version 29", true, 1},
-        {"FILE missing", {}, "", "", 2, "cannot be read: No such file or directory", false, 0},
+        {"FILE missing", {}, "", "", 66, "cannot be read: No such file or directory", false, 0},
         {"no archive in FILE", FakeImage(3000), "", "", 2, "no archive found in this file", false, 0},
         {"main header refused", brokenMain, "", "", 2, "main header is refused (its checksum fails)", false, 0},
         {"first entry continues a volume", BuildArchive({continued}), "", "", 2, "continues a previous volume", true, 0},
@@ -146,10 +146,10 @@ TEST(ExtractTool, EachEndHasItsOwnStatusAndReason)
         {"a name leading outside", BuildArchive({StoredEntry("../OUT.TXT", "x"), a}), "", "", 4,
          "cannot be written under", true, 1},
         {"damaged before its end", cut, "", "", 13, "damaged before its end", true, 1},
-        // The entry's folder cannot be made, so its file is not written and the date step cannot
-        // find it: ERROR_PATH_NOT_FOUND, 3, the number of a checksum failure.
-        {"the date step fails with 3", plain, "DosCreateDir", "dir", 10,
-         "the date of SUB/B.TXT cannot be set: OS/2 error 3 (ERROR_PATH_NOT_FOUND", true, 1},
+        // The entry's folder cannot be made, so its file cannot be created; the date step then
+        // finds no file, but the create is what was refused.
+        {"an entry's file cannot be created", plain, "DosCreateDir", "dir", 73,
+         "SUB/B.TXT cannot be created under", true, 1},
         {"DIR cannot be made", plain, "DosCreateDir", "", 11,
          "out cannot be made: OS/2 error 5 (ERROR_ACCESS_DENIED: access denied)", false, 0},
         {"DIR is a file", plain, "", "file", 11, "out is a file, not a directory", false, 0},
@@ -306,10 +306,10 @@ TEST(ExtractTool, TestAndListGiveTheVerdictOfExtract)
         {"a folder of unpack version 29", {Folder("DIR", 29)}, "unsupported unpack version 29", 1},
         {"a folder of unpack version 12", {Folder("DIR", 12)}, "unsupported unpack version 12", 1},
         {"a file, then a folder of its name", {StoredEntry("A", "a"), StoredEntry("A\\B", "b")},
-         "its folder is a file: A", 10},
+         "its folder is a file: A", 73},
         {"a folder, then a file of its name in another case", {StoredEntry("a\\B", "b"), StoredEntry("A", "a")},
-         "a folder of the archive's name", 10},
-        {"a name longer than the host's NAME_MAX", {StoredEntry(longName, "x")}, "name too long for this host", 10},
+         "a folder of the archive's name", 73},
+        {"a name longer than the host's NAME_MAX", {StoredEntry(longName, "x")}, "name too long for this host", 73},
         {"a device name", {StoredEntry("SUB\\Lpt1.Txt", "x")}, "not written: names an OS/2 device", 4},
         {"a trailing dot", {StoredEntry("DADIDED.SET.", "x")}, "not written: a part ends in a dot or blank", 4},
         // What the installer takes: the second replaces the first; a folder entry makes nothing.
@@ -329,7 +329,8 @@ TEST(ExtractTool, TestAndListGiveTheVerdictOfExtract)
         const ProcessResult tested = RunProcess({TOOL, "test", tree / "shape.rar"}, {}, tree.Root());
         const ProcessResult listed = RunProcess({TOOL, "list", tree / "shape.rar"}, {}, tree.Root());
         EXPECT_EQ(extracted.exitCode, c.extractStatus) << extracted.err;
-        EXPECT_EQ(tested.exitCode, c.reason != nullptr ? 3 : 0) << tested.out;
+        // test ends as extract does: the same number for the same verdict.
+        EXPECT_EQ(tested.exitCode, c.extractStatus) << tested.out;
         EXPECT_EQ(listed.exitCode, 0) << listed.out;
         if (c.reason != nullptr) {
             EXPECT_NE(tested.out.find(std::string("\n") + c.reason), std::string::npos) << tested.out;

@@ -58,7 +58,7 @@ TEST_F(StartupAndOs2ctl, Os2ctlShowsProfileDesktopDrivesAndPaths)
         {"path 'C:\\MIRA\\New.TXT' 2>/dev/null", 0,
          std::filesystem::canonical(Host("Mira")).string() + "/New.TXT\n"},
         {"path 'Q:\\X' 2>/dev/null", 2, ""},
-        {"nonsense 2>/dev/null", 1, ""},
+        {"nonsense 2>/dev/null", 64, ""},
         // Output that cannot be written is a failure of its own; a failed look keeps its status.
         {"desktop 2>&1 >/dev/full", 74, "os2ctl: standard output cannot be written: No space left on device\n"},
         {"profile Karvendolin NONE 2>/dev/null >/dev/full", 2, ""},
@@ -101,7 +101,7 @@ TEST_F(StartupAndOs2ctl, Os2ctlOnlyLooksAndSaysSoWhenThereIsNoPrefix)
         {"OS2FAULT=host.stat " + Env() + tool + "profile", 3, "cannot be looked at"},
         {Env() + tool + "profile", 0, ""},   // an existing prefix is only read
         {Env() + tool + "desktop", 0, ""},
-        {tool + "--help", 0, "Exit status:\n  0  done\n"},
+        {tool + "--help", 0, "Exit status:\n  0   done\n"},
     };
     const std::vector<std::string> before = Tree(root);
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -109,6 +109,74 @@ TEST_F(StartupAndOs2ctl, Os2ctlOnlyLooksAndSaysSoWhenThereIsNoPrefix)
         EXPECT_EQ(run.status, cases[i].status) << "case " << i << ": " << cases[i].command;
         EXPECT_NE(run.output.find(cases[i].told), std::string::npos) << "case " << i << ": " << run.output;
         EXPECT_EQ(Tree(root), before) << "case " << i << ": " << cases[i].command;
+    }
+}
+
+// init makes a prefix, refuses one that is there, and with --force resets one: the machine's
+// entries removed without following a link out of the prefix, the rest of the folder kept.
+TEST_F(StartupAndOs2ctl, InitMakesAPrefixAndForceResetsIt)
+{
+    const std::string fresh = root + "/fresh";
+    const std::string tool = "'" + OS2CTL + "' --prefix '" + fresh + "' ";
+    const CommandRun made = Shell(tool + "init 2>&1");
+    EXPECT_EQ(made.status, 0) << made.output;
+    EXPECT_EQ(made.output, "made " + fresh + "\n");
+    EXPECT_EQ(Shell(tool + "drives").output, "C:\t../drive_c\nZ:\t/\n");
+
+    const CommandRun again = Shell(tool + "init 2>&1");
+    EXPECT_EQ(again.status, 5);
+    EXPECT_NE(again.output.find(fresh + " already exists as a prefix; init --force resets it"), std::string::npos)
+        << again.output;
+
+    // Machine state, a link from drive C: to a folder outside, and a file of the user's beside.
+    WriteHost(fresh + "/drive_c/MIRA/MIRA.EXE", "installed");
+    WriteHost(root + "/outside/KEEP.TXT", "outside");
+    std::filesystem::create_directory_symlink(root + "/outside", fresh + "/drive_c/LINK");
+    std::filesystem::create_directory_symlink(root + "/outside", fresh + "/desktop");
+    WriteHost(fresh + "/notes.txt", "mine");
+    ASSERT_EQ(Shell("OS2PREFIX='" + fresh + "' '" + OS2CTL + "' path 'C:\\LINK\\KEEP.TXT'").status, 0);
+    const CommandRun reset = Shell(tool + "init --force 2>&1");
+    EXPECT_EQ(reset.status, 0) << reset.output;
+    EXPECT_EQ(reset.output, "reset " + fresh + "\n");
+    EXPECT_FALSE(std::filesystem::exists(fresh + "/drive_c/MIRA"));
+    EXPECT_FALSE(std::filesystem::exists(fresh + "/drive_c/LINK"));
+    EXPECT_EQ(ReadHost(root + "/outside/KEEP.TXT"), "outside");
+    EXPECT_EQ(ReadHost(fresh + "/notes.txt"), "mine");
+    EXPECT_EQ(Shell(tool + "drives").output, "C:\t../drive_c\nZ:\t/\n");
+
+    // An empty folder holds no machine to keep: it becomes one without --force.
+    std::filesystem::create_directories(root + "/empty");
+    const CommandRun intoEmpty = Shell("'" + OS2CTL + "' --prefix '" + root + "/empty' init 2>&1");
+    EXPECT_EQ(intoEmpty.status, 0) << intoEmpty.output;
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/empty/dosdevices"));
+
+    // What is not a folder is never reset.
+    WriteHost(root + "/plainfile", "x");
+    const CommandRun onFile = Shell("'" + OS2CTL + "' --prefix '" + root + "/plainfile' init --force 2>&1");
+    EXPECT_EQ(onFile.status, 5) << onFile.output;
+    EXPECT_EQ(ReadHost(root + "/plainfile"), "x");
+}
+
+// Errors in words, and the same answer to a word that is no command as mira-archive gives.
+TEST_F(StartupAndOs2ctl, Os2ctlNamesErrorsInWords)
+{
+    const std::string tool = Env() + "'" + OS2CTL + "' ";
+    const struct {
+        std::string arguments;
+        int status;
+        std::string told;
+    } cases[] = {
+        {"path 'C:\\X\\NEW\\FILE'", 2,
+         "os2ctl: C:\\X\\NEW\\FILE cannot be mapped: OS/2 error 3 (ERROR_PATH_NOT_FOUND: "},
+        {"path 'Q:\\X'", 2, "cannot be mapped: OS/2 error 15 (ERROR_INVALID_DRIVE: no such drive)"},
+        {"bogus", 64, "os2ctl: 'bogus' is not a command; the commands are: profile, desktop, drives, path, init (see --help)"},
+        {"--prefix /tmp bogus", 64, "'bogus' is not a command"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CommandRun run = Shell(tool + c.arguments + " 2>&1");
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.told), std::string::npos) << run.output;
     }
 }
 

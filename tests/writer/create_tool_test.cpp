@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "tests/support/host_files.h"
 #include "tests/support/run_command.h"
@@ -37,20 +38,20 @@ TEST(CreateTool, CreatesWhatTheTestCommandVerifies)
         const CommandRun create =
             RunCommand(Quote(TOOL) + " create " + c.options + " -o " + Quote(out) + " -C " + Quote(tree.Path("app")) + " .");
         EXPECT_EQ(create.status, 0) << create.output;
-        EXPECT_NE(create.output.find("2 files, 1 directories, 110000 bytes in"), std::string::npos) << create.output;
+        EXPECT_NE(create.output.find("2 files, 1 directory, 110000 bytes in"), std::string::npos) << create.output;
         const CommandRun test = RunCommand(Quote(TOOL) + " test " + Quote(out));
         EXPECT_EQ(test.status, 0) << test.output;
         EXPECT_NE(test.output.find("2 OK, 0 failed"), std::string::npos) << test.output;
     }
 }
 
-TEST(CreateTool, RefusalExitsWithUsageStatusAndWritesNothing)
+TEST(CreateTool, RefusalExitsWithItsOwnStatusAndWritesNothing)
 {
     TestTree tree;
     tree.Write("app/ok.txt", {'o', 'k'});
     const CommandRun run = RunCommand(Quote(TOOL) + " create -q -o " + Quote(tree.Path("out.rar")) + " -C " +
                                       Quote(tree.Path("app")) + " ../app 2>&1");
-    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.status, 65) << run.output;
     EXPECT_NE(run.output.find("../app: has a \"..\" component"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("nothing written"), std::string::npos) << run.output;
     EXPECT_EQ(tree.List(""), std::vector<std::string>{"app"});
@@ -77,6 +78,44 @@ TEST(CreateTool, InterruptLeavesNoFileBehind)
                                       Quote(tree.Path("app")) + " . & pid=$!; sleep 0.5; kill -INT $pid; wait $pid; echo $?)");
     EXPECT_NE(run.output, "0\n") << "the run should have been interrupted";
     EXPECT_TRUE(tree.List("out").empty());
+}
+
+// The installer's paths hold 259 characters: a stored name that cannot fit under a target as
+// short as C:\MIRA\ (8 characters) is warned of, once, with its length, and still stored; one
+// that fits under no target at all, not even C:\, is refused.
+TEST(CreateTool, ANameTooLongForTheTargetIsWarnedOfOrRefused)
+{
+    const std::string folder(120, 'D');
+    const struct {
+        size_t length;   // of the stored name, folder and backslash included
+        int status;
+        bool warned;
+    } cases[] = {{251, 0, false}, {252, 0, true}, {256, 0, true}, {257, 65, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        TestTree tree;
+        const std::string name = folder + "/" + std::string(c.length - folder.size() - 1, 'f');
+        tree.Write("app/" + name, {'x'});
+        const std::string out = tree.Path("out.rar");
+        const CommandRun run = RunCommand(Quote(TOOL) + " create -q -o " + Quote(out) + " -C " +
+                                          Quote(tree.Path("app")) + " . 2>&1");
+        EXPECT_EQ(run.status, c.status) << run.output;
+        const std::string warning = "warning: " + name + ": its stored name is " + std::to_string(c.length) +
+                                    " bytes; under a target as short as C:\\MIRA\\ at most 251 fit";
+        const size_t at = run.output.find(warning);
+        EXPECT_EQ(at != std::string::npos, c.warned) << run.output;
+        if (at != std::string::npos) {
+            EXPECT_EQ(run.output.find("warning:", at + 1), std::string::npos) << run.output;   // once
+        }
+        if (c.status == 0) {
+            EXPECT_EQ(RunCommand(Quote(TOOL) + " test " + Quote(out) + " >/dev/null").status, 0);
+        } else {
+            EXPECT_NE(run.output.find(name + ": its stored name is 257 bytes, and no installer path can hold it"),
+                      std::string::npos)
+                << run.output;
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+    }
 }
 
 TEST(CreateTool, SfxWithoutStubTakesTheOneBesideTheToolAndSaysWhereItRuns)
@@ -132,7 +171,7 @@ TEST(CreateTool, SfxRefusesAnyFileButTheStubAndWritesNothing)
         SCOPED_TRACE(c.stub);
         const CommandRun run = RunCommand(Quote(TOOL) + " create --sfx " + Quote(c.stub) + " -o " +
                                           Quote(tree.Path("INSTALL.EXE")) + " -C " + Quote(tree.Path("app")) + " . 2>&1");
-        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.status, 65) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("nothing written"), std::string::npos) << run.output;
         EXPECT_EQ(tree.List(""), (std::vector<std::string>{"app", "folder", "other-release", "passwd"}));
