@@ -258,7 +258,8 @@ int32_t WalkArchive(ArchiveContext* context, bool& announced)
         const bool joinable = BuildFullPath(context, fullPath, nameStart);
         const bool settings = joinable && IsSettingsFile(fullPath + nameStart);
         bool write = joinable;
-        if (settings && TestPath(fullPath) == PATH_OK)
+        const bool settingsKept = settings && TestPath(fullPath) == PATH_OK;
+        if (settingsKept)
             write = false;
         if (!UnpackVersionKnown(h.unpVer)) {
             write = false;
@@ -276,6 +277,10 @@ int32_t WalkArchive(ArchiveContext* context, bool& announced)
             write = false;
         if (settings)
             BuildTempPath(fullPath, nameStart, tempPath);
+        // A temporary settings file that an install cut short left beside the kept one goes (as
+        // a second name of it, the move's end takes only that name).
+        if (settingsKept && TestPath(tempPath) == PATH_OK)
+            PutInPlace(tempPath, fullPath);
         const char* outputPath = settings ? tempPath : fullPath;
         FILE* output = write ? CreateOutput(outputPath) : nullptr;
         write = output != nullptr;

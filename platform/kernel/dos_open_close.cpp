@@ -8,6 +8,7 @@
 #include "platform/kernel/call_faults.h"
 #include "platform/kernel/error_map.h"
 #include "platform/kernel/file_handles.h"
+#include "platform/kernel/host_files.h"
 #include "platform/kernel/host_seam.h"
 #include "platform/kernel/path_map.h"
 
@@ -44,28 +45,36 @@ APIRET DosOpen(PCSZ fileName, PHFILE file, PULONG action, ULONG fileSize, ULONG 
     if (rc != NO_ERROR)
         return rc;
 
-    int flags = HostAccess(access);
+    int flags = HostAccess(access) | O_NOFOLLOW;
     mode_t mode = (attribute & FILE_READONLY) != 0 ? NEW_READONLY_FILE_MODE : NEW_FILE_MODE;
     ULONG taken;
     // A host link at the name is replaced by a file of its own when the file is to be replaced or
-    // made, never written through; opening what it reaches as it is follows it.
+    // made, never written through. Opened as it is, the handle stands for the link: its status is
+    // what the link reaches, its changes go to the link itself, and nothing is opened through it.
     const bool replaceLink = mapped.link && (mapped.exists ? ifExists == OPEN_ACTION_REPLACE_IF_EXISTS
                                                            : ifNew == (OPEN_ACTION_CREATE_IF_NEW >> ACTION_IF_NEW_SHIFT));
     if (mapped.exists && S_ISDIR(mapped.status.st_mode))
         return ERROR_ACCESS_DENIED;
+    // Only a regular file is opened as a file: a FIFO, a socket or a device is never opened.
+    if (mapped.exists && !replaceLink && !S_ISREG(mapped.status.st_mode))
+        return ERROR_ACCESS_DENIED;
+    bool created = false;
     if (replaceLink) {
         if (HostUnlink(mapped.host) != 0 && errno != ENOENT)
             return Os2ErrorFromErrno(errno);
         flags |= O_CREAT | O_EXCL;
         taken = mapped.exists ? FILE_TRUNCATED : FILE_CREATED;
+        created = true;
     } else if (mapped.exists) {
         if (ifExists == OPEN_ACTION_FAIL_IF_EXISTS)
             return ERROR_OPEN_FAILED;
         const bool readOnly = (mapped.status.st_mode & S_IWUSR) == 0;
         if (readOnly && (access != OPEN_ACCESS_READONLY || ifExists == OPEN_ACTION_REPLACE_IF_EXISTS))
             return ERROR_ACCESS_DENIED;
-        if (ifExists == OPEN_ACTION_REPLACE_IF_EXISTS)
-            flags |= O_TRUNC | O_NOFOLLOW;   // a link put there meanwhile is refused, not written through
+        if (mapped.link)
+            flags = O_PATH;   // for the status of what it reaches: nothing is opened through it
+        else if (ifExists == OPEN_ACTION_REPLACE_IF_EXISTS)
+            flags |= O_TRUNC;
         taken = ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? FILE_TRUNCATED : FILE_EXISTED;
         mode = NEW_FILE_MODE;
     } else {
@@ -73,9 +82,13 @@ APIRET DosOpen(PCSZ fileName, PHFILE file, PULONG action, ULONG fileSize, ULONG 
             return ERROR_OPEN_FAILED;
         flags |= O_CREAT | O_EXCL;
         taken = FILE_CREATED;
+        created = true;
     }
 
-    const int fd = HostOpen(mapped.host, flags, mode);
+    // A name swapped for a link, a FIFO or a device since it was looked up is refused here
+    // (O_NOFOLLOW, the descriptor's type); a file this call made needs no look.
+    struct stat status = mapped.status;
+    const int fd = created ? HostOpen(mapped.host, flags, mode) : OpenRegularFile(mapped.host, flags, mode, status);
     if (fd < 0)
         return Os2ErrorFromErrno(errno);
     if (taken != FILE_EXISTED && fileSize > 0 && HostFtruncate(fd, static_cast<off_t>(fileSize)) != 0) {
@@ -85,9 +98,9 @@ APIRET DosOpen(PCSZ fileName, PHFILE file, PULONG action, ULONG fileSize, ULONG 
     }
     OpenFile open{fd, mapped.host, access != OPEN_ACCESS_READONLY};
     open.link = mapped.link && !replaceLink;
-    // The status found for an existing file is what the handle shows until it is asked again.
+    // The status the descriptor showed at the open is what the handle shows until it is asked again.
     open.statusKnown = taken == FILE_EXISTED;
-    open.status = mapped.status;
+    open.status = status;
     *file = AddHandle(open);
     *action = taken;
     return NO_ERROR;

@@ -260,9 +260,22 @@ FILE* os2_fopen(PCSZ os2Path, PCSZ mode)
         errno = EACCES;
         return nullptr;
     }
+    // Only a regular file is a stream's file: a FIFO, a socket or a device is never opened.
+    if (mapped.exists && !S_ISREG(mapped.status.st_mode) && !(ownFile && parsed.replaces)) {
+        errno = EACCES;
+        return nullptr;
+    }
     if (ownFile && !OwnFileAt(mapped, parsed.appends))
         return nullptr;
-    const int fd = HostOpen(mapped.host, parsed.flags, NEW_FILE_MODE);
+    // A file that was no link when it was looked up is never written through one put there since.
+    const int flags = parsed.flags | (parsed.write && !mapped.link ? O_NOFOLLOW : 0);
+    // A name found free is made as new, which needs no look at what was opened; one that another
+    // program made meanwhile is opened as it stands.
+    struct stat status {};
+    const bool makeNew = parsed.exclusive || (parsed.write && !mapped.exists && !mapped.link);
+    int fd = makeNew ? HostOpen(mapped.host, flags | O_EXCL, NEW_FILE_MODE) : -1;
+    if (!makeNew || (fd < 0 && errno == EEXIST && !parsed.exclusive))
+        fd = OpenRegularFile(mapped.host, flags, NEW_FILE_MODE, status);
     if (fd < 0)
         return nullptr;
     StreamCookie* cookie = new (std::nothrow) StreamCookie;

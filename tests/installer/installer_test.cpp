@@ -410,7 +410,8 @@ TEST(Installer, StartUpFailuresShowTheirMessageAndEnd)
         {"WinCreateWindow:6", noWindows, 2, nullptr},
         {"WinInitialize", nullptr, 2, "WinInitialize failed"},
         {"WinCreateMsgQueue", nullptr, 2, "WinCreateMsgQueue failed"},
-        {"os2_calloc", nullptr, 1, nullptr},
+        {"os2_calloc", nullptr, 1, "not enough memory"},
+        {"os2_calloc:0", nullptr, 1, "not enough memory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);

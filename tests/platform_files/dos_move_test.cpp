@@ -105,7 +105,7 @@ TEST_F(DosMoveCalls, RefusesAnotherDriveAndFailsOnDemand)
     EXPECT_EQ(DosMove("C:\\A.TXT", (zPath + "\\A.TXT").c_str()), static_cast<APIRET>(ERROR_NOT_SAME_DEVICE));
     Os2SetFaults("DosMove");
     EXPECT_EQ(DosMove("C:\\A.TXT", "C:\\B.TXT"), static_cast<APIRET>(ERROR_ACCESS_DENIED));
-    Os2SetFaults("host.link");
+    Os2SetFaults("host.rename");
     EXPECT_EQ(DosMove("C:\\A.TXT", "C:\\B.TXT"), static_cast<APIRET>(ERROR_ACCESS_DENIED));
     Os2SetFaults("");
     EXPECT_EQ(ReadHost("A.TXT"), "a");
