@@ -11,6 +11,7 @@
 #include "platform/kernel/error_map.h"
 #include "platform/kernel/host_seam.h"
 #include "platform/kernel/path_map.h"
+#include "platform/kernel/written_file.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ bool SameDirectoryEntry(const std::string& a, const std::string& b)
 
 APIRET DosMove(PCSZ oldName, PCSZ newName)
 {
+    ForgetWrittenFile();
     APIRET rc = InjectedError("DosMove");
     MappedPath from;
     MappedPath to;

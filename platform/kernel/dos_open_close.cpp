@@ -11,6 +11,7 @@
 #include "platform/kernel/host_files.h"
 #include "platform/kernel/host_seam.h"
 #include "platform/kernel/path_map.h"
+#include "platform/kernel/written_file.h"
 
 namespace {
 
@@ -44,6 +45,16 @@ APIRET DosOpen(PCSZ fileName, PHFILE file, PULONG action, ULONG fileSize, ULONG 
         rc = MapOs2Path(fileName, mapped);
     if (rc != NO_ERROR)
         return rc;
+    // The file this process has just written and closed, opened to be dated: the descriptor
+    // kept at its close stands for it, whatever the name holds by now.
+    const int written = TakeWrittenFile(mapped.host);
+    if (written >= 0 && ifExists == OPEN_ACTION_OPEN_IF_EXISTS) {
+        *file = AddHandle(OpenFile{written, mapped.host, access != OPEN_ACCESS_READONLY});
+        *action = FILE_EXISTED;
+        return NO_ERROR;
+    }
+    if (written >= 0)
+        HostClose(written);
 
     int flags = HostAccess(access) | O_NOFOLLOW;
     mode_t mode = (attribute & FILE_READONLY) != 0 ? NEW_READONLY_FILE_MODE : NEW_FILE_MODE;

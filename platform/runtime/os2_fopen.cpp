@@ -15,6 +15,7 @@
 #include "platform/kernel/host_files.h"
 #include "platform/kernel/host_seam.h"
 #include "platform/kernel/path_map.h"
+#include "platform/kernel/written_file.h"
 
 namespace {
 
@@ -93,6 +94,8 @@ int ErrnoOfMapping(APIRET rc)
 // every fseek and ftell) costs no host call, and reading again what is in the block costs none.
 struct StreamCookie {
     int fd = -1;
+    std::string host;             // of a stream that writes, whose descriptor outlives it
+    bool write = false;
     bool append = false;          // every write goes to the end: the position is then learned
     off_t position = 0;           // where the runtime stands; UNKNOWN_POSITION after an append
     off_t hostPosition = 0;       // where the descriptor stands; UNKNOWN_POSITION when not known
@@ -211,7 +214,14 @@ int CookieSeek(void* cookie, off64_t* offset, int whence)
 int CookieClose(void* cookie)
 {
     StreamCookie* stream = static_cast<StreamCookie*>(cookie);
+    // A written file's descriptor is kept for the date step that follows; the stream's own close
+    // reports what it reports.
+    const int kept = stream->write ? HostDup(stream->fd) : -1;
     const int result = HostClose(stream->fd);
+    if (kept >= 0 && result == 0)
+        KeepWrittenFile(stream->host, kept);
+    else if (kept >= 0)
+        HostClose(kept);
     delete stream;
     return result;
 }
@@ -238,6 +248,7 @@ FILE* os2_fopen(PCSZ os2Path, PCSZ mode)
         errno = EINVAL;
         return nullptr;
     }
+    ForgetWrittenFile();
     MappedPath mapped;
     const APIRET rc = MapOs2Path(os2Path, mapped);
     if (rc != NO_ERROR) {
@@ -282,6 +293,8 @@ FILE* os2_fopen(PCSZ os2Path, PCSZ mode)
     if (cookie != nullptr) {
         cookie->fd = fd;
         cookie->append = parsed.appends;
+        cookie->write = parsed.write;
+        cookie->host = mapped.host;
     }
     FILE* stream = cookie != nullptr ? fopencookie(cookie, parsed.cookieMode, STREAM_FUNCTIONS) : nullptr;
     // The runtime takes a size only with a buffer given; the cookie holds it until the close, the
