@@ -22,43 +22,20 @@ constexpr ULONG ACCESS_MASK = 0x0007;
 constexpr mode_t NEW_FILE_MODE = 0666;
 constexpr mode_t NEW_READONLY_FILE_MODE = 0444;
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 int HostAccess(ULONG access)
 {
     return access == OPEN_ACCESS_READONLY ? O_RDONLY : access == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR;
 }
 
-}  // namespace
-
-APIRET DosOpen(PCSZ fileName, PHFILE file, PULONG action, ULONG fileSize, ULONG attribute, ULONG openFlags,
-               ULONG openMode, PEAOP2 /*extendedAttributes*/)
+// Opens the mapped file as the flags and the access mode ask; the handle's file and the action.
+APIRET OpenMapped(const MappedPath& mapped, ULONG fileSize, ULONG attribute, ULONG ifExists, ULONG ifNew, ULONG access,
+                  OpenFile& open, ULONG& taken)
 {
-    const ULONG ifExists = openFlags & ACTION_IF_EXISTS_MASK;
-    const ULONG ifNew = (openFlags >> ACTION_IF_NEW_SHIFT) & ACTION_IF_NEW_MASK;
-    const ULONG access = openMode & ACCESS_MASK;
-    if (file == nullptr || action == nullptr || ifExists > OPEN_ACTION_REPLACE_IF_EXISTS ||
-        (ifNew << ACTION_IF_NEW_SHIFT) > OPEN_ACTION_CREATE_IF_NEW || (ifExists == 0 && ifNew == 0) ||
-        access > OPEN_ACCESS_READWRITE)
-        return ERROR_INVALID_PARAMETER;
-    APIRET rc = InjectedError("DosOpen");
-    MappedPath mapped;
-    if (rc == NO_ERROR)
-        rc = MapOs2Path(fileName, mapped);
-    if (rc != NO_ERROR)
-        return rc;
-    // The file this process has just written and closed, opened to be dated: the descriptor
-    // kept at its close stands for it, whatever the name holds by now.
-    const int written = TakeWrittenFile(mapped.host);
-    if (written >= 0 && ifExists == OPEN_ACTION_OPEN_IF_EXISTS) {
-        *file = AddHandle(OpenFile{written, mapped.host, access != OPEN_ACCESS_READONLY});
-        *action = FILE_EXISTED;
-        return NO_ERROR;
-    }
-    if (written >= 0)
-        HostClose(written);
-
+    APIRET rc = NO_ERROR;
     int flags = HostAccess(access) | O_NOFOLLOW;
     mode_t mode = (attribute & FILE_READONLY) != 0 ? NEW_READONLY_FILE_MODE : NEW_FILE_MODE;
-    ULONG taken;
     // A host link at the name is replaced by a file of its own when the file is to be replaced or
     // made, never written through. Opened as it is, the handle stands for the link: its status is
     // what the link reaches, its changes go to the link itself, and nothing is opened through it.
@@ -107,11 +84,70 @@ APIRET DosOpen(PCSZ fileName, PHFILE file, PULONG action, ULONG fileSize, ULONG 
         HostClose(fd);
         return rc;
     }
-    OpenFile open{fd, mapped.host, access != OPEN_ACCESS_READONLY};
+    open = OpenFile{fd, mapped.host, access != OPEN_ACCESS_READONLY};
     open.link = mapped.link && !replaceLink;
     // The status the descriptor showed at the open is what the handle shows until it is asked again.
     open.statusKnown = taken == FILE_EXISTED;
     open.status = status;
+    return NO_ERROR;
+}
+
+// The descriptor kept for the file this process has just written, when it is to stand for the
+// file opened to be dated: the name still holds that file, or holds nothing since another program
+// took it away (what that program puts there next is its own to date). -1 otherwise.
+int WrittenFileFor(const MappedPath& mapped, ULONG ifExists, struct stat& status)
+{
+    if (ifExists != OPEN_ACTION_OPEN_IF_EXISTS) {
+        ForgetWrittenFile();
+        return -1;
+    }
+    const int fd = TakeWrittenFile(mapped.host);
+    if (fd >= 0 && HostFstat(fd, status) == 0)
+        return fd;
+    if (fd >= 0)
+        HostClose(fd);
+    return -1;
+}
+
+}  // namespace
+
+APIRET DosOpen(PCSZ fileName, PHFILE file, PULONG action, ULONG fileSize, ULONG attribute, ULONG openFlags,
+               ULONG openMode, PEAOP2 /*extendedAttributes*/)
+{
+    const ULONG ifExists = openFlags & ACTION_IF_EXISTS_MASK;
+    const ULONG ifNew = (openFlags >> ACTION_IF_NEW_SHIFT) & ACTION_IF_NEW_MASK;
+    const ULONG access = openMode & ACCESS_MASK;
+    if (file == nullptr || action == nullptr || ifExists > OPEN_ACTION_REPLACE_IF_EXISTS ||
+        (ifNew << ACTION_IF_NEW_SHIFT) > OPEN_ACTION_CREATE_IF_NEW || (ifExists == 0 && ifNew == 0) ||
+        access > OPEN_ACCESS_READWRITE)
+        return ERROR_INVALID_PARAMETER;
+    APIRET rc = InjectedError("DosOpen");
+    MappedPath mapped;
+    if (rc == NO_ERROR)
+        rc = MapOs2Path(fileName, mapped);
+    if (rc != NO_ERROR)
+        return rc;
+    struct stat writtenStatus {};
+    const int written = WrittenFileFor(mapped, ifExists, writtenStatus);
+    const bool nameHoldsIt = !mapped.link && (!mapped.exists || SameFile(writtenStatus, mapped.status));
+    OpenFile open;
+    ULONG taken = FILE_EXISTED;
+    bool useWritten = written >= 0 && nameHoldsIt;
+    if (!useWritten) {
+        rc = OpenMapped(mapped, fileSize, attribute, ifExists, ifNew, access, open, taken);
+        useWritten = written >= 0 && rc == ERROR_FILE_NOT_FOUND;   // taken away since the look-up
+    }
+    if (useWritten) {
+        open = OpenFile{written, mapped.host, access != OPEN_ACCESS_READONLY};
+        open.statusKnown = true;
+        open.status = writtenStatus;
+        taken = FILE_EXISTED;
+        rc = NO_ERROR;
+    } else if (written >= 0) {
+        HostClose(written);
+    }
+    if (rc != NO_ERROR)
+        return rc;
     *file = AddHandle(open);
     *action = taken;
     return NO_ERROR;

@@ -72,7 +72,7 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode, struct stat
     const bool known = HostFstat(fd, status) == 0;
     if (known && S_ISREG(status.st_mode))
         return fd;
-    const int error = known ? EACCES : errno;
+    const int error = !known ? errno : S_ISDIR(status.st_mode) ? EISDIR : EACCES;
     HostClose(fd);
     errno = error;
     return -1;

@@ -17,7 +17,7 @@ namespace {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_USAGE = 1;          // wrong arguments, or a name with no code page 850 form
 constexpr int EXIT_NOT_FOUND = 2;      // no such prefix, no such profile entry, or a path that cannot be mapped
-constexpr int EXIT_UNREADABLE = 3;     // the host fails to look at the prefix
+constexpr int EXIT_UNREADABLE = 3;     // the host fails to look at the prefix, its profile or a desktop record
 constexpr uint32_t OS2_PATH_NOT_FOUND = 3;
 constexpr const char* EXIT_STATUSES =
     "Exit status:\n"
@@ -25,7 +25,8 @@ constexpr const char* EXIT_STATUSES =
     "  1  wrong arguments, or a name with no code page 850 form\n"
     "  2  no such prefix (a folder with a dosdevices drive map; os2ctl never makes one),\n"
     "     no such profile entry, or an OS/2 path that cannot be mapped\n"
-    "  3  the host fails to look at the prefix (an error other than its absence)\n"
+    "  3  the host fails to look at the prefix (an error other than its absence), or the profile\n"
+    "     or a desktop record cannot be read (a FIFO, a device or a folder at its name)\n"
     "  74 standard output cannot be written";
 constexpr unsigned char FIRST_PRINTABLE = 0x20;
 constexpr unsigned char DELETE_BYTE = 0x7F;
@@ -47,6 +48,13 @@ std::string Shown(const std::string& cp850)
     return Utf8FromCp850(safe);
 }
 
+// The file of the machine that cannot be read, told; the exit status.
+int Unreadable(const std::string& hostPath, uint32_t rc)
+{
+    std::fprintf(stderr, "os2ctl: %s cannot be read (OS/2 error %u)\n", hostPath.c_str(), rc);
+    return EXIT_UNREADABLE;
+}
+
 bool FromArgument(const std::string& utf8, std::string& cp850)
 {
     if (Cp850FromUtf8(utf8, cp850))
@@ -60,10 +68,14 @@ int ShowProfile(const std::string& app, const std::string& key, bool haveApp, bo
     std::string wantedApp, wantedKey;
     if ((haveApp && !FromArgument(app, wantedApp)) || (haveKey && !FromArgument(key, wantedKey)))
         return EXIT_USAGE;
+    std::vector<Os2ProfileEntry> entries;
+    std::string unreadable;
+    if (const uint32_t rc = Os2LoadUserProfile(entries, unreadable); rc != 0)
+        return Unreadable(unreadable, rc);
     bool found = false;
     std::string section;
     bool firstSection = true;
-    for (const Os2ProfileEntry& entry : Os2ReadUserProfile()) {
+    for (const Os2ProfileEntry& entry : entries) {
         if ((haveApp && entry.app != wantedApp) || (haveKey && entry.key != wantedKey))
             continue;
         found = true;
@@ -87,7 +99,11 @@ int ShowProfile(const std::string& app, const std::string& key, bool haveApp, bo
 
 int ShowDesktop()
 {
-    for (const Os2DesktopObject& object : Os2ListDesktopObjects())
+    std::vector<Os2DesktopObject> objects;
+    std::string unreadable;
+    if (const uint32_t rc = Os2LoadDesktopObjects(objects, unreadable); rc != 0)
+        return Unreadable(unreadable, rc);
+    for (const Os2DesktopObject& object : objects)
         std::printf("%u\t%s\t%s\t%s\t%s\n", object.handle, Shown(object.className).c_str(), Shown(object.title).c_str(),
                     Shown(object.location).c_str(), Shown(object.setup).c_str());
     return EXIT_OK;
