@@ -66,8 +66,10 @@ APIRET DosQueryFileInfo(HFILE file, ULONG infoLevel, PVOID infoBuffer, ULONG inf
     OpenFile open;
     if (rc == NO_ERROR && !FindHandle(file, open))
         rc = ERROR_INVALID_HANDLE;
-    struct stat status {};
-    if (rc == NO_ERROR && HostFstat(open.fd, status) != 0)
+    // The status the descriptor showed at the open, when nothing was set through the handle
+    // since, answers at no host call.
+    struct stat status = open.status;
+    if (rc == NO_ERROR && !open.statusKnown && HostFstat(open.fd, status) != 0)
         rc = Os2ErrorFromErrno(errno);
     if (rc == NO_ERROR) {
         FillFileStatus(status, *static_cast<FILESTATUS3*>(infoBuffer));
