@@ -70,7 +70,7 @@ OS2EMU_API uint32_t Os2HostPathOf(const char* os2Path, std::string& hostPath, bo
 OS2EMU_API bool Os2PathOfHost(const std::string& hostPath, std::string& os2Path);
 
 // ---------------------------------------------------------------------------------------------
-// The host-call seam. Every host call of the file layer (open, read, write, close, dup, lseek, stat,
+// The host-call seam. Every host call of the file layer (open, read, write, close, lseek, stat,
 // fstat, ftruncate, chmod, fchmod, utimens, futimens, mkdir, unlink, rename, link, symlink, readlink, fsync,
 // opendir, flock) goes through it under the name "host.<call>". OS2FAULT names fail them with a fixed
 // errno value each (host.write delivers half the bytes, as a disk that fills up during the write);

@@ -22,8 +22,6 @@ constexpr ULONG ACCESS_MASK = 0x0007;
 constexpr mode_t NEW_FILE_MODE = 0666;
 constexpr mode_t NEW_READONLY_FILE_MODE = 0444;
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 int HostAccess(ULONG access)
 {
     return access == OPEN_ACCESS_READONLY ? O_RDONLY : access == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR;
@@ -92,21 +90,29 @@ APIRET OpenMapped(const MappedPath& mapped, ULONG fileSize, ULONG attribute, ULO
     return NO_ERROR;
 }
 
-// The descriptor kept for the file this process has just written, when it is to stand for the
-// file opened to be dated: the name still holds that file, or holds nothing since another program
-// took it away (what that program puts there next is its own to date). -1 otherwise.
-int WrittenFileFor(const MappedPath& mapped, ULONG ifExists, struct stat& status)
+// The date step's handle on the file this process has just written and closed: it opens
+// nothing. Its status is what the look-up found, or, when another program has taken the name
+// away since, what was noted at the stream's close; its changes go by name, never through a link.
+// False when the name holds something else now (a link, a FIFO, a read-only file to be written):
+// that is opened as it is.
+bool OpenWrittenByName(const MappedPath& mapped, ULONG ifExists, ULONG access, OpenFile& open)
 {
     if (ifExists != OPEN_ACTION_OPEN_IF_EXISTS) {
         ForgetWrittenFile();
-        return -1;
+        return false;
     }
-    const int fd = TakeWrittenFile(mapped.host);
-    if (fd >= 0 && HostFstat(fd, status) == 0)
-        return fd;
-    if (fd >= 0)
-        HostClose(fd);
-    return -1;
+    struct stat noted {};
+    if (!TakeWrittenFile(mapped.host, noted))
+        return false;
+    const bool taken = !mapped.exists && !mapped.link;
+    const bool plain = mapped.exists && !mapped.link && S_ISREG(mapped.status.st_mode) &&
+                       (access == OPEN_ACCESS_READONLY || (mapped.status.st_mode & S_IWUSR) != 0);
+    if (!taken && !plain)
+        return false;
+    open = OpenFile{-1, mapped.host, access != OPEN_ACCESS_READONLY};
+    open.statusKnown = true;
+    open.status = taken ? noted : mapped.status;
+    return true;
 }
 
 }  // namespace
@@ -127,27 +133,13 @@ APIRET DosOpen(PCSZ fileName, PHFILE file, PULONG action, ULONG fileSize, ULONG 
         rc = MapOs2Path(fileName, mapped);
     if (rc != NO_ERROR)
         return rc;
-    struct stat writtenStatus {};
-    const int written = WrittenFileFor(mapped, ifExists, writtenStatus);
-    const bool nameHoldsIt = !mapped.link && (!mapped.exists || SameFile(writtenStatus, mapped.status));
     OpenFile open;
     ULONG taken = FILE_EXISTED;
-    bool useWritten = written >= 0 && nameHoldsIt;
-    if (!useWritten) {
+    if (!OpenWrittenByName(mapped, ifExists, access, open)) {
         rc = OpenMapped(mapped, fileSize, attribute, ifExists, ifNew, access, open, taken);
-        useWritten = written >= 0 && rc == ERROR_FILE_NOT_FOUND;   // taken away since the look-up
+        if (rc != NO_ERROR)
+            return rc;
     }
-    if (useWritten) {
-        open = OpenFile{written, mapped.host, access != OPEN_ACCESS_READONLY};
-        open.statusKnown = true;
-        open.status = writtenStatus;
-        taken = FILE_EXISTED;
-        rc = NO_ERROR;
-    } else if (written >= 0) {
-        HostClose(written);
-    }
-    if (rc != NO_ERROR)
-        return rc;
     *file = AddHandle(open);
     *action = taken;
     return NO_ERROR;
@@ -161,5 +153,7 @@ APIRET DosClose(HFILE file)
     OpenFile open;
     if (!TakeHandle(file, open))
         return ERROR_INVALID_HANDLE;
+    if (open.fd < 0)
+        return NO_ERROR;   // a handle by name holds no descriptor
     return HostClose(open.fd) == 0 ? NO_ERROR : Os2ErrorFromErrno(errno);
 }

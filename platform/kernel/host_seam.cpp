@@ -39,7 +39,7 @@ struct FaultErrno {
 };
 constexpr FaultErrno FAULT_ERRNO[] = {
     {"host.open", EACCES},     {"host.read", EIO},         {"host.write", ENOSPC},
-    {"host.close", EIO},       {"host.dup", EMFILE},       {"host.lseek", EINVAL},     {"host.fsync", EIO},        {"host.ftruncate", ENOSPC},
+    {"host.close", EIO},       {"host.lseek", EINVAL},     {"host.fsync", EIO},        {"host.ftruncate", ENOSPC},
     {"host.stat", EIO},        {"host.lstat", EIO},        {"host.fstat", EIO},
     {"host.chmod", EPERM},     {"host.fchmod", EPERM},     {"host.utimens", EPERM},
     {"host.futimens", EPERM},  {"host.mkdir", EACCES},     {"host.unlink", EACCES},
@@ -152,11 +152,6 @@ int HostClose(int fd)
         return -1;
     }
     return result;
-}
-
-int HostDup(int fd)
-{
-    return Guarded("host.dup", [&] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); });
 }
 
 off_t HostSeek(int fd, off_t offset, int whence)

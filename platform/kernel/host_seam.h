@@ -16,7 +16,6 @@ int HostOpen(const std::string& path, int flags, mode_t mode);
 ssize_t HostRead(int fd, void* buffer, size_t size);
 ssize_t HostWrite(int fd, const void* buffer, size_t size);
 int HostClose(int fd);
-int HostDup(int fd);
 off_t HostSeek(int fd, off_t offset, int whence);
 int HostFsync(int fd);
 int HostFtruncate(int fd, off_t size);

@@ -2,72 +2,44 @@
 
 #include <mutex>
 
-#include "platform/kernel/host_seam.h"
-
 namespace {
 
 struct WrittenFile {
     std::mutex lock;
-    std::string host;
-    int fd = -1;
+    std::string host;   // empty: none noted
+    struct stat status {};
 };
 
-WrittenFile& Kept()
+WrittenFile& Noted()
 {
-    static WrittenFile kept;
-    return kept;
-}
-
-// Hands the kept descriptor over and forgets it; the lock is held.
-int Release(WrittenFile& kept)
-{
-    const int fd = kept.fd;
-    kept.fd = -1;
-    kept.host.clear();
-    return fd;
+    static WrittenFile noted;
+    return noted;
 }
 
 }  // namespace
 
-void KeepWrittenFile(const std::string& host, int fd)
+void NoteWrittenFile(const std::string& host, const struct stat& status)
 {
-    WrittenFile& kept = Kept();
-    int old;
-    {
-        std::lock_guard<std::mutex> guard(kept.lock);
-        old = Release(kept);
-        kept.host = host;
-        kept.fd = fd;
-    }
-    if (old >= 0)
-        HostClose(old);
+    WrittenFile& noted = Noted();
+    std::lock_guard<std::mutex> guard(noted.lock);
+    noted.host = host;
+    noted.status = status;
 }
 
-int TakeWrittenFile(const std::string& host)
+bool TakeWrittenFile(const std::string& host, struct stat& status)
 {
-    WrittenFile& kept = Kept();
-    int fd;
-    bool match;
-    {
-        std::lock_guard<std::mutex> guard(kept.lock);
-        match = kept.fd >= 0 && kept.host == host;
-        fd = Release(kept);
-    }
+    WrittenFile& noted = Noted();
+    std::lock_guard<std::mutex> guard(noted.lock);
+    const bool match = !noted.host.empty() && noted.host == host;
     if (match)
-        return fd;
-    if (fd >= 0)
-        HostClose(fd);
-    return -1;
+        status = noted.status;
+    noted.host.clear();
+    return match;
 }
 
 void ForgetWrittenFile()
 {
-    WrittenFile& kept = Kept();
-    int fd;
-    {
-        std::lock_guard<std::mutex> guard(kept.lock);
-        fd = Release(kept);
-    }
-    if (fd >= 0)
-        HostClose(fd);
+    WrittenFile& noted = Noted();
+    std::lock_guard<std::mutex> guard(noted.lock);
+    noted.host.clear();
 }

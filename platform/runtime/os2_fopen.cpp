@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -94,8 +95,9 @@ int ErrnoOfMapping(APIRET rc)
 // every fseek and ftell) costs no host call, and reading again what is in the block costs none.
 struct StreamCookie {
     int fd = -1;
-    std::string host;             // of a stream that writes, whose descriptor outlives it
-    bool write = false;
+    std::string host;             // of a stream that writes a file anew, noted at its close
+    bool writesAnew = false;      // "w" or "x": the file holds what the stream wrote from 0
+    off_t end = 0;                // the furthest byte written
     bool append = false;          // every write goes to the end: the position is then learned
     off_t position = 0;           // where the runtime stands; UNKNOWN_POSITION after an append
     off_t hostPosition = 0;       // where the descriptor stands; UNKNOWN_POSITION when not known
@@ -182,6 +184,7 @@ ssize_t CookieWrite(void* cookie, const char* buffer, size_t size)
         stream.position = stream.hostPosition = UNKNOWN_POSITION;
     else if (n > 0)
         stream.position = stream.hostPosition += n;
+    stream.end = std::max(stream.end, stream.position);
     return n < 0 ? 0 : n;
 }
 
@@ -214,14 +217,18 @@ int CookieSeek(void* cookie, off64_t* offset, int whence)
 int CookieClose(void* cookie)
 {
     StreamCookie* stream = static_cast<StreamCookie*>(cookie);
-    // A written file's descriptor is kept for the date step that follows; the stream's own close
-    // reports what it reports.
-    const int kept = stream->write ? HostDup(stream->fd) : -1;
     const int result = HostClose(stream->fd);
-    if (kept >= 0 && result == 0)
-        KeepWrittenFile(stream->host, kept);
-    else if (kept >= 0)
-        HostClose(kept);
+    // What the date step that follows needs to know of the file, known without asking the host.
+    if (stream->writesAnew && result == 0) {
+        struct stat status {};
+        status.st_mode = S_IFREG | NEW_FILE_MODE;
+        status.st_nlink = 1;
+        status.st_size = stream->end;
+        timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        status.st_atim = status.st_mtim = status.st_ctim = now;
+        NoteWrittenFile(stream->host, status);
+    }
     delete stream;
     return result;
 }
@@ -293,7 +300,7 @@ FILE* os2_fopen(PCSZ os2Path, PCSZ mode)
     if (cookie != nullptr) {
         cookie->fd = fd;
         cookie->append = parsed.appends;
-        cookie->write = parsed.write;
+        cookie->writesAnew = parsed.replaces || parsed.exclusive;
         cookie->host = mapped.host;
     }
     FILE* stream = cookie != nullptr ? fopencookie(cookie, parsed.cookieMode, STREAM_FUNCTIONS) : nullptr;

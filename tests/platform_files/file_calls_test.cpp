@@ -359,6 +359,7 @@ TEST_F(KernelFiles, AFifoOrADeviceAtAFilesNameIsRefusedAtOnce)
     for (Entry entry : {FIFO, DEVICE_LINK, FIFO_AT_THE_OPEN}) {
         for (const auto& c : calls) {
             SCOPED_TRACE(std::string(c.what) + (entry == FIFO ? ", a FIFO" : entry == DEVICE_LINK ? ", /dev/null" : ", a FIFO at the open"));
+            Os2ResetLayer();   // a layer that has written no file yet: every case opens by name
             std::filesystem::remove(Host("PIPE"));
             if (entry == FIFO)
                 ASSERT_EQ(::mkfifo(Host("PIPE").c_str(), 0644), 0);

@@ -170,10 +170,7 @@ TEST_F(KeptFolders, ANewNameInAFolderSeenCostsNoListingAndAnExistingPathOneCall)
     }
     Os2SetHostHook(nullptr, nullptr);
     EXPECT_EQ(count.calls["host.opendir"], 0) << "the folder made by the layer is never listed again";
-    // Each written file's descriptor is kept for a date step: copied at its close, closed at the next open.
-    EXPECT_EQ(count.calls["host.dup"], FILES);
-    EXPECT_EQ(Total(count) - FILES - (FILES - 1), FILES * 4)
-        << "a notice read for each look-up, an open and a close for each file";
+    EXPECT_EQ(Total(count), FILES * 4) << "a notice read for each look-up, an open and a close for each file";
 
     CallCount existing;
     Os2SetHostHook(CountCalls, &existing);
