@@ -18,6 +18,7 @@
 
 #include "tools/archive_writer/archive_create.h"
 #include "tools/create_progress.h"
+#include "tools/installer_stub.h"
 #include "tools/tool_support.h"
 
 namespace {
@@ -26,7 +27,8 @@ struct CreateArguments {
     std::string output;
     std::string root = ".";
     std::vector<std::string> paths;
-    std::string stub;
+    bool installer = false;   // --sfx, with or without a STUB
+    std::string stub;         // empty: the stub installed beside the tool
     std::vector<std::string> excludes;
     std::string filesFrom;
     bool followLinks = false;
@@ -144,17 +146,28 @@ int UsageError(const std::string& message)
     return TOOL_USAGE_ERROR;
 }
 
+int Refused(const std::string& message)
+{
+    std::fprintf(stderr, "mira-archive: %s\nmira-archive: nothing written\n", message.c_str());
+    return TOOL_USAGE_ERROR;
+}
+
 int RunCreate(const CreateArguments& args)
 {
     writer::CreateOptions options;
     options.output = args.output;
     options.root = args.root;
     options.paths = args.paths;
-    options.stub = args.stub;
+    std::string error;
+    StubFacts stub;
+    if (args.installer) {
+        options.stub = args.stub.empty() ? DefaultStubPath(error) : args.stub;
+        if (options.stub.empty() || !InspectStub(options.stub, stub, error))
+            return Refused(error);
+    }
     options.solid = !args.noSolid;
     options.groupByKind = args.group;
     options.level = args.level;
-    std::string error;
     if (!args.filesFrom.empty() && !ReadPathList(args.filesFrom, options.paths, error))
         return UsageError(error);
     if (options.paths.empty())
@@ -196,6 +209,9 @@ int RunCreate(const CreateArguments& args)
     }
     if (result != writer::CREATE_OK)
         return TOOL_DAMAGED;
+    if (args.installer && !args.quiet)
+        std::fprintf(stderr, "mira-archive: %s %s\n", toStandardOutput ? "the installer" : args.output.c_str(),
+                     DescribeWhereItRuns(stub).c_str());
     if (!args.quiet) {
         std::fprintf(said, "%s: %llu files, %llu directories, %llu bytes in, %llu bytes out (%s)",
                      toStandardOutput ? "standard output" : args.output.c_str(),
@@ -247,8 +263,13 @@ CLI::App* SetupCreate(CLI::App& app)
         "Dates are stored in local time, as DOS dates (2-second steps). With SOURCE_DATE_EPOCH set (seconds\n"
         "since 1970; anything else is an error), a date later than it is stored as it: TZ=UTC together\n"
         "with SOURCE_DATE_EPOCH gives the same bytes from the same files on any machine.\n"
-        "With --sfx the stub must be at most 131053 bytes (0x1FFED), the last offset at which the installer\n"
-        "finds its archive, and must not itself look like an archive to it.\n"
+        "--sfx takes the installer stub mira-install: by default the one installed beside this tool (in\n"
+        "../lib/mirrandel from its folder, in the build tree as in an install; an argument right after\n"
+        "--sfx that is not an option is taken as STUB, so put PATHs elsewhere); a STUB given must be that\n"
+        "program (an ELF executable carrying the stub's mark): any other file is refused. The stub must be\n"
+        "at most 131053 bytes (0x1FFED), the last offset at which the installer finds its archive, and must\n"
+        "not itself look like an archive to it. Unless -q, standard error then says where the installer\n"
+        "will run: the folders in which it looks for libos2.so.1, and which of them holds it here.\n"
         "Levels -1 (fastest) to -5 (smallest); the default is -3. The archive is written to a temporary\n"
         "file beside OUT, read back, then renamed into place; an interrupt leaves no file behind. With\n"
         "-o - it is built in memory and written to standard output only once complete (never to a\n"
@@ -275,7 +296,12 @@ CLI::App* SetupCreate(CLI::App& app)
         ->excludes(follow);
     create->add_option("-C,--root", args.root, "directory the paths are relative to (default: the current one)")
         ->type_name("ROOT");
-    create->add_option("--sfx", args.stub, "write this stub first, making an installer")->type_name("STUB");
+    // STUB is optional, so that `--sfx -o OUT` takes the installed stub and leaves -o its own.
+    CLI::Option* sfx = create->add_option("--sfx", args.stub,
+                                          "write the installer stub first, making an installer; without STUB the one "
+                                          "installed beside this tool")
+        ->type_name("STUB")
+        ->expected(0, 1);
     create->add_flag("--no-solid", args.noSolid, "start every file afresh; store files that would not shrink");
     create->add_flag("--group", args.group,
                      "directories first, then files of a kind (by their first bytes, then their extension) next to "
@@ -286,7 +312,10 @@ CLI::App* SetupCreate(CLI::App& app)
         const std::string name = "-" + std::to_string(level);
         create->add_flag_callback(name, [level] { args.level = level; }, LEVEL_TEXTS[level - writer::MIN_LEVEL]);
     }
-    create->callback([] { g_exitStatus = RunCreate(args); });
+    create->callback([sfx] {
+        args.installer = sfx->count() > 0;
+        g_exitStatus = RunCreate(args);
+    });
     return create;
 }
 

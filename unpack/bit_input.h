@@ -8,8 +8,8 @@
 #include "archive/archive_context.h"
 
 // Refill thresholds: each caller refills when inputPos is above its value.
-constexpr uint32_t MAIN_LOOP_REFILL = INPUT_BUFFER_SIZE - 30;   // 8162, before each main symbol
-constexpr uint32_t TABLE_HEADER_REFILL = 8167;                 // before a table header
+constexpr uint32_t MAIN_LOOP_REFILL = INPUT_BUFFER_SIZE - 30;      // 8162, before each main symbol
+constexpr uint32_t TABLE_HEADER_REFILL = INPUT_BUFFER_SIZE - 25;   // 8167, before a table header
 
 // The longest main-loop step reads 15 + 5 + 15 + 16 bits; a peek reads 3 bytes from inputPos.
 constexpr uint32_t LONGEST_STEP_BITS = 15 + 5 + 15 + 16;

@@ -89,6 +89,19 @@ inline void CopyBlock(uint8_t* to, const uint8_t* from, uint32_t length)
 }
 #endif
 
+// Copies a match whose source lies `distance` (1..7) bytes behind it and overlaps it: a
+// repeated pattern of `distance` bytes. Once the first bytes are in place, every byte equals the
+// one a whole number of patterns (8 bytes or more) before it, which word moves can read.
+inline void CopyPattern(uint8_t* to, const uint8_t* from, uint32_t distance, uint32_t length)
+{
+    const uint32_t period = (8 + distance - 1) / distance * distance;
+    const uint32_t head = period < length ? period : length;
+    for (uint32_t n = 0; n < head; n++)
+        to[n] = from[n];
+    if (length > period)
+        CopyApartOrFarBehind(to + period, to, length - period);
+}
+
 // Copies a match whose source lies wholly behind it inside the window (`distance` at most the
 // write position), exactly as the byte loop would, with no index to reduce. It touches
 // `length` bytes from `to`, and at least BLOCK: that much room must be left before the window's end.
@@ -107,15 +120,7 @@ inline void CopyLinear(uint8_t* to, uint32_t distance, uint32_t length)
     }
     if (distance == 0)   // every byte copied onto itself
         return;
-    // A short distance repeats a pattern of `distance` bytes: once the first bytes are in place,
-    // every byte equals the one a whole number of patterns (8 bytes or more) before it, which
-    // word moves can read.
-    const uint32_t period = (8 + distance - 1) / distance * distance;
-    const uint32_t head = period < length ? period : length;
-    for (uint32_t n = 0; n < head; n++)
-        to[n] = from[n];
-    if (length > period)
-        CopyApartOrFarBehind(to + period, to, length - period);
+    CopyPattern(to, from, distance, length);
 }
 
 // Copies a match in the window exactly as a byte-by-byte copy in increasing order would: a
@@ -143,15 +148,7 @@ inline uint32_t CopyInWindow(uint8_t* window, uint32_t writePos, uint32_t distan
             return (writePos + length) & WINDOW_MASK;
         }
         if (behind && gap > 0) {
-            // As in CopyLinear: the pattern's first period by bytes, the rest by words.
-            const uint32_t period = (8 + gap - 1) / gap * gap;
-            uint8_t* to = window + writePos;
-            const uint8_t* source = window + from;
-            const uint32_t head = period < length ? period : length;
-            for (uint32_t n = 0; n < head; n++)
-                to[n] = source[n];
-            if (length > period)
-                CopyApartOrFarBehind(to + period, to, length - period);
+            CopyPattern(window + writePos, window + from, gap, length);
             return (writePos + length) & WINDOW_MASK;
         }
         if (!behind) {
@@ -224,7 +221,9 @@ LoopState Load(const ArchiveContext* context)
         uint64_t chunk;
         std::memcpy(&chunk, tail, sizeof chunk);
         s.in.bits = __builtin_bswap64(chunk);
-        s.in.nextByte += 7;
+        // As a refill of an empty buffer leaves it.
+        static_assert(AVAILABLE_MASK >> 3 == BUFFER_MIN_BITS / 8, "an empty buffer's refill takes 7 bytes");
+        s.in.nextByte += BUFFER_MIN_BITS / 8;
         s.in.available = BUFFER_MIN_BITS;
     }
     Skip(s.in, context->bitPos);
@@ -325,6 +324,55 @@ static_assert(RUN_LITERALS * QUICK_BITS <= LONGEST_STEP_BITS && RUN_LITERALS <= 
 static_assert(RUN_LITERALS * QUICK_BITS + QUICK_BITS <= BUFFER_MIN_BITS,
               "after a run from one refill, QUICK_BITS are left for the next look-up");
 
+// When a long match's distance part gets its refill: before it, in a checked step (whose one
+// refill came before the main symbol), or only where needed after it, in a test-free pass (whose
+// refill holds the whole match).
+enum MatchRefill { REFILL_BEFORE_DISTANCE, REFILL_AFTER_DISTANCE };
+
+// The match a main symbol's entry stands for, read from the bits that follow it: its length with
+// the far-distance increases, and its distance. `bits` is the buffer as it was before the symbol
+// was taken, for its extra bits. False when the symbol asks for new tables instead.
+template <MatchRefill refill>
+inline bool ReadMatch(const ArchiveContext* context, const LoopState& s, BitBuffer& in, const uint8_t* input,
+                      uint32_t entry, uint64_t bits, uint32_t& length, uint32_t& distance)
+{
+    if (entry & LONG_MATCH_FLAG) {
+        length = MainValue(entry, bits);
+        uint32_t d;
+        if constexpr (refill == REFILL_BEFORE_DISTANCE) {
+            // As for the main symbol, the distance look-up need not wait for the refill.
+            const uint64_t head = in.bits;
+            Refill(input, in);
+            d = EntryAt(&context->distanceTable, DISTANCE_ENTRY_BASES.at, head, in.bits);
+        } else {
+            d = EntryAt(&context->distanceTable, DISTANCE_ENTRY_BASES.at, in.bits, in.bits);
+        }
+        distance = SlotValue(d, Take(in, d));
+        if constexpr (refill == REFILL_AFTER_DISTANCE) {
+            if (__builtin_expect(ValidBits(in) < QUICK_BITS, 0))
+                Refill(input, in);
+        }
+        // Added without branches: far distances come and go unpredictably.
+        length += MatchIncrease(distance);
+        return true;
+    }
+    const uint32_t symbol = EntrySymbol(entry);
+    if (symbol >= FIRST_SHORT_MATCH) {
+        if (symbol == MAIN_NEW_TABLES)
+            return false;
+        length = SHORT_MATCH_LENGTH;
+        distance = MainValue(entry, bits);
+    } else if (symbol == REPEAT_MATCH) {
+        length = s.lastLength;
+        distance = s.lastDistance;
+    } else {
+        distance = s.recent[(s.recentIndex - (symbol - REPEAT_MATCH)) & (RECENT_DISTANCES - 1)];
+        const uint32_t e = EntryAt(&context->repeatLengthTable, RECENT_LENGTH_ENTRY_BASES.at, in.bits, in.bits);
+        length = SlotValue(e, Take(in, e)) + RecentIncrease(distance);
+    }
+    return true;
+}
+
 // One symbol of the loop, after its tests. Returns true when it read new tables: the input and
 // the tables have changed under the loop.
 inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* input)
@@ -346,33 +394,13 @@ inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* inp
             return false;
         }
     }
-    if (entry & LONG_MATCH_FLAG) {
-        uint32_t length = MainValue(entry, bits);
-        // As for the main symbol, the distance look-up need not wait for the refill.
-        const uint64_t head = s.in.bits;
-        Refill(input, s.in);
-        const uint32_t d = EntryAt(&context->distanceTable, DISTANCE_ENTRY_BASES.at, head, s.in.bits);
-        const uint32_t distance = SlotValue(d, Take(s.in, d));
-        // Added without branches: far distances come and go unpredictably.
-        length += MatchIncrease(distance);
-        Match(s, length, distance);
-        return false;
+    uint32_t length;
+    uint32_t distance;
+    if (!ReadMatch<REFILL_BEFORE_DISTANCE>(context, s, s.in, input, entry, bits, length, distance)) {
+        s = WithContext(context, s, STEP_READ_TABLES);
+        return true;
     }
-    const uint32_t symbol = EntrySymbol(entry);
-    if (symbol >= FIRST_SHORT_MATCH) {
-        if (symbol == MAIN_NEW_TABLES) {
-            s = WithContext(context, s, STEP_READ_TABLES);
-            return true;
-        }
-        Match(s, SHORT_MATCH_LENGTH, MainValue(entry, bits));
-    } else if (symbol == REPEAT_MATCH) {
-        Match(s, s.lastLength, s.lastDistance);
-    } else {
-        const uint32_t distance = s.recent[(s.recentIndex - (symbol - REPEAT_MATCH)) & (RECENT_DISTANCES - 1)];
-        const uint32_t e = EntryAt(&context->repeatLengthTable, RECENT_LENGTH_ENTRY_BASES.at, s.in.bits, s.in.bits);
-        const uint32_t length = SlotValue(e, Take(s.in, e)) + RecentIncrease(distance);
-        Match(s, length, distance);
-    }
+    Match(s, length, distance);
     return false;
 }
 
@@ -476,33 +504,9 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
         }
         uint32_t length;
         uint32_t distance;
-        if (entry & LONG_MATCH_FLAG) {
-            length = MainValue(entry, bits);
-            // The pass's refill holds the whole match; one more is needed only when too few bits
-            // are left for the next look-up.
-            const uint32_t d = EntryAt(&context->distanceTable, DISTANCE_ENTRY_BASES.at, in.bits, in.bits);
-            distance = SlotValue(d, Take(in, d));
-            if (__builtin_expect(ValidBits(in) < QUICK_BITS, 0))
-                Refill(input, in);
-            // Added without branches: far distances come and go unpredictably.
-            length += MatchIncrease(distance);
-        } else {
-            const uint32_t symbol = EntrySymbol(entry);
-            if (symbol >= FIRST_SHORT_MATCH) {
-                if (symbol == MAIN_NEW_TABLES) {
-                    newTables = true;
-                    break;
-                }
-                length = SHORT_MATCH_LENGTH;
-                distance = MainValue(entry, bits);
-            } else if (symbol == REPEAT_MATCH) {
-                length = s.lastLength;
-                distance = s.lastDistance;
-            } else {
-                distance = s.recent[(s.recentIndex - (symbol - REPEAT_MATCH)) & (RECENT_DISTANCES - 1)];
-                const uint32_t e = EntryAt(&context->repeatLengthTable, RECENT_LENGTH_ENTRY_BASES.at, in.bits, in.bits);
-                length = SlotValue(e, Take(in, e)) + RecentIncrease(distance);
-            }
+        if (!ReadMatch<REFILL_AFTER_DISTANCE>(context, s, in, input, entry, bits, length, distance)) {
+            newTables = true;
+            break;
         }
         entry = QuickEntry(mainTable, in.bits);
         out = FastMatch(s, out, length, distance);

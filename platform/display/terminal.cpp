@@ -12,23 +12,19 @@
 #include <cstring>
 #include <cwchar>
 #include <langinfo.h>
-#include <iterator>
 #include <map>
 #include <utility>
 
-#include "platform/codepage/cp850.h"
 #include "platform/display/display.h"
 #include "platform/display/script.h"
+#include "platform/display/terminal_input.h"
 
 // Last: its capability macros (lines, bell, ...) would rename the layer's own names.
 #include <ncursesw/term.h>
 
 namespace {
 
-constexpr int ESC = 27;
-constexpr int DEL = 127;
-constexpr int CTRL_BACKSPACE = 8;
-constexpr int LAST_CONTROL_LETTER = 26;
+// How long the rest of an escape sequence may take: a pause this long after Esc makes it Esc.
 constexpr int ALT_KEY_TIMEOUT_MS = 40;
 constexpr int ESC_DELAY_MS = 25;
 // Reads that fail this many times in a row mean the terminal is gone.
@@ -41,29 +37,13 @@ constexpr int ALT_FUNCTION_BASE = 48;
 
 const int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 
-// The keypad in application mode (which keypad() asks the terminal for) sends Esc O and a
-// letter for each key. Many terminal descriptions list only a few of them: an unlisted one would
-// read as Alt+O and a letter, a listed one comes as a code of the description's own. So each is
-// bound to a key code of ours, numbered from FIRST_KEYPAD_CODE in the order of this table, in
-// place of whatever the description says.
-struct KeypadKey {
-    const char* sequence;
-    const char* name;   // the key as the script names it
-};
-const KeypadKey KEYPAD_KEYS[] = {
-    {"\033OM", "PadEnter"}, {"\033Oj", "*"}, {"\033Ok", "+"}, {"\033Ol", ","}, {"\033Om", "-"},
-    {"\033On", "."},        {"\033Oo", "/"}, {"\033OX", "="}, {"\033Op", "0"}, {"\033Oq", "1"},
-    {"\033Or", "2"},        {"\033Os", "3"}, {"\033Ot", "4"}, {"\033Ou", "5"}, {"\033Ov", "6"},
-    {"\033Ow", "7"},        {"\033Ox", "8"}, {"\033Oy", "9"},
-};
-constexpr int FIRST_KEYPAD_CODE = KEY_MAX + 1;
-
 struct Terminal {
     bool open = false;
     SCREEN* screen = nullptr;
     bool utf8 = false;
     bool handlersInstalled = false;
     std::map<std::pair<int, int>, short> pairs;
+    TerminalInput input;
 };
 
 Terminal& State()
@@ -186,13 +166,22 @@ char AsciiOf(char32_t ch)
     }
 }
 
-void DefineKeypadKeys()
+// Many descriptions list only some keypad keys, as codes of their own: their bindings are
+// dropped, so that every keypad key reaches the decoder as the bytes it sends.
+void DropKeypadKeys()
 {
-    int code = FIRST_KEYPAD_CODE;
-    for (const KeypadKey& key : KEYPAD_KEYS) {
-        define_key(key.sequence, 0);   // drops the description's binding
-        define_key(key.sequence, code++);
-    }
+    for (const KeypadKey& key : KEYPAD_KEYS)
+        define_key(key.sequence, 0);
+}
+
+// What the terminal sends is read as UTF-8, or as the 8-bit code page the locale names, whatever
+// the locale loaded for the program can decode.
+void StartInput(Terminal& t)
+{
+    const std::string codeset = DeclaredCodeset(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"),
+                                                nl_langinfo(CODESET));
+    HighHalf high{};
+    StartTerminalInput(t.input, EightBitCodePage(codeset, high) ? &high : nullptr);
 }
 
 // Why the terminal cannot show the window, with what to do instead.
@@ -242,7 +231,8 @@ DisplayOpened Open(int& cols, int& rows, std::string& reason)
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
     set_escdelay(ESC_DELAY_MS);
-    DefineKeypadKeys();
+    DropKeypadKeys();
+    StartInput(t);
     mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
     mouseinterval(0);
     if (has_colors()) {
@@ -301,12 +291,6 @@ void Present(const CellBuffer& screen)
     refresh();
 }
 
-bool NamedKey(const char* name, InputEvent& event)
-{
-    event.kind = InputKind::Key;
-    return ParseKeyName(name, event.flags, event.ch, event.vk);
-}
-
 bool FunctionKey(int code, bool alt, InputEvent& event)
 {
     static const std::pair<int, const char*> keys[] = {
@@ -318,10 +302,7 @@ bool FunctionKey(int code, bool alt, InputEvent& event)
     std::string prefix = alt ? "Alt+" : "";
     for (const auto& [key, name] : keys)
         if (code == key)
-            return NamedKey((prefix + name).c_str(), event);
-    const int keypadIndex = code - FIRST_KEYPAD_CODE;
-    if (keypadIndex >= 0 && keypadIndex < static_cast<int>(std::size(KEYPAD_KEYS)))
-        return NamedKey((prefix + KEYPAD_KEYS[keypadIndex].name).c_str(), event);
+            return NamedKeyEvent(prefix + name, event);
     for (int n = 1; n <= ALT_FUNCTION_BASE + FUNCTION_KEYS; n++) {
         if (code != KEY_F(n))
             continue;
@@ -338,38 +319,38 @@ bool FunctionKey(int code, bool alt, InputEvent& event)
         }
         if (f > FUNCTION_KEYS)
             return false;
-        return NamedKey((prefix + "F" + std::to_string(f)).c_str(), event);
+        return NamedKeyEvent(prefix + "F" + std::to_string(f), event);
     }
     return false;
 }
 
-bool CharacterKey(wint_t ch, bool alt, InputEvent& event)
+// A key the description matched is the key its bytes are on the common terminals, so that a
+// sequence means one key whichever way it came (vt220's Select is End, the linux console's F13 is
+// Shift+F3, xterm's kRIT5 is Ctrl+Right); by its code where its bytes are none of theirs.
+bool DescriptionKey(int code, bool alt, InputEvent& event)
 {
-    const std::string prefix = alt ? "Alt+" : "";
-    if (ch == '\r' || ch == '\n')
-        return NamedKey((prefix + "Enter").c_str(), event);
-    if (ch == '\t')
-        return NamedKey((prefix + "Tab").c_str(), event);
-    if (ch == DEL || ch == CTRL_BACKSPACE)
-        return NamedKey((prefix + "Backspace").c_str(), event);
-    if (ch == ' ')
-        return NamedKey((prefix + "Space").c_str(), event);
-    if (ch >= 1 && ch <= LAST_CONTROL_LETTER)
-        return NamedKey((prefix + "Ctrl+" + static_cast<char>('a' + ch - 1)).c_str(), event);
-    if (ch < ' ')
-        return false;
-    std::string utf8;
-    AppendUtf8(utf8, static_cast<char32_t>(ch));
-    std::string cp850;
-    if (!Cp850FromUtf8(utf8, cp850) || cp850.size() != 1)
-        return false;
-    event = InputEvent{};
-    event.kind = InputKind::Key;
-    event.flags = KC_CHAR | (alt ? KC_ALT : 0);
-    event.ch = static_cast<unsigned char>(cp850[0]);
-    if (alt && event.ch >= 'A' && event.ch <= 'Z')
-        event.flags |= KC_SHIFT;
-    return true;
+    char* bound = keybound(code, 0);
+    if (bound == nullptr)
+        return FunctionKey(code, alt, event);
+    const std::string bytes = std::string(alt ? "\033" : "") + bound;
+    std::free(bound);
+    return DecodeKeySequence(bytes, event) || FunctionKey(code, alt, event);
+}
+
+// One key code or byte from the terminal: KEY_CODE_YES with a code of the description's keys, OK
+// with a byte, ERR when nothing came (within the pause when `pause` is set). Bytes, not wide
+// characters: ncurses decodes those in the locale, and one it cannot decode stops every key after it.
+int ReadKey(wint_t& ch, bool pause)
+{
+    if (pause)
+        timeout(ALT_KEY_TIMEOUT_MS);
+    const int code = wgetch(stdscr);
+    if (pause)
+        timeout(-1);
+    if (code == ERR)
+        return ERR;
+    ch = static_cast<wint_t>(code);
+    return code >= KEY_MIN ? KEY_CODE_YES : OK;
 }
 
 bool NextInput(InputEvent& event)
@@ -380,7 +361,13 @@ bool NextInput(InputEvent& event)
     int failedReads = 0;
     for (;;) {
         wint_t ch = 0;
-        const int kind = wget_wch(stdscr, &ch);
+        const bool pause = InputWaitsForPause(t.input);
+        const int kind = ReadKey(ch, pause);
+        if (kind == ERR && pause) {
+            if (EndPause(t.input, event))
+                return true;
+            continue;
+        }
         if (kind == ERR) {
             if (!isatty(STDIN_FILENO) || ++failedReads >= MAX_FAILED_READS)
                 return false;
@@ -404,21 +391,9 @@ bool NextInput(InputEvent& event)
             event.buttonDown = (mouse.bstate & BUTTON1_PRESSED) != 0;
             return true;
         }
-        bool alt = false;
-        int kindAfter = kind;
-        if (kind == OK && ch == ESC) {
-            // Esc followed at once by another key is that key with Alt.
-            timeout(ALT_KEY_TIMEOUT_MS);
-            wint_t next = 0;
-            const int nextKind = wget_wch(stdscr, &next);
-            timeout(-1);
-            if (nextKind == ERR)
-                return NamedKey("Esc", event);
-            alt = true;
-            ch = next;
-            kindAfter = nextKind;
-        }
-        if (kindAfter == KEY_CODE_YES ? FunctionKey(static_cast<int>(ch), alt, event) : CharacterKey(ch, alt, event))
+        // Esc followed at once by another key is that key with Alt.
+        if (kind == KEY_CODE_YES ? DescriptionKey(static_cast<int>(ch), TakeEscapeBefore(t.input), event)
+                                 : FeedTerminalByte(t.input, static_cast<unsigned char>(ch), event))
             return true;
     }
 }

@@ -2,10 +2,12 @@
 // machine of its own: what it writes, keeps, passes over and refuses, and the code each walk ends
 // with, also when the machine's disk, open or date calls fail.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <set>
 
@@ -130,6 +132,7 @@ const char* const NO_COPY = "message: I can't copy the program file.\n";
 
 TEST(ExtractDriver, WritesEveryEntryWithItsContentAndDateAndShowsItsName)
 {
+    const time_t started = std::time(nullptr);
     MachineTree tree;
     ASSERT_TRUE(tree.Ready());
     TestEntry directory = StoredEntry("EMPTY", "");
@@ -139,6 +142,11 @@ TEST(ExtractDriver, WritesEveryEntryWithItsContentAndDateAndShowsItsName)
                                              Dated(StoredEntry("SUB/DEEP/DATA.BIN", std::string(5000, '\7')), DATE_B),
                                              directory, Dated(StoredEntry("EMPTY.TXT", ""), DATE_A)});
     const Extraction run = Extract(archive, tree.Os2("target"));
+    // Only the last-write date comes from the archive: the last access is still the writing's
+    // (looked at before the files are read, which may move it).
+    struct stat written = {};
+    ASSERT_EQ(stat((tree / "target/MIRA.EXE").c_str(), &written), 0);
+    EXPECT_GE(written.st_atime, started - 2);
 
     EXPECT_EQ(run.code, EXTRACT_OK);
     EXPECT_EQ(run.target.back(), '\\');   // the caller's text gets the backslash
@@ -575,6 +583,154 @@ TEST(ExtractHelpers, MakePathCreatesMissingParentsAndFailsBelowAFile)
     const std::string belowFile = tree.Os2("FILE\\SUB");
     EXPECT_EQ(MakePath(belowFile.c_str()), 1u);
     EXPECT_EQ(MakePath(""), 1u);
+}
+
+// A main header longer than the 13 bytes read: the walk starts past all of it.
+TEST(ExtractDriver, TheRestOfALongMainHeaderIsSkipped)
+{
+    constexpr uint16_t LONG_MAIN_HEADER = 13 + 7;
+    MachineTree tree;
+    ASSERT_TRUE(tree.Ready());
+    Bytes archive = MarkerBytes();
+    Append(archive, MainHeaderBytes(0, false, LONG_MAIN_HEADER));
+    Append(archive, EntryBytes(StoredEntry("A.TXT", "after the long header")));
+    const Extraction run = Extract(WriteTempFile(archive), tree.Os2("target"));
+    EXPECT_EQ(run.code, EXTRACT_OK);
+    EXPECT_EQ(FilesUnder(tree / "target"), (std::map<std::string, std::string>{{"A.TXT", "after the long header"}}));
+}
+
+// A subblock between entries is passed over by a seek to its end; a walk that did not seek would
+// read the same subblock for ever, so the walk runs in a child that an alarm ends.
+TEST(ExtractDriver, ASubblockIsPassedOverToTheEntryAfterIt)
+{
+    constexpr uint8_t BLOCK_SUBBLOCK = 0x77;
+    constexpr uint16_t LONG_BLOCK_FLAG = 0x8000;
+    constexpr unsigned WALK_SECONDS = 10;
+    MachineTree tree;
+    ASSERT_TRUE(tree.Ready());
+    Bytes archive = MarkerBytes();
+    Append(archive, MainHeaderBytes(0));
+    Append(archive, EntryBytes(StoredEntry("BEFORE.TXT", "before")));
+    Append(archive, BlockBytes(BLOCK_SUBBLOCK, LONG_BLOCK_FLAG, 11, 24));
+    Append(archive, EntryBytes(StoredEntry("AFTER.TXT", "after")));
+    const std::string file = WriteTempFile(archive);
+    // The death test owns the child's standard error: the driver is called as it is, uncaptured.
+    const auto walk = [&] {
+        alarm(WALK_SECONDS);
+        char archivePath[260] = {};
+        char targetDir[260] = {};
+        std::strncpy(archivePath, ZPath(file).c_str(), sizeof archivePath - 1);
+        std::strncpy(targetDir, tree.Os2("target").c_str(), sizeof targetDir - 1);
+        const int32_t code = ExtractArchive(archivePath, targetDir);
+        const std::map<std::string, std::string> whole = {{"AFTER.TXT", "after"}, {"BEFORE.TXT", "before"}};
+        std::_Exit(code == EXTRACT_OK && FilesUnder(tree / "target") == whole ? 0 : 1);
+    };
+    EXPECT_EXIT(walk(), testing::ExitedWithCode(0), "");
+}
+
+// The driver's kernel calls that may fail in ordinary use, each as the test sees it: the link
+// wraps (--wrap) the driver's references to them, and each call notes whether hard-error pop-ups
+// were on.
+struct KernelCall {
+    std::string name;
+    std::string path;   // empty for calls on a handle
+    bool hardErrors;
+};
+std::vector<KernelCall>* noted = nullptr;
+
+void Note(const char* name, PCSZ path)
+{
+    if (noted != nullptr)
+        noted->push_back({name, path != nullptr ? path : "", Os2HardErrorsEnabled()});
+}
+
+}  // namespace
+
+APIRET RealDosQueryPathInfo(PCSZ, ULONG, PVOID, ULONG) __asm__("__real__Z16DosQueryPathInfoPKcjPvj");
+APIRET RealDosSetPathInfo(PCSZ, ULONG, PVOID, ULONG, ULONG) __asm__("__real__Z14DosSetPathInfoPKcjPvjj");
+APIRET RealDosDelete(PCSZ) __asm__("__real__Z9DosDeletePKc");
+APIRET RealDosMove(PCSZ, PCSZ) __asm__("__real__Z7DosMovePKcS0_");
+APIRET RealDosOpen(PCSZ, PHFILE, PULONG, ULONG, ULONG, ULONG, ULONG, PEAOP2) __asm__("__real__Z7DosOpenPKcPjS1_jjjjP6_EAOP2");
+APIRET RealDosQueryFileInfo(HFILE, ULONG, PVOID, ULONG) __asm__("__real__Z16DosQueryFileInfojjPvj");
+APIRET RealDosSetFileInfo(HFILE, ULONG, PVOID, ULONG) __asm__("__real__Z14DosSetFileInfojjPvj");
+
+APIRET WrapDosQueryPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG size) __asm__("__wrap__Z16DosQueryPathInfoPKcjPvj");
+APIRET WrapDosQueryPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG size)
+{
+    Note("DosQueryPathInfo", path);
+    return RealDosQueryPathInfo(path, level, buffer, size);
+}
+APIRET WrapDosSetPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG size, ULONG options) __asm__("__wrap__Z14DosSetPathInfoPKcjPvjj");
+APIRET WrapDosSetPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG size, ULONG options)
+{
+    Note("DosSetPathInfo", path);
+    return RealDosSetPathInfo(path, level, buffer, size, options);
+}
+APIRET WrapDosDelete(PCSZ path) __asm__("__wrap__Z9DosDeletePKc");
+APIRET WrapDosDelete(PCSZ path)
+{
+    Note("DosDelete", path);
+    return RealDosDelete(path);
+}
+APIRET WrapDosMove(PCSZ from, PCSZ to) __asm__("__wrap__Z7DosMovePKcS0_");
+APIRET WrapDosMove(PCSZ from, PCSZ to)
+{
+    Note("DosMove", from);
+    return RealDosMove(from, to);
+}
+APIRET WrapDosOpen(PCSZ path, PHFILE file, PULONG action, ULONG size, ULONG attribute, ULONG flags, ULONG mode,
+                   PEAOP2 ea) __asm__("__wrap__Z7DosOpenPKcPjS1_jjjjP6_EAOP2");
+APIRET WrapDosOpen(PCSZ path, PHFILE file, PULONG action, ULONG size, ULONG attribute, ULONG flags, ULONG mode,
+                   PEAOP2 ea)
+{
+    Note("DosOpen", path);
+    return RealDosOpen(path, file, action, size, attribute, flags, mode, ea);
+}
+APIRET WrapDosQueryFileInfo(HFILE file, ULONG level, PVOID buffer, ULONG size) __asm__("__wrap__Z16DosQueryFileInfojjPvj");
+APIRET WrapDosQueryFileInfo(HFILE file, ULONG level, PVOID buffer, ULONG size)
+{
+    Note("DosQueryFileInfo", nullptr);
+    return RealDosQueryFileInfo(file, level, buffer, size);
+}
+APIRET WrapDosSetFileInfo(HFILE file, ULONG level, PVOID buffer, ULONG size) __asm__("__wrap__Z14DosSetFileInfojjPvj");
+APIRET WrapDosSetFileInfo(HFILE file, ULONG level, PVOID buffer, ULONG size)
+{
+    Note("DosSetFileInfo", nullptr);
+    return RealDosSetFileInfo(file, level, buffer, size);
+}
+
+namespace {
+
+// The existence test, MakeWritable, RemoveFile, the settings file's move and each call of the
+// date step run with hard-error pop-ups off, and the walk leaves them on; MakePath, which looks
+// at folders, leaves them as they are.
+TEST(ExtractDriver, HardErrorsAreOffAroundEachCallThatMayFailInOrdinaryUse)
+{
+    MachineTree tree;
+    ASSERT_TRUE(tree.Ready());
+    WriteFile(tree / "target/README.TXT", "old");
+    chmod((tree / "target/README.TXT").c_str(), 0444);
+    std::vector<KernelCall> calls;
+    noted = &calls;
+    const Extraction run = Extract(
+        ArchiveFile({StoredEntry("README.TXT", "new"), StoredEntry("DADIDED.SET", "defaults")}), tree.Os2("target"));
+    noted = nullptr;
+    EXPECT_EQ(run.code, EXTRACT_OK);
+    EXPECT_EQ(ReadFile(tree / "target/README.TXT"), "new");
+    EXPECT_TRUE(Os2HardErrorsEnabled());
+
+    std::set<std::string> seen;
+    const std::string folder = tree.Os2("target");
+    for (const KernelCall& call : calls) {
+        SCOPED_TRACE(call.name + " " + call.path);
+        const bool onFolder = call.path == folder || call.path == folder + "\\" || call.path + "\\" == folder;
+        if (onFolder)
+            continue;
+        seen.insert(call.name);
+        EXPECT_FALSE(call.hardErrors);
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"DosQueryPathInfo", "DosSetPathInfo", "DosDelete", "DosMove", "DosOpen",
+                                           "DosQueryFileInfo", "DosSetFileInfo"}));
 }
 
 }  // namespace

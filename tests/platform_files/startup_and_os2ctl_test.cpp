@@ -8,7 +8,7 @@
 namespace {
 
 const std::string PROBE = MIRA_BINARY_DIR "/tests/platform_files/platform_start_probe";
-const std::string OS2CTL = MIRA_BINARY_DIR "/tools/os2ctl/os2ctl";
+const std::string OS2CTL = OS2CTL_TOOL;
 
 // Runs a shell command line; its standard output and exit status.
 CommandRun Shell(const std::string& command) { return RunCommand(command); }

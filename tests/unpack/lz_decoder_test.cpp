@@ -2,6 +2,7 @@
 // length increases, the window's wrap, flush timing, solid carry-over and test mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -485,6 +486,57 @@ TEST_F(LzDecoder, NonSolidStartClearsTheWindowAndTheRing)
     const std::string out = Unpack(fresh.out.bytes, 6);
     EXPECT_EQ(out, std::string("z\0\0\0z\0", 6));
     EXPECT_EQ(context->recentIndex, 2u);
+}
+
+// What a non-solid start resets, field by field, and that a solid start keeps every one of them:
+// the channel, the ring, the last match, the window, the previous table's lengths, the window
+// positions. Each is seeded with a value of its own first.
+TEST_F(LzDecoder, NonSolidStartResetsEveryCarriedFieldAndASolidStartKeepsThem)
+{
+    struct Field {
+        const char* name;
+        std::function<void(ArchiveContext&)> seed;
+        std::function<bool(const ArchiveContext&)> reset;   // true when the field holds its start value
+    };
+    const auto allZero = [](const auto& array) {
+        return std::all_of(std::begin(array), std::end(array), [](auto v) { return v == 0; });
+    };
+    const Field fields[] = {
+        {"currentChannel", [](ArchiveContext& c) { c.currentChannel = 3; },
+         [](const ArchiveContext& c) { return c.currentChannel == 0; }},
+        {"recentDistances", [](ArchiveContext& c) { c.recentDistances[2] = 77; },
+         [&](const ArchiveContext& c) { return allZero(c.recentDistances); }},
+        {"recentIndex", [](ArchiveContext& c) { c.recentIndex = 5; },
+         [](const ArchiveContext& c) { return c.recentIndex == 0; }},
+        {"lastMatchLength", [](ArchiveContext& c) { c.lastMatchLength = 9; },
+         [](const ArchiveContext& c) { return c.lastMatchLength == 0; }},
+        {"lastMatchDistance", [](ArchiveContext& c) { c.lastMatchDistance = 300; },
+         [](const ArchiveContext& c) { return c.lastMatchDistance == 0; }},
+        {"the window", [](ArchiveContext& c) { c.window[WINDOW_SIZE - 1] = 'w'; c.window[0] = 'v'; },
+         [](const ArchiveContext& c) { return c.window[0] == 0 && c.window[WINDOW_SIZE - 1] == 0; }},
+        {"previousLengths", [](ArchiveContext& c) { c.previousLengths[LENGTH_TABLE_SIZE - 1] = 4; },
+         [&](const ArchiveContext& c) { return allZero(c.previousLengths); }},
+        {"flushedPos", [](ArchiveContext& c) { c.flushedPos = 1234; },
+         [](const ArchiveContext& c) { return c.flushedPos == 0; }},
+        {"writePos", [](ArchiveContext& c) { c.writePos = 4321; },
+         [](const ArchiveContext& c) { return c.writePos == 0; }},
+    };
+    for (int32_t solid : {0, 1}) {
+        for (const Field& f : fields) {
+            SCOPED_TRACE(std::string(f.name) + (solid ? ", solid start" : ", non-solid start"));
+            context = std::make_unique<ArchiveContext>();
+            std::fill(window.begin(), window.end(), 0);
+            context->window = window.data();
+            f.seed(*context);
+            ASSERT_FALSE(f.reset(*context));
+            context->inputPos = 17;
+            context->bitPos = 5;
+            InitUnpack(context.get(), solid);
+            EXPECT_EQ(f.reset(*context), solid == 0);
+            EXPECT_EQ(context->inputPos, 0u);   // every start reads its own input from the top
+            EXPECT_EQ(context->bitPos, 0u);
+        }
+    }
 }
 
 // A new stream reads zeros ahead of where it writes, wherever the entries before it wrote: one
