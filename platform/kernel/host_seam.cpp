@@ -42,7 +42,7 @@ constexpr FaultErrno FAULT_ERRNO[] = {
     {"host.close", EIO},       {"host.lseek", EINVAL},     {"host.fsync", EIO},        {"host.ftruncate", ENOSPC},
     {"host.stat", EIO},        {"host.lstat", EIO},        {"host.fstat", EIO},
     {"host.chmod", EPERM},     {"host.fchmod", EPERM},     {"host.utimens", EPERM},
-    {"host.futimens", EPERM},  {"host.mkdir", EACCES},     {"host.unlink", EACCES},
+    {"host.futimens", EPERM},  {"host.mkdir", EACCES},     {"host.unlink", EACCES},     {"host.rmdir", EACCES},
     {"host.rename", EACCES},   {"host.link", EACCES},      {"host.symlink", EACCES},
     {"host.readlink", EIO},    {"host.opendir", EACCES},
     {"host.flock", ENOLCK},
@@ -212,6 +212,11 @@ int HostMkdir(const std::string& path, mode_t mode)
 int HostUnlink(const std::string& path)
 {
     return Guarded("host.unlink", [&] { return ::unlink(path.c_str()); });
+}
+
+int HostRmdir(const std::string& path)
+{
+    return Guarded("host.rmdir", [&] { return ::rmdir(path.c_str()); });
 }
 
 int HostRename(const std::string& from, const std::string& to)

@@ -30,6 +30,7 @@ int HostUtimens(const std::string& path, const struct timespec times[2]);
 int HostFutimens(int fd, const struct timespec times[2]);
 int HostMkdir(const std::string& path, mode_t mode);
 int HostUnlink(const std::string& path);
+int HostRmdir(const std::string& path);
 int HostRename(const std::string& from, const std::string& to);
 // A rename that never replaces: EEXIST when `to` exists; EINVAL or ENOSYS where the file
 // system cannot do it in one step.

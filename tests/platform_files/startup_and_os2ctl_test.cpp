@@ -151,4 +151,41 @@ TEST_F(StartupAndOs2ctl, AFifoAtTheProfileOrADesktopRecordIsRefusedAndNamed)
     }
 }
 
+// What another program starting on the same new prefix would find at any moment of its making:
+// no drive map, or the whole one, never one without its drives.
+struct MapSeen {
+    std::string devices;
+    int calls = 0;
+    int halfMade = 0;
+};
+
+Os2HostOutcome LookAtTheMap(const char* /*callName*/, void* context)
+{
+    MapSeen& seen = *static_cast<MapSeen*>(context);
+    seen.calls++;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(seen.devices, ignored) &&
+        (!std::filesystem::is_symlink(seen.devices + "/c:", ignored) ||
+         !std::filesystem::is_symlink(seen.devices + "/z:", ignored)))
+        seen.halfMade++;
+    return {0, -1};
+}
+
+TEST_F(StartupAndOs2ctl, ANewPrefixsDriveMapAppearsWhole)
+{
+    const std::string fresh = root + "/fresh";
+    ::setenv("OS2PREFIX", fresh.c_str(), 1);
+    Os2ResetLayer();
+    MapSeen seen{fresh + "/dosdevices"};
+    Os2SetHostHook(LookAtTheMap, &seen);
+    EXPECT_EQ(Os2InitializeLayer(), 0u);
+    Os2SetHostHook(nullptr, nullptr);
+    EXPECT_GT(seen.calls, 0);
+    EXPECT_EQ(seen.halfMade, 0);
+    EXPECT_EQ(std::filesystem::read_symlink(seen.devices + "/c:").string(), "../drive_c");
+    EXPECT_EQ(std::filesystem::read_symlink(seen.devices + "/z:").string(), "/");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fresh), {}), 2) << "drive_c and dosdevices only";
+}
+
 }  // namespace
+
