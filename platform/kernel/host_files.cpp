@@ -37,17 +37,19 @@ bool WriteTemporary(const std::string& path, const std::string& content, mode_t 
     constexpr int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
     struct stat status {};
     int fd = OpenRegularFile(temporary, flags, mode, status);
+    int error = errno;
     // A link or a FIFO at the name is removed, never written through or waited on.
-    if (fd < 0 && (errno == ELOOP || errno == EACCES) && HostUnlink(temporary) == 0)
+    if (fd < 0 && (error == ELOOP || error == EACCES) && HostUnlink(temporary) == 0) {
         fd = OpenRegularFile(temporary, flags, mode, status);
+        error = errno;
+    }
     if (fd < 0) {
-        const int error = errno;
         HostUnlink(temporary);   // made before its status could be looked at
         errno = error;
         return false;
     }
     bool ok = HostFchmod(fd, mode) == 0 && WriteAll(fd, content) && HostFsync(fd) == 0;
-    int error = errno;
+    error = errno;
     if (HostClose(fd) != 0 && ok) {
         ok = false;
         error = errno;
