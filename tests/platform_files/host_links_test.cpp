@@ -222,6 +222,8 @@ TEST_F(HostLinks, AFileSwappedForALinkAtTheCallItselfIsNeverFollowed)
         {"os2_fopen r+b", "host.open", 0644, true, [] { return StreamWith("C:\\F.TXT", "r+b"); }},
         {"os2_fopen w+b", "host.open", 0644, true, [] { return StreamWith("C:\\F.TXT", "w+b"); }},
         {"os2_fopen ab", "host.open", 0644, true, [] { return StreamWith("C:\\F.TXT", "ab"); }},
+        {"the date step just after a stream wrote it", "host.utimens", 0644, false,
+         [] { return StreamWith("C:\\F.TXT", "w+b") == NO_ERROR ? DateStep("C:\\F.TXT") : ERROR_OPEN_FAILED; }},
     };
     const std::string outside = root + "/outside";
     for (const auto& c : cases) {
