@@ -20,6 +20,7 @@
 #include "archive/archive_context.h"
 #include "archive/archive_headers.h"
 #include "archive/checksum.h"
+#include "archive/entry_verdict.h"
 #include "archive/extract.h"
 #include "os2.h"
 #include "os2emu_files.h"
@@ -259,6 +260,7 @@ struct ExtractSelection {
     bool quiet = false;
     uint64_t files = 0;
     uint64_t bytes = 0;
+    std::string refused;          // the first selected entry whose name the driver refuses, and why
 };
 ExtractSelection g_selection;
 
@@ -268,6 +270,9 @@ bool SelectEntry(const ArchiveContext* context)
     if (selected) {
         g_selection.files++;
         g_selection.bytes += context->fileHeader.unpSize;
+        const int32_t refusal = NameRefusal(context->fileName);
+        if (refusal != NAME_ACCEPTED && g_selection.refused.empty())
+            g_selection.refused = DisplayName(context->fileName) + ": " + NameRefusalText(refusal);
     }
     ShowHeadlessNames(selected && !g_selection.quiet);
     return selected;
@@ -333,8 +338,12 @@ int ReportEnd(const DriverEnd& end, const std::string& file, const std::string& 
                      end.headerBroken ? "its header's checksum fails" : "its checksum fails, or the disk filled up");
         break;
     case EXTRACT_UNSAFE_NAME:
-        std::fprintf(stderr, "mira-archive: an entry's name cannot be written under %s (it would lead outside it, or "
-                     "no OS/2 path can hold it): decoded without writing\n", directory.c_str());
+        if (!g_selection.refused.empty())
+            std::fprintf(stderr, "mira-archive: %s, so it is not written under %s\n", g_selection.refused.c_str(),
+                         directory.c_str());
+        std::fprintf(stderr, "mira-archive: an entry's name cannot be written under %s (it would lead outside it, "
+                     "names an OS/2 device, ends a part in a dot or blank, or no OS/2 path can hold it): decoded "
+                     "without writing (mira-archive test names it)\n", directory.c_str());
         break;
     case EXTRACT_NO_MEMORY:
         std::fprintf(stderr, "mira-archive: out of memory for the extraction\n");
@@ -387,7 +396,7 @@ int ExtractOnMachine(const RunPrefix& prefix, const ExtractArguments& args)
     }
     UseHostSlashes(true);
     EntrySelection selection(args.names);
-    g_selection = ExtractSelection{&selection, args.quiet, 0, 0};
+    g_selection = ExtractSelection{&selection, args.quiet, 0, 0, ""};
     const DriverEnd end = RunDriver(archivePath, targetDir);
     CloseHeadlessFront();
     const int status = ReportEnd(end, file, directory);
@@ -429,7 +438,8 @@ CLI::App* SetupExtract(CLI::App& app)
         "  2   ARCHIVE cannot be read or holds no archive, its main header refused included (DIR is not\n"
         "      made), or its first entry continues a previous volume\n"
         "  3   an entry's checksum (or its header's) failed, or the disk filled up; that file is removed\n"
-        "  4   an entry's name cannot be written under DIR: decoded without writing\n"
+        "  4   an entry's name cannot be written under DIR (outside it, a device, a part ending in a dot\n"
+        "      or blank, too long): decoded without writing, the entries after it extracted\n"
         "  9   out of memory\n"
         "  10  a file's date cannot be set: an OS/2 error of the date step (DosOpen, DosQueryFileInfo,\n"
         "      DosSetFileInfo)\n"

@@ -9,6 +9,7 @@
 
 #include "archive/archive_context.h"
 #include "archive/archive_headers.h"
+#include "tools/installer_verdict.h"
 #include "tools/tool_support.h"
 
 namespace {
@@ -20,6 +21,7 @@ struct ListTotals {
     uint64_t packed = 0;
     uint64_t otherBlocks = 0;
     uint64_t brokenRows = 0;   // rows marked '!'
+    uint64_t refusedRows = 0;  // rows marked 'x'
     bool damaged = false;
 };
 
@@ -83,10 +85,16 @@ void CountFile(const FileHeader& h, bool broken, ListTotals& totals)
     totals.packed += h.packSize;
 }
 
-void PrintFileRow(const ArchiveContext* context, ListStyle style)
+// '!' for a header whose checksum fails, 'x' for an entry the installer does not install.
+char RowMark(const ArchiveContext* context, const std::string& verdict)
+{
+    return context->fileHeaderBroken ? '!' : verdict.empty() ? ' ' : 'x';
+}
+
+void PrintFileRow(const ArchiveContext* context, const std::string& verdict, ListStyle style)
 {
     const FileHeader& h = context->fileHeader;
-    const char mark = context->fileHeaderBroken ? '!' : ' ';
+    const char mark = RowMark(context, verdict);
     const std::string name = DisplayName(context->fileName);
     if (style == ListStyle::SHORT) {
         std::printf("%c%10u %10u %4s %16s %s%s\n", mark, h.unpSize, h.packSize,
@@ -110,7 +118,7 @@ void PrintBlockRow(const ArchiveContext* context)
 }
 
 // One JSON object per line of the "entries" and "otherBlocks" arrays; keys never change.
-std::string FileJson(const ArchiveContext* context)
+std::string FileJson(const ArchiveContext* context, const std::string& verdict)
 {
     const FileHeader& h = context->fileHeader;
     char numbers[512];
@@ -123,7 +131,8 @@ std::string FileJson(const ArchiveContext* context)
     return std::string("{\"name\": ") + JsonString(DisplayName(context->fileName)) + ", " + numbers +
            "\"date\": " + JsonString(FormatDosTime(h.fileTime)) + ", \"directory\": " +
            (IsDirectory(h) ? "true" : "false") + ", \"headerBroken\": " +
-           (context->fileHeaderBroken ? "true" : "false") + "}";
+           (context->fileHeaderBroken ? "true" : "false") +
+           ", \"installerRefuses\": " + (verdict.empty() ? "null" : JsonString(verdict)) + "}";
 }
 
 std::string BlockJson(const ArchiveContext* context)
@@ -235,6 +244,7 @@ int RunList(const ListArguments& args)
     // Each block is first taken as it comes (any type); a file header is then read again with
     // its name. Nothing in the file is passed over unseen.
     EntrySelection selection(args.names);
+    InstallerVerdict installer;
     std::vector<std::string> entriesJson;
     std::vector<std::string> blocksJson;
     for (;;) {
@@ -246,12 +256,15 @@ int RunList(const ListArguments& args)
             // Damage counts whether or not the entry was asked for: it stops the installer.
             if (context->fileHeaderBroken)
                 totals.damaged = true;
+            const std::string verdict = installer.Judge(*context);
             if (selection.Selects(DisplayName(context->fileName))) {
                 CountFile(context->fileHeader, context->fileHeaderBroken != 0, totals);
+                if (RowMark(context, verdict) == 'x')
+                    totals.refusedRows++;
                 if (style == ListStyle::JSON)
-                    entriesJson.push_back(FileJson(context));
+                    entriesJson.push_back(FileJson(context, verdict));
                 else
-                    PrintFileRow(context, style);
+                    PrintFileRow(context, verdict, style);
             }
         } else if (selection.SelectsAll()) {
             totals.otherBlocks++;
@@ -275,6 +288,8 @@ int RunList(const ListArguments& args)
             PrintShortTotals(totals);
         if (totals.brokenRows)
             std::printf("! marks a header whose checksum fails\n");
+        if (totals.refusedRows)
+            std::printf("x marks an entry the installer does not install (mira-archive test says why)\n");
         if (mainDamage != nullptr)
             std::printf(style == ListStyle::FULL
                             ? "DAMAGED: the main header is refused (%s): the installer finds no archive here.\n"
@@ -308,7 +323,8 @@ CLI::App* SetupList(CLI::App& app)
         "name) and a row for every other block.\n"
         "--json, one JSON document for scripts: archive, offset, kind, format, mainHeader, entries (every\n"
         "header field and its offset), otherBlocks, totals, end (where and how the walk ended), damaged.\n"
-        "A row whose header checksum fails is marked '!'. Names are shown with '/' between folders.\n") +
+        "A row whose header checksum fails is marked '!', an entry the installer does not install 'x'\n"
+        "(its reason in --json as installerRefuses, and in test). Names are shown with '/' between folders.\n") +
         SELECTION_HELP + "\n"
         "Exit status, the installer's verdict on the headers:\n"
         "  0   the archive is listed to the end of the file and no header is damaged\n"

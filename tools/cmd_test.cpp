@@ -10,7 +10,9 @@
 
 #include "archive/archive_context.h"
 #include "archive/archive_headers.h"
+#include "archive/entry_verdict.h"
 #include "archive/checksum.h"
+#include "tools/installer_verdict.h"
 #include "tools/tool_support.h"
 #include "tools/entry_walk/entry_walk.h"
 #include "unpack/lz_decoder.h"
@@ -65,16 +67,16 @@ void PrintEntry(const char* result, const ArchiveContext& context, const std::st
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-// How a decoded entry came out: SOUND, or what is wrong with it.
-std::string Verdict(const ArchiveContext& context, const EntryOutcome& outcome)
+// How a decoded entry came out: SOUND, or what is wrong with it. The installer's verdict on the
+// entry comes first, as an entry it refuses is not written and its checksum never looked at;
+// but one whose date it refuses is written and checked before its date step.
+std::string Result(const std::string& verdict, int32_t refusal, const EntryOutcome& outcome)
 {
-    if (!UnpackVersionKnown(context.fileHeader.unpVer))
-        return "unsupported unpack version " + std::to_string(context.fileHeader.unpVer);
-    if (context.fileHeaderBroken)
-        return HEADER_DAMAGED;
-    if (outcome.checksumHolds)
-        return SOUND;
-    return outcome.multimedia ? "unsupported multimedia data" : "checksum mismatch";
+    const std::string checked =
+        outcome.checksumHolds ? SOUND : outcome.multimedia ? "unsupported multimedia data" : "checksum mismatch";
+    if (verdict.empty() || (refusal == ENTRY_DATE_REFUSED && checked != SOUND))
+        return checked;
+    return verdict;
 }
 
 long FileSize(FILE* stream)
@@ -90,30 +92,31 @@ void TestEntries(ArchiveContext* context, uint8_t* window, FILE* discard, EntryS
                  TestTotals& totals)
 {
     Progress progress(static_cast<uint64_t>(FileSize(context->archiveStream)), true);
-    bool firstFile = true;
+    InstallerVerdict installer;
+    std::string verdict;   // the installer's on the entry: empty when it installs it
     bool selected = false;
     std::string name;   // the entry's display name
     EntryWalk walk;
     walk.onHeader = [&](ArchiveContext& entry) {
+        verdict = installer.Judge(entry);
         MapFileAttributes(&entry);
         const FileHeader& h = entry.fileHeader;
         name = DisplayName(entry.fileName);
         selected = selection.Selects(name);
-        if (firstFile && (h.flags & LHD_SPLIT_BEFORE)) {
-            PrintEntry("continued from another volume", entry, name);
+        if (installer.Refusal() == ENTRY_CONTINUES_VOLUME) {
+            PrintEntry(verdict.c_str(), entry, name);
             totals.entries++;
             totals.stoppedEarly = true;
             return EntryAction::STOP;
         }
-        firstFile = false;
-        if (entry.fileHeaderBroken && !selected)
+        if (installer.Stops() && !selected)
             totals.unselectedDamage = true;
         // A directory or label that carries data is passed over by its block's end, so the data
-        // cannot hide the blocks behind it. Its header is still checked: the installer stops at
-        // any header whose checksum fails, before it looks at what the entry is.
-        if (IsPassedOver(entry)) {
-            if (entry.fileHeaderBroken && selected) {
-                PrintEntry(HEADER_DAMAGED, entry, name);
+        // cannot hide the blocks behind it. Its header and version are still checked: the
+        // installer stops at them before it looks at what the entry is.
+        if (IsPassedOver(&entry)) {
+            if (!verdict.empty() && selected) {
+                PrintEntry(verdict.c_str(), entry, name);
                 totals.entries++;
             }
             return EntryAction::PASS_OVER;
@@ -127,7 +130,7 @@ void TestEntries(ArchiveContext* context, uint8_t* window, FILE* discard, EntryS
         progress.Update(static_cast<uint64_t>(entry.nextBlockPos), totals.entries);
         if (!selected)
             return;
-        const std::string result = Verdict(entry, outcome);
+        const std::string result = Result(verdict, installer.Refusal(), outcome);
         progress.Finish();
         PrintEntry(result.c_str(), entry, name);
         totals.entries++;
@@ -179,7 +182,7 @@ int RunTest(const std::string& path, const std::vector<std::string>& names)
                 static_cast<unsigned long long>(failed));
     bool damaged = failed != 0 || totals.stoppedEarly || mainDamage != nullptr || totals.unselectedDamage;
     if (totals.unselectedDamage)
-        std::printf("DAMAGED: a header outside the selection fails its checksum: the installer stops there.\n");
+        std::printf("DAMAGED: an entry outside the selection stops the installer.\n");
     if (mainDamage != nullptr)
         std::printf("DAMAGED: the main header is refused (%s): the installer finds no archive here.\n", mainDamage);
     if (!totals.stoppedEarly && context->walkStop != WALK_END_OF_FILE) {
@@ -207,17 +210,22 @@ CLI::App* SetupTest(CLI::App& app)
     CLI::App* test = app.add_subcommand("test", "Decode every entry of an archive or installer and check it.");
     test->footer(std::string(
         "Decodes every entry in archive order through the solid stream, writing nothing, and checks each\n"
-        "entry's data checksum. One line per entry: OK, \"checksum mismatch\", \"unsupported multimedia data\",\n"
-        "\"unsupported unpack version N\" or \"header damaged\"; then a summary, and a DAMAGED line when the\n"
+        "entry's data checksum and the installer's verdict on it, by the installer's own rules. One line\n"
+        "per entry: OK, \"checksum mismatch\", \"unsupported multimedia data\", or why the installer stops\n"
+        "at it or does not install it: \"header damaged\", \"unsupported unpack version N\", \"date not\n"
+        "valid\", \"not written: ...\" (a name outside the target, a device, a part ending in a dot or\n"
+        "blank), \"its folder is a file: NAME\", \"a folder of the archive's name\", and, against this\n"
+        "host, \"name too long for this host (NAME_MAX N)\"; then a summary, and a DAMAGED line when the\n"
         "main header is refused or the block chain ends before the end of the file. Directories and volume\n"
-        "labels are passed over, their headers checked.\n") + SELECTION_HELP + "\n"
+        "labels are passed over, their headers and versions checked.\n") + SELECTION_HELP + "\n"
         "Exit status, the installer's verdict:\n"
-        "  0   every entry sound, every header accepted, and the walk reached the end of the file\n"
+        "  0   every entry sound and installed as it is, and the walk reached the end of the file\n"
         "  1   ARCHIVE cannot be read, bad arguments, or a NAME|GLOB that matches no entry\n"
         "  2   no archive in ARCHIVE\n"
-        "  3   an entry failed, a header is damaged (the main header's checksum fails or its size is\n"
-        "      below 13, or a file or directory header's checksum fails), the first entry continues a\n"
-        "      previous volume, or the block chain ends before the end of the file\n"
+        "  3   an entry failed or the installer refuses it, a header is damaged (the main header's\n"
+        "      checksum fails or its size is below 13, or a file or directory header's checksum fails),\n"
+        "      the first entry continues a previous volume, or the block chain ends before the end of\n"
+        "      the file\n"
         "  74  standard output cannot be written");
     test->add_option("ARCHIVE", path, "archive or installer to test")->required()->type_name("");
     test->add_option("NAME|GLOB", names, "entries to check (default: all)")->type_name("");

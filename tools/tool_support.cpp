@@ -13,6 +13,7 @@
 #include "archive/archive_context.h"
 #include "archive/archive_headers.h"
 #include "archive/checksum.h"
+#include "archive/entry_verdict.h"
 #include "platform/codepage/cp850.h"
 #include "tools/entry_walk/entry_walk.h"
 
@@ -75,11 +76,8 @@ int OpenArchiveFile(ArchiveContext* context, const std::string& path, std::strin
 
 const char* MainHeaderDamage(const ArchiveContext* context)
 {
-    if (context->mainHeaderBroken)
-        return "its checksum fails";
-    if (context->mainHeader.headSize < context->mainHeaderRead)
-        return "its size is below the 13 bytes read";
-    return nullptr;
+    const int32_t refusal = MainHeaderRefusal(context);
+    return refusal == MAIN_ACCEPTED ? nullptr : MainHeaderRefusalText(refusal);
 }
 
 void CloseArchiveFile(ArchiveContext* context)

@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -44,7 +45,24 @@ struct Terminal {
     bool handlersInstalled = false;
     std::map<std::pair<int, int>, short> pairs;
     TerminalInput input;
+    int cursorShape = 0;   // the shape last asked of the terminal's Ss, 0 none
+    bool button1Down = false;
+    bool motionTracking = false;   // the terminal was asked to report moves with a button held
 };
+
+constexpr char BUTTON_MOTION_ON[] = "\033[?1002h";
+constexpr char BUTTON_MOTION_OFF[] = "\033[?1002l";
+
+// DECSCUSR's shapes, which a terminal's Ss takes: steady block and steady bar.
+constexpr int CURSOR_BLOCK = 2;
+constexpr int CURSOR_BAR = 6;
+
+// The terminal's own description's capability, or null.
+const char* Capability(const char* name)
+{
+    char* value = tigetstr(name);
+    return value != nullptr && value != reinterpret_cast<char*>(-1) ? value : nullptr;
+}
 
 Terminal& State()
 {
@@ -57,6 +75,15 @@ void Restore()
     Terminal& t = State();
     if (t.open) {
         t.open = false;
+        if (t.cursorShape != 0)
+            if (const char* reset = Capability("Se"))
+                putp(reset);
+        t.cursorShape = 0;
+        if (t.motionTracking) {
+            std::fputs(BUTTON_MOTION_OFF, stdout);
+            std::fflush(stdout);
+        }
+        t.motionTracking = false;
         endwin();
     }
 }
@@ -233,8 +260,14 @@ DisplayOpened Open(int& cols, int& rows, std::string& reason)
     set_escdelay(ESC_DELAY_MS);
     DropKeypadKeys();
     StartInput(t);
-    mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
+    // Button-event tracking, where the terminal has a mouse: it reports the pointer's moves while
+    // a button is held, which a drag of a title bar needs.
+    t.motionTracking = mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | REPORT_MOUSE_POSITION, nullptr) != 0;
     mouseinterval(0);
+    if (t.motionTracking) {
+        std::fputs(BUTTON_MOTION_ON, stdout);
+        std::fflush(stdout);
+    }
     if (has_colors()) {
         start_color();
         use_default_colors();
@@ -283,11 +316,20 @@ void Present(const CellBuffer& screen)
         }
     }
     if (screen.cursorVisible) {
-        curs_set(1);
         move(screen.cursorRow, screen.cursorCol);
-    } else {
-        curs_set(0);
+        const char* shape = Capability("Ss");
+        // Without Ss the terminal's very visible cursor stands for the block.
+        curs_set(shape == nullptr && screen.cursorBlock ? 2 : 1);
+        refresh();
+        const int wanted = screen.cursorBlock ? CURSOR_BLOCK : CURSOR_BAR;
+        if (shape != nullptr && t.cursorShape != wanted) {
+            putp(tiparm(shape, wanted));
+            std::fflush(stdout);
+            t.cursorShape = wanted;
+        }
+        return;
     }
+    curs_set(0);
     refresh();
 }
 
@@ -382,13 +424,22 @@ bool NextInput(InputEvent& event)
         }
         if (kind == KEY_CODE_YES && ch == KEY_MOUSE) {
             MEVENT mouse;
-            if (getmouse(&mouse) != OK || (mouse.bstate & (BUTTON1_PRESSED | BUTTON1_RELEASED)) == 0)
+            if (getmouse(&mouse) != OK)
+                continue;
+            // A move counts only while button 1 is held.
+            const bool press = (mouse.bstate & BUTTON1_PRESSED) != 0;
+            const bool release = (mouse.bstate & BUTTON1_RELEASED) != 0;
+            const bool motion = !press && !release && (mouse.bstate & REPORT_MOUSE_POSITION) != 0;
+            if (press || release)
+                t.button1Down = press;
+            if (!press && !release && !(motion && t.button1Down))
                 continue;
             event = InputEvent{};
             event.kind = InputKind::Mouse;
             event.col = mouse.x;
             event.row = mouse.y;
-            event.buttonDown = (mouse.bstate & BUTTON1_PRESSED) != 0;
+            event.buttonDown = press || motion;
+            event.motion = motion;
             return true;
         }
         // Esc followed at once by another key is that key with Alt.
@@ -410,6 +461,7 @@ std::string InputEnded() { return "terminal input ended while waiting for input"
 
 const DisplayBackend& TerminalBackend()
 {
-    static const DisplayBackend backend = {"terminal", true, Open, InputEnded, Close, Present, NextInput, Bell, nullptr};
+    static const DisplayBackend backend = {"terminal", true, Open, InputEnded, Close, Present, NextInput, Bell, nullptr,
+                                           false};
     return backend;
 }

@@ -170,7 +170,7 @@ print(d["end"]["offset"] == len(open(sys.argv[1], "rb").read()), d["end"]["clean
         "'otherBlocks', 'totals']\n"
         "3000 3 2 13 True\n"
         "['dataCrc', 'date', 'directory', 'fileAttr', 'fileTime', 'flags', 'headCrc', 'headSize', 'headType', "
-        "'headerBroken', 'hostOs', 'method', 'name', 'nameSize', 'offset', 'packSize', 'unpSize', 'unpVer']\n"
+        "'headerBroken', 'hostOs', 'installerRefuses', 'method', 'name', 'nameSize', 'offset', 'packSize', 'unpSize', 'unpVer']\n"
         "DOCS/READ.ME 3056 13 13 48 32 False\n"
         "['DOCS', 'DOCS/READ.ME', 'DOCS/GUIDE/INSTALL/ORDERS-GUIDE.TXT', 'SETUP.EXE'] True\n"
         "True True False\n";

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/entry_verdict.h"
 #include "archive/extract.h"
 #include "os2emu_display.h"
 #include "os2emu_faults.h"
@@ -129,6 +130,9 @@ std::set<std::string> Names(const std::map<std::string, std::string>& files)
 }
 
 const char* const NO_COPY = "message: I can't copy the program file.\n";
+const char* const DISK_FULL = "message: The disk is full.\n";
+const char* const NO_WRITE = "message: The target cannot be written.\n";
+const char* const NAME_TOO_LONG = "message: A name in the archive is too long for this target.\n";
 
 TEST(ExtractDriver, WritesEveryEntryWithItsContentAndDateAndShowsItsName)
 {
@@ -365,19 +369,25 @@ TEST(ExtractDriver, TheMachinesFailuresEndTheWalkWithTheirCodeAndKeepWhatCameBef
         HostFault host;       // call nullptr: none
         const char* faults;   // OS2FAULT's list
         int32_t code;         // every failure is shown, once
+        const char* message;  // naming the cause where it is known
         Files files;
         bool dated;           // the files left have the archive's date
     } cases[] = {
-        {"a disk that fills up in the second entry", {"host.write", ENOSPC, 1, 0}, "", EXTRACT_BROKEN,
+        {"a disk that fills up in the second entry", {"host.write", ENOSPC, 1, 0}, "", EXTRACT_BROKEN, DISK_FULL,
          {{"F1.TXT", "one"}}, true},
         // A small file reaches the disk only when its stream is closed: the close fails, not a write.
-        {"a disk full from the start", {"host.write", ENOSPC, 0, 0}, "", EXTRACT_BROKEN, {}, true},
+        {"a disk full from the start", {"host.write", ENOSPC, 0, 0}, "", EXTRACT_BROKEN, DISK_FULL, {}, true},
+        {"a file larger than the host allows", {"host.write", EFBIG, 1, 0}, "", EXTRACT_BROKEN, DISK_FULL,
+         {{"F1.TXT", "one"}}, true},
+        {"a write that fails otherwise", {"host.write", EIO, 1, 0}, "", EXTRACT_BROKEN, NO_COPY, {{"F1.TXT", "one"}},
+         true},
         // Nothing was made, so the date step finds no file to open.
-        {"every output refused", {"host.open", EACCES, 1, 0}, "", OPEN_FAILED, {}, true},
-        {"a date the disk refuses to set", {"host.utimens", EROFS, 0, 0}, "", WRITE_PROTECT, {{"F1.TXT", "one"}},
-         false},
-        {"no memory for the context", {nullptr, 0, 0, 0}, "os2_calloc", EXTRACT_NO_MEMORY, {}, true},
-        {"no memory for the window", {nullptr, 0, 0, 0}, "os2_calloc:1", EXTRACT_NO_MEMORY, {}, true},
+        {"every output refused", {"host.open", EACCES, 1, 0}, "", OPEN_FAILED, NO_WRITE, {}, true},
+        {"a read-only file system", {"host.open", EROFS, 1, 0}, "", OPEN_FAILED, NO_WRITE, {}, true},
+        {"a date the disk refuses to set", {"host.utimens", EROFS, 0, 0}, "", WRITE_PROTECT, NO_COPY,
+         {{"F1.TXT", "one"}}, false},
+        {"no memory for the context", {nullptr, 0, 0, 0}, "os2_calloc", EXTRACT_NO_MEMORY, NO_COPY, {}, true},
+        {"no memory for the window", {nullptr, 0, 0, 0}, "os2_calloc:1", EXTRACT_NO_MEMORY, NO_COPY, {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -387,10 +397,32 @@ TEST(ExtractDriver, TheMachinesFailuresEndTheWalkWithTheirCodeAndKeepWhatCameBef
         const Extraction run = ExtractUnderFaults(archive, tree.Os2("target"), c.host, c.faults);
 
         EXPECT_EQ(run.code, c.code);
-        EXPECT_EQ(run.messages, NO_COPY);
+        EXPECT_EQ(run.messages, c.message);
         EXPECT_EQ(FilesUnder(tree / "target"), c.files);
         for (const auto& [name, content] : c.files)
             EXPECT_EQ(ModificationTime(tree / ("target/" + name)) == DosTimeToHost(DATE_A), c.dated) << name;
+    }
+}
+
+// What the tools call a date the installer refuses is what the machine's date step refuses: one
+// rule, checked at its edges, so that neither can drift from the other.
+TEST(ExtractDriver, TheDateStepRefusesTheDatesTheVerdictRefuses)
+{
+    constexpr int32_t INVALID_PARAMETER = 87;
+    // Year, month, day; hours, minutes, two-second steps: each field at its last valid value and the next.
+    auto dos = [](uint32_t y, uint32_t mo, uint32_t d, uint32_t h, uint32_t mi, uint32_t s) {
+        return (y << 25) | (mo << 21) | (d << 16) | (h << 11) | (mi << 5) | s;
+    };
+    const uint32_t dates[] = {0,  dos(0, 0, 0, 11, 0, 0), dos(0, 1, 1, 0, 0, 0),   dos(127, 12, 31, 23, 59, 29),
+                              dos(21, 2, 31, 0, 0, 0),  dos(21, 13, 1, 0, 0, 0),  dos(21, 0, 1, 0, 0, 0),
+                              dos(21, 1, 0, 0, 0, 0),   dos(21, 1, 1, 24, 0, 0),  dos(21, 1, 1, 0, 60, 0),
+                              dos(21, 1, 1, 0, 0, 30)};
+    for (const uint32_t date : dates) {
+        SCOPED_TRACE(date);
+        MachineTree tree;
+        ASSERT_TRUE(tree.Ready());
+        const Extraction run = Extract(ArchiveFile({Dated(StoredEntry("F.TXT", "f"), date)}), tree.Os2("target"));
+        EXPECT_EQ(run.code, DosTimeUsable(date) ? EXTRACT_OK : INVALID_PARAMETER);
     }
 }
 
@@ -422,7 +454,7 @@ TEST(ExtractDriver, NamesLeadingOutsideTheTargetAreDecodedButNeverWritten)
                                              StoredEntry("GOOD2.TXT", "two")}),
                                 tree.Os2("deep/target"));
         EXPECT_EQ(run.code, EXTRACT_UNSAFE_NAME);
-        EXPECT_EQ(run.messages, NO_COPY);
+        EXPECT_EQ(run.messages, name == longName ? NAME_TOO_LONG : NO_COPY);
         // The entries around it still come out; nothing at all lands beside the target.
         EXPECT_EQ(Names(FilesUnder(tree.Root())),
                   (std::set<std::string>{"deep/target/GOOD1.TXT", "deep/target/GOOD2.TXT"}));
@@ -430,6 +462,21 @@ TEST(ExtractDriver, NamesLeadingOutsideTheTargetAreDecodedButNeverWritten)
             EXPECT_EQ(file.find("OUTSIDE"), std::string::npos) << file;
         EXPECT_FALSE(Exists("/OUTSIDE.TXT"));
     }
+}
+
+// A name OS/2 can hold whose host form (UTF-8) the host cannot: the create fails for that cause,
+// which the message names, and the date step then finds no file.
+TEST(ExtractDriver, ANameLongerThanTheHostAllowsIsNamedAsTheCause)
+{
+    MachineTree tree;
+    ASSERT_TRUE(tree.Ready());
+    const std::string longName(130, '\x82');   // é: 130 bytes in code page 850, 260 in UTF-8
+    const Extraction run = Extract(ArchiveFile({StoredEntry("GOOD1.TXT", "one"), StoredEntry(longName, "long"),
+                                                StoredEntry("GOOD2.TXT", "two")}),
+                                   tree.Os2("target"));
+    EXPECT_EQ(run.code, OPEN_FAILED);
+    EXPECT_EQ(run.messages, NAME_TOO_LONG);
+    EXPECT_EQ(Names(FilesUnder(tree / "target")), (std::set<std::string>{"GOOD1.TXT"}));
 }
 
 // Names no OS/2 file can have are refused like names that leave the target; a name that is an
@@ -454,6 +501,15 @@ TEST(ExtractDriver, NamesNoFileCanHaveAreDecodedButNeverWritten)
         {"SUB\\.", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
         {"NEW\\", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
         {"SUB\\", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        // Devices, and names OS/2 would take for another: never written, never opened.
+        {"CON", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"SUB\\lpt1.txt", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"NUL.DAT", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"Clock$", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"AUX\\X.TXT", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"GOOD1.TXT.", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"GOOD1.TXT ", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"SUB.\\X.TXT", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
         {"SUB", ACCESS_DENIED, {"GOOD1.TXT"}},
         {"sub", ACCESS_DENIED, {"GOOD1.TXT"}},
     };
@@ -468,6 +524,7 @@ TEST(ExtractDriver, NamesNoFileCanHaveAreDecodedButNeverWritten)
         EXPECT_EQ(run.code, c.code);
         EXPECT_EQ(run.messages, NO_COPY);
         EXPECT_EQ(Names(FilesUnder(tree / "target")), c.left);
+        EXPECT_EQ(ReadFile(tree / "target/GOOD1.TXT"), "one");
         EXPECT_TRUE(std::filesystem::is_empty(tree / "target/SUB"));
     }
 }
@@ -483,11 +540,12 @@ TEST(ExtractDriver, TheSettingsFileTakesItsNameOnlyOnceItsChecksumHolds)
         const char* faults;   // OS2FAULT's list
         bool badChecksum;
         int32_t code;
+        const char* message;
     } cases[] = {
-        {"a checksum that fails", {nullptr, 0, 0, 0}, "", true, EXTRACT_BROKEN},
-        {"a disk that fills up in it", {"host.write", ENOSPC, 1, 0}, "", false, EXTRACT_BROKEN},
+        {"a checksum that fails", {nullptr, 0, 0, 0}, "", true, EXTRACT_BROKEN, NO_COPY},
+        {"a disk that fills up in it", {"host.write", ENOSPC, 1, 0}, "", false, EXTRACT_BROKEN, DISK_FULL},
         // The date step then finds no file of the name.
-        {"a move that fails", {nullptr, 0, 0, 0}, "DosMove", false, OPEN_FAILED},
+        {"a move that fails", {nullptr, 0, 0, 0}, "DosMove", false, OPEN_FAILED, NO_COPY},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -499,8 +557,95 @@ TEST(ExtractDriver, TheSettingsFileTakesItsNameOnlyOnceItsChecksumHolds)
         const std::string archive = ArchiveFile({StoredEntry("F1.TXT", "one"), settings, StoredEntry("F3.TXT", "x")});
         const Extraction run = ExtractUnderFaults(archive, tree.Os2("target"), c.host, c.faults);
         EXPECT_EQ(run.code, c.code);
-        EXPECT_EQ(run.messages, NO_COPY);
+        EXPECT_EQ(run.messages, c.message);
         EXPECT_EQ(Names(FilesUnder(tree / "target")), (std::set<std::string>{"F1.TXT"}));
+    }
+}
+
+// The settings file's temporary name never costs the user a file: one of that name that is not
+// what an earlier install cut short left of the same entry (its first bytes) stays, and the next
+// free name is taken; such a leftover goes once the file is in place.
+TEST(ExtractDriver, TheSettingsFilesTemporaryNameLeavesTheUsersOwnFile)
+{
+    const std::string settings = "settings of the new install";
+    using Files = std::map<std::string, std::string>;
+    const struct {
+        const char* what;
+        Files before;   // in the target
+        Files after;    // besides F1.TXT and the settings file
+    } cases[] = {
+        {"the user's own", {{"DADIDED.$$$", "mine"}}, {{"DADIDED.$$$", "mine"}}},
+        {"the user's own, longer than the entry", {{"DADIDED.$$$", settings + "!"}}, {{"DADIDED.$$$", settings + "!"}}},
+        {"a leftover cut short", {{"DADIDED.$$$", settings.substr(0, 8)}}, {}},
+        {"a whole leftover", {{"DADIDED.$$$", settings}}, {}},
+        {"the user's two", {{"DADIDED.$$$", "one"}, {"dadided.$$1", "two"}},
+         {{"DADIDED.$$$", "one"}, {"dadided.$$1", "two"}}},
+        {"the user's and a leftover", {{"DADIDED.$$$", "one"}, {"DADIDED.$$1", "settings"}},
+         {{"DADIDED.$$$", "one"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MachineTree tree;
+        ASSERT_TRUE(tree.Ready());
+        for (const auto& [name, content] : c.before)
+            WriteFile(tree / ("target/" + name), content);
+        const Extraction run = Extract(
+            ArchiveFile({StoredEntry("F1.TXT", "one"), StoredEntry("DADIDED.SET", settings)}), tree.Os2("target"));
+        EXPECT_EQ(run.code, EXTRACT_OK);
+        EXPECT_EQ(run.messages, "");
+        Files expected = c.after;
+        expected["F1.TXT"] = "one";
+        expected["DADIDED.SET"] = settings;
+        EXPECT_EQ(FilesUnder(tree / "target"), expected);
+    }
+}
+
+// What else may stand at the temporary name: a second name of a kept settings file, left by a move
+// cut short, goes with the next install; a user's own file beside a kept one stays; a pipe is
+// never opened (nothing of the user's is in it) and a folder is passed over.
+TEST(ExtractDriver, TheTemporaryNameBesideAKeptFileAPipeOrAFolder)
+{
+    const std::string settings = "settings of the new install";
+    using Files = std::map<std::string, std::string>;
+    const struct {
+        const char* what;
+        std::function<void(const MachineTree&)> before;
+        Files after;   // besides F1.TXT
+        bool folderLeft;
+    } cases[] = {
+        {"a second name of the kept file",
+         [](const MachineTree& tree) {
+             WriteFile(tree / "target/DADIDED.SET", "mine");
+             std::filesystem::create_hard_link(tree / "target/DADIDED.SET", tree / "target/DADIDED.$$$");
+         },
+         {{"DADIDED.SET", "mine"}}, false},
+        {"the user's own beside the kept file",
+         [](const MachineTree& tree) {
+             WriteFile(tree / "target/DADIDED.SET", "mine");
+             WriteFile(tree / "target/DADIDED.$$$", "my notes");
+         },
+         {{"DADIDED.SET", "mine"}, {"DADIDED.$$$", "my notes"}}, false},
+        {"a pipe",
+         [](const MachineTree& tree) {
+             std::filesystem::create_directories(tree / "target");
+             ASSERT_EQ(::mkfifo((tree / "target/DADIDED.$$$").c_str(), 0644), 0);
+         },
+         {{"DADIDED.SET", settings}}, false},
+        {"a folder", [](const MachineTree& tree) { std::filesystem::create_directories(tree / "target/DADIDED.$$$"); },
+         {{"DADIDED.SET", settings}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MachineTree tree;
+        ASSERT_TRUE(tree.Ready());
+        c.before(tree);
+        const Extraction run = Extract(
+            ArchiveFile({StoredEntry("F1.TXT", "one"), StoredEntry("DADIDED.SET", settings)}), tree.Os2("target"));
+        EXPECT_EQ(run.code, EXTRACT_OK);
+        Files expected = c.after;
+        expected["F1.TXT"] = "one";
+        EXPECT_EQ(FilesUnder(tree / "target"), expected);
+        EXPECT_EQ(Exists(tree / "target/DADIDED.$$$"), c.folderLeft || expected.count("DADIDED.$$$") != 0);
     }
 }
 

@@ -17,6 +17,8 @@ namespace {
 
 const char* const NO_COPY = "I can't copy the program file.";
 const char* const NO_PATH = "I can't make the new path.";
+const char* const DISK_FULL = "The disk is full.";
+const char* const NO_WRITE = "The target cannot be written.";
 constexpr const char* ERASE_TARGET = "key End\nkey Backspace 40\n";
 
 // Six stored entries, each with its own date; the settings file second.
@@ -247,15 +249,21 @@ TEST(Installer, AChecksumFailureInTheFifthEntryKeepsFourAndTheWindow)
 
 TEST(Installer, ATargetThatCannotBeMadeIsReportedAndRemembered)
 {
-    HostTree tree;
-    const std::string installer = SmallInstaller(tree);
-    const InstallerRun run =
-        RunInstaller(tree, installer, std::string(ERASE_TARGET) + "type Q:\\NOWHERE\nkey Enter\nkey Enter\nkey Esc\n");
-    EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
-    EXPECT_TRUE(ShowedMessage(run, NO_PATH)) << run.transcript;
-    Machine m(tree);
-    EXPECT_EQ(m.TargetDir(), "Q:\\NOWHERE");
-    EXPECT_TRUE(m.Desktop().empty());
+    // A drive that does not exist; a device on the way, which is no folder on OS/2.
+    for (const char* target : {"Q:\\NOWHERE", "C:\\CON\\X", "C:\\MIRA\\lpt1.dat\\X"}) {
+        SCOPED_TRACE(target);
+        HostTree tree;
+        const std::string installer = SmallInstaller(tree);
+        const InstallerRun run = RunInstaller(
+            tree, installer, std::string(ERASE_TARGET) + "type " + target + "\nkey Enter\nkey Enter\nkey Esc\n");
+        EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+        EXPECT_TRUE(ShowedMessage(run, NO_PATH)) << run.transcript;
+        Machine m(tree);
+        EXPECT_EQ(m.TargetDir(), target);
+        EXPECT_TRUE(m.Desktop().empty());
+        EXPECT_FALSE(Exists(m.Host("C:\\") + "/CON"));
+        EXPECT_FALSE(Exists(m.Host("C:\\") + "/MIRA/lpt1.dat"));
+    }
 }
 
 TEST(Installer, TargetsAreUsedAsTypedLessOneTrailingBackslash)
@@ -363,6 +371,19 @@ TEST(Installer, TheAboutDialogOpensAndAnyKeyClosesIt)
         const Box& dialog = boxes[1];
         EXPECT_LE(std::abs((frame.left + frame.right) - (dialog.left + dialog.right)), 2) << withDialog;
         EXPECT_LE(std::abs((frame.top + frame.bottom) - (dialog.top + dialog.bottom)), 2) << withDialog;
+        // Its OK button is shown inside it, not on its border row.
+        int okRow = -1;
+        std::istringstream lines(withDialog);
+        int row = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line[0] != '|')
+                continue;
+            if (Contains(line, "OK"))
+                okRow = row;
+            row++;
+        }
+        EXPECT_GT(okRow, dialog.top) << withDialog;
+        EXPECT_LT(okRow, dialog.bottom) << withDialog;
         EXPECT_FALSE(Contains(After(run, "screen", 2), "Puts Mirrandel on your disk and desktop")) << run.transcript;
         Machine m(tree);
         EXPECT_TRUE(m.Desktop().empty());
@@ -472,6 +493,7 @@ TEST(Installer, EveryFailureInsideTheInstallIsShownOnceAndKeepsTheWindow)
         const char* fault;   // OS2FAULT
         const char* what;
         bool nothingInstalled = false;
+        const char* message = NO_COPY;
     } cases[] = {
         {"os2_calloc:1", "no memory for the extraction context", true},
         {"os2_calloc:2", "no memory for the window", true},
@@ -487,15 +509,15 @@ TEST(Installer, EveryFailureInsideTheInstallIsShownOnceAndKeepsTheWindow)
         {"host.read:3", "an early read of the installer's own file fails"},
         // A seek of the installer's own stream makes no host call (the stream keeps its place
         // itself), so no host fault reaches one; the stream tests cover what a seek costs.
-        {"host.write:12", "the disk fills up"},
-        {"host.open:5", "the outputs cannot be opened"},
+        {"host.write:12", "the disk fills up", false, DISK_FULL},
+        {"host.open:5", "the outputs cannot be opened", false, NO_WRITE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         HostTree tree;
         const InstallerRun run = RunInstaller(tree, SampleInstaller(tree), "key Enter\nkey Enter\nkey Esc\n", c.fault);
         Machine m(tree);
-        ExpectFailureShownOnceAndWindowKept(run, m, NO_COPY);
+        ExpectFailureShownOnceAndWindowKept(run, m, c.message);
         if (c.nothingInstalled) {
             EXPECT_TRUE(FilesUnder(m.Host("C:\\MIRA")).empty());
         }
@@ -518,7 +540,7 @@ TEST(Installer, NoFaultEndsAnInstallInSilenceOrWithAFalseNote)
 {
     const char* const calls[] = {"DosOpen", "DosQueryFileInfo", "DosSetFileInfo", "DosClose", "DosCreateDir",
                                  "DosQueryPathInfo", "DosSetPathInfo", "DosDelete", "DosMove", "host.open", "host.read", "host.write", "host.close", "host.lseek", "host.fstat",
-                                 "host.futimens", "host.unlink", "host.link", "host.fchmod", "host.rename",
+                                 "host.futimens", "host.utimens", "host.unlink", "host.link", "host.fchmod", "host.rename",
                                  "host.opendir", "PrfWriteProfileString", "WinCreateObject"};
     const int succeeding[] = {0, 1, 3, 6};
     const std::vector<TestEntry> payload = SmallPayload();
@@ -535,8 +557,9 @@ TEST(Installer, NoFaultEndsAnInstallInSilenceOrWithAFalseNote)
                 continue;
             }
             EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
-            const size_t failures = Occurrences(run.transcript, std::string("text \"") + NO_COPY + "\"") +
-                                    Occurrences(run.transcript, std::string("text \"") + NO_PATH + "\"");
+            size_t failures = 0;
+            for (const char* message : {NO_COPY, NO_PATH, DISK_FULL, NO_WRITE})
+                failures += Occurrences(run.transcript, std::string("text \"") + message + "\"");
             Machine m(tree);
             if (Contains(run.transcript, "alarm: WA_NOTE")) {
                 EXPECT_EQ(failures, 0u) << run.transcript;
@@ -578,7 +601,7 @@ TEST(Installer, ATargetThatTakesNoFilesIsShownOnceAndKeepsTheWindow)
         }
         const InstallerRun run = RunInstaller(tree, installer, "key Enter\nkey Enter\nkey Esc\n");
         Machine m(tree);
-        ExpectFailureShownOnceAndWindowKept(run, m, NO_COPY);
+        ExpectFailureShownOnceAndWindowKept(run, m, c.file ? NO_COPY : NO_WRITE);
         if (c.file) {
             EXPECT_EQ(ReadFile(target), "not a folder");
         } else {
@@ -616,6 +639,34 @@ TEST(Installer, NamesNoFileCanHaveAreShownOnceAndTheRestIsInstalled)
             expected["AFTER.TXT"] = "after";
         EXPECT_EQ(FilesUnder(m.Host("C:\\MIRA")), expected);
     }
+}
+
+// OS/2's devices and the names it would read as others ("C.TXT." is C.TXT) are refused like
+// names no file can have, all of them in one archive: nothing is made or opened for them, the
+// user's settings file is not written through its dotted spellings, the good entries are
+// installed and the failure is shown once.
+TEST(Installer, DeviceAndDottedNamesMakeNothingAndTheRestIsInstalled)
+{
+    const char* const refused[] = {"CON",     "SUB\\LPT1.TXT", "NUL.DAT", "COM1",         "AUX.X",
+                                   "prn",     "CLOCK$",        "KBD$",    "SCREEN$",      "Mouse$.X",
+                                   "C.TXT.",  "D.TXT ",        "DIR.\\E", "DADIDED.SET.", "DADIDED.SET "};
+    std::vector<TestEntry> entries = {StoredEntry("GOOD.TXT", "good")};
+    for (const char* name : refused)
+        entries.push_back(StoredEntry(name, "bad"));
+    entries.push_back(StoredEntry("SUB\\AFTER.TXT", "after"));
+    HostTree tree;
+    const std::string installer = MakeInstaller(tree, BuildArchive(entries));
+    {
+        Machine m(tree);
+        WriteFile(m.Host("C:\\MIRA") + "/DADIDED.SET", "the user's settings");
+    }
+    const InstallerRun run = RunInstaller(tree, installer, "key Enter\nkey Enter\nkey Esc\n");
+    Machine m(tree);
+    ExpectFailureShownOnceAndWindowKept(run, m, NO_COPY);
+    EXPECT_EQ(FilesUnder(m.Host("C:\\MIRA")),
+              (std::map<std::string, std::string>{
+                  {"GOOD.TXT", "good"}, {"SUB/AFTER.TXT", "after"}, {"DADIDED.SET", "the user's settings"}}));
+    EXPECT_FALSE(Exists(m.Host("C:\\MIRA") + "/DIR"));
 }
 
 // The user's settings file is found as OS/2 finds names, whatever case or "." components the
