@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/unpack/decoder_fixture.h"
 #include "unpack/lz_decoder.h"
@@ -239,7 +240,11 @@ TEST_F(LzDecoder, RunsOfTheLongestQuickLiteralsStopAtTheEntrySizeAcrossARefill)
         }
         w.Literals(text);
         ASSERT_GT(w.out.bytes.size(), INPUT_BUFFER_SIZE);
-        for (uint32_t size : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 6550u, 6551u, 6552u, 6553u, 6554u, 6555u, LITERALS})
+        // The first sizes end the entry at every literal of the first runs and their refills.
+        std::vector<uint32_t> sizes{6550, 6551, 6552, 6553, 6554, 6555, LITERALS};
+        for (uint32_t size = 1; size <= 40; size++)
+            sizes.push_back(size);
+        for (uint32_t size : sizes)
             ASSERT_EQ(Unpack(w.out.bytes, size), text.substr(0, size)) << "entry of " << size;
     }
 }
@@ -300,15 +305,15 @@ TEST_F(LzDecoder, CopyMatchEqualsTheByteLoopForEveryOverlapAndWrap)
         window[i] = reference[i] = pattern(i);
     context->window = window.data();
 
-    const uint32_t positions[] = {0,           5,  100, 0x80000, WINDOW_SIZE - 300, WINDOW_SIZE - 17, WINDOW_SIZE - 16,
-                                  WINDOW_SIZE - 8, WINDOW_SIZE - 3};
+    const uint32_t positions[] = {0,           5,  100, 0x80000, WINDOW_SIZE - 300, WINDOW_SIZE - 40, WINDOW_SIZE - 17,
+                                  WINDOW_SIZE - 16, WINDOW_SIZE - 8, WINDOW_SIZE - 3};
     const uint32_t distances[] = {0,   1,    2,    3,    4,    5,     6,     7,     8,    9,    10,   11,
                                   12,  13,   14,   15,   16,   17,    100,   255,   256,  0x2000,
                                   WINDOW_SIZE - 300, WINDOW_SIZE - 17, WINDOW_SIZE - 16, WINDOW_SIZE - 15,
                                   WINDOW_SIZE - 9, WINDOW_SIZE - 8, WINDOW_SIZE - 7,
                                   WINDOW_SIZE - 2,   WINDOW_SIZE - 1, WINDOW_SIZE};
-    // Every length up to one past two words, then longer ones.
-    const uint32_t lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 24, 25, 100, 260};
+    // Every length up to one past two words, whole vectors and one past, then longer ones.
+    const uint32_t lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 24, 25, 32, 33, 48, 100, 260};
     for (uint32_t start : positions) {
         for (uint32_t distance : distances) {
             for (uint32_t length : lengths) {
@@ -382,7 +387,8 @@ TEST_F(LzDecoder, MixedSymbolsAcrossTheWindowsEndEqualTheByteModel)
     };
     uint32_t longMatches = 0;
     for (uint32_t matches = 0; expected.size() < 9000; matches++) {
-        const uint32_t literals = random(6);
+        // Mostly a few literals, at times a run long enough to refill the bit buffer within it.
+        const uint32_t literals = random(8) == 0 ? random(40) : random(6);
         for (uint32_t i = 0; i < literals; i++) {
             const uint8_t c = static_cast<uint8_t>(random(256));
             next.Literal(c);
