@@ -442,12 +442,24 @@ int32_t ExtractEntries(ArchiveContext* context)
     return code;
 }
 
+namespace {
+
+// The folder made now, or by another program since it was found missing.
+bool MadeDir(const char* path)
+{
+    FILESTATUS3 status;
+    return DosCreateDir(path, nullptr) == NO_ERROR ||
+           DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) == NO_ERROR;
+}
+
+}  // namespace
+
 uint32_t MakePath(const char* path)
 {
     FILESTATUS3 status;
     if (DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) == NO_ERROR)
         return PATH_OK;
-    if (DosCreateDir(path, nullptr) == NO_ERROR)
+    if (MadeDir(path))
         return PATH_OK;
     const size_t length = std::strlen(path);
     if (length > MAX_NAME_LENGTH)
@@ -458,7 +470,7 @@ uint32_t MakePath(const char* path)
     if (std::strlen(parent) <= DRIVE_PREFIX)
         return PATH_NOT_MADE;
     uint32_t result = MakePath(parent);
-    if (result == PATH_OK && DosCreateDir(path, nullptr) != NO_ERROR)
+    if (result == PATH_OK && !MadeDir(path))
         result = PATH_NOT_MADE;
     return result;
 }

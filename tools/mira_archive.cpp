@@ -1,5 +1,6 @@
 // mira-archive: lists, tests, extracts and creates the archives that the installer carries.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -25,6 +26,9 @@ constexpr Command COMMANDS[] = {
 
 int main(int argc, char** argv)
 {
+    // A file-size limit is a full disk: the write fails (EFBIG) and the command ends as on one,
+    // removing what it cut short, rather than dying of the signal.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"mira-archive: list, test, extract and create RAR 2.0 archives and self-extracting "
                  "installers for the Mirrandel installer."};
     app.require_subcommand(1);

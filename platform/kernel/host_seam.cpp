@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -42,7 +43,7 @@ constexpr FaultErrno FAULT_ERRNO[] = {
     {"host.close", EIO},       {"host.lseek", EINVAL},     {"host.fsync", EIO},        {"host.ftruncate", ENOSPC},
     {"host.stat", EIO},        {"host.lstat", EIO},        {"host.fstat", EIO},
     {"host.chmod", EPERM},     {"host.fchmod", EPERM},     {"host.utimens", EPERM},
-    {"host.futimens", EPERM},  {"host.mkdir", EACCES},     {"host.unlink", EACCES},
+    {"host.futimens", EPERM},  {"host.mkdir", EACCES},     {"host.unlink", EACCES},     {"host.rmdir", EACCES},
     {"host.rename", EACCES},   {"host.link", EACCES},      {"host.symlink", EACCES},
     {"host.readlink", EIO},    {"host.opendir", EACCES},
     {"host.flock", ENOLCK},
@@ -189,7 +190,7 @@ int HostFstat(int fd, struct stat& status)
 
 int HostChmod(const std::string& path, mode_t mode)
 {
-    return Guarded("host.chmod", [&] { return ::chmod(path.c_str(), mode); });
+    return Guarded("host.chmod", [&] { return ::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW); });
 }
 
 int HostFchmod(int fd, mode_t mode)
@@ -199,17 +200,12 @@ int HostFchmod(int fd, mode_t mode)
 
 int HostUtimens(const std::string& path, const struct timespec times[2])
 {
-    return Guarded("host.utimens", [&] { return ::utimensat(AT_FDCWD, path.c_str(), times, 0); });
+    return Guarded("host.utimens", [&] { return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW); });
 }
 
 int HostFutimens(int fd, const struct timespec times[2])
 {
     return Guarded("host.futimens", [&] { return ::futimens(fd, times); });
-}
-
-int HostLutimens(const std::string& path, const struct timespec times[2])
-{
-    return Guarded("host.utimens", [&] { return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW); });
 }
 
 int HostMkdir(const std::string& path, mode_t mode)
@@ -225,9 +221,21 @@ int HostUnlink(const std::string& path)
     return Guarded("host.unlink", [&] { return ::unlink(path.c_str()); });
 }
 
+int HostRmdir(const std::string& path)
+{
+    return Guarded("host.rmdir", [&] { return ::rmdir(path.c_str()); });
+}
+
 int HostRename(const std::string& from, const std::string& to)
 {
     return Guarded("host.rename", [&] { return ::rename(from.c_str(), to.c_str()); });
+}
+
+int HostRenameNoReplace(const std::string& from, const std::string& to)
+{
+    return Guarded("host.rename", [&] {
+        return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    });
 }
 
 int HostLink(const std::string& from, const std::string& to)

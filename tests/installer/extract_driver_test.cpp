@@ -384,7 +384,7 @@ TEST(ExtractDriver, TheMachinesFailuresEndTheWalkWithTheirCodeAndKeepWhatCameBef
         // Nothing was made, so the date step finds no file to open.
         {"every output refused", {"host.open", EACCES, 1, 0}, "", OPEN_FAILED, NO_WRITE, {}, true},
         {"a read-only file system", {"host.open", EROFS, 1, 0}, "", OPEN_FAILED, NO_WRITE, {}, true},
-        {"a date the disk refuses to set", {"host.futimens", EROFS, 0, 0}, "", WRITE_PROTECT, NO_COPY,
+        {"a date the disk refuses to set", {"host.utimens", EROFS, 0, 0}, "", WRITE_PROTECT, NO_COPY,
          {{"F1.TXT", "one"}}, false},
         {"no memory for the context", {nullptr, 0, 0, 0}, "os2_calloc", EXTRACT_NO_MEMORY, NO_COPY, {}, true},
         {"no memory for the window", {nullptr, 0, 0, 0}, "os2_calloc:1", EXTRACT_NO_MEMORY, NO_COPY, {}, true},
@@ -879,3 +879,45 @@ TEST(ExtractDriver, HardErrorsAreOffAroundEachCallThatMayFailInOrdinaryUse)
 }
 
 }  // namespace
+
+namespace {
+
+// Makes the folder at `path` just before the layer's mkdir number `at` (from 0): another
+// install's MakePath between this one's look and its own mkdir.
+struct FolderRace {
+    std::string path;
+    int at;
+};
+
+Os2HostOutcome MakeFolderFirst(const char* callName, void* context)
+{
+    FolderRace& race = *static_cast<FolderRace*>(context);
+    if (!race.path.empty() && std::strcmp(callName, "host.mkdir") == 0 && race.at-- == 0) {
+        std::filesystem::create_directories(race.path);
+        race.path.clear();
+    }
+    return {0, -1};
+}
+
+}  // namespace
+
+// A folder that another program makes while MakePath makes it is made, for both: on the way
+// (the parent's mkdir, the first made) and at the end of the path (the second).
+TEST(ExtractHelpers, MakePathTakesAFolderAnotherProgramMadeMeanwhile)
+{
+    const struct {
+        const char* raced;
+        int at;
+    } cases[] = {{"T", 0}, {"T/SUB", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raced);
+        MachineTree tree;
+        ASSERT_TRUE(tree.Ready());
+        FolderRace race{tree / c.raced, c.at};
+        Os2SetHostHook(MakeFolderFirst, &race);
+        EXPECT_EQ(MakePath(tree.Os2("T\\SUB").c_str()), 0u);
+        Os2SetHostHook(nullptr, nullptr);
+        EXPECT_TRUE(race.path.empty()) << "the race happened";
+        EXPECT_TRUE(std::filesystem::is_directory(tree / "T/SUB"));
+    }
+}

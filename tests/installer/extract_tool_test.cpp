@@ -254,6 +254,36 @@ TEST(ExtractTool, AnInterruptRemovesTheMachineOfItsOwn)
 
 }  // namespace
 
+// Under a file-size limit (ulimit -f) the write that reaches it fails as on a full disk: both
+// commands end with their status and a reason instead of dying of SIGXFSZ, and leave neither the
+// cut-short file under its final name nor the archive's temporary file.
+TEST(ExtractTool, AFileSizeLimitIsAFullDiskToExtractAndCreate)
+{
+    constexpr long LIMIT = 64 * 1024;   // below the sample's largest files, above its small ones
+    HostTree tree;
+    StageSample(tree / "payload");
+    ASSERT_EQ(Pack(tree, "sample.rar"), 0);
+    const auto payload = FilesUnder(tree / "payload");
+
+    const ProcessResult extract = RunProcess({TOOL, "extract", tree / "sample.rar", tree / "out"},
+                                             {{"OS2PREFIX", tree / "prefix"}}, tree.Root(), 120, LIMIT);
+    EXPECT_EQ(extract.exitCode, 3) << extract.err;
+    EXPECT_NE(extract.err.find("The disk is full."), std::string::npos) << extract.err;
+    const auto extracted = FilesUnder(tree / "out");
+    EXPECT_FALSE(extracted.empty());
+    for (const auto& [name, content] : extracted)
+        EXPECT_EQ(content, payload.at(name)) << name << ": only whole files are left";
+    EXPECT_LT(extracted.size(), payload.size());
+
+    std::filesystem::create_directories(tree / "big");
+    const ProcessResult create = RunProcess({TOOL, "create", "-q", "-1", "-o", tree / "big/made.rar", "-C",
+                                             tree / "payload", "."},
+                                            {}, tree.Root(), 120, LIMIT);
+    EXPECT_EQ(create.exitCode, 73) << create.err;   // a write that failed
+    EXPECT_FALSE(create.err.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(tree / "big")) << "no archive and no temporary file";
+}
+
 namespace {
 
 TestEntry Dated(TestEntry entry, uint32_t fileTime)

@@ -435,7 +435,8 @@ TEST(Installer, StartUpFailuresShowTheirMessageAndEnd)
         {"WinCreateWindow:6", noWindows, 2, nullptr},
         {"WinInitialize", nullptr, 2, "WinInitialize failed"},
         {"WinCreateMsgQueue", nullptr, 2, "WinCreateMsgQueue failed"},
-        {"os2_calloc", nullptr, 1, nullptr},
+        {"os2_calloc", nullptr, 1, "not enough memory"},
+        {"os2_calloc:0", nullptr, 1, "not enough memory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -504,7 +505,7 @@ TEST(Installer, EveryFailureInsideTheInstallIsShownOnceAndKeepsTheWindow)
         {"DosOpen", "the date step cannot open the first file"},
         {"DosQueryFileInfo:2", "the date step cannot query the third file"},
         {"DosSetFileInfo:3", "the date step cannot set the fourth file's date"},
-        {"host.futimens:1", "the host refuses a date"},
+        {"host.utimens:1", "the host refuses a date"},
         {"host.fstat:2", "the host cannot describe an open file"},
         {"DosCreateDir:1", "an entry's folder cannot be made"},
         {"DosMove", "the settings file cannot be moved into place"},
@@ -543,7 +544,7 @@ TEST(Installer, NoFaultEndsAnInstallInSilenceOrWithAFalseNote)
 {
     const char* const calls[] = {"DosOpen", "DosQueryFileInfo", "DosSetFileInfo", "DosClose", "DosCreateDir",
                                  "DosQueryPathInfo", "DosSetPathInfo", "DosDelete", "DosMove", "host.open", "host.read", "host.write", "host.close", "host.lseek", "host.fstat",
-                                 "host.futimens", "host.unlink", "host.link", "host.fchmod", "host.rename",
+                                 "host.futimens", "host.utimens", "host.unlink", "host.link", "host.fchmod", "host.rename",
                                  "host.opendir", "PrfWriteProfileString", "WinCreateObject"};
     const int succeeding[] = {0, 1, 3, 6};
     const std::vector<TestEntry> payload = SmallPayload();
@@ -750,6 +751,101 @@ TEST(Installer, AProfileOrDesktopThatRefusesIsToldAndTheInstallEnds)
         for (const TestEntry& e : SmallPayload())
             EXPECT_NE(Installed(m, "C:\\MIRA", e.name), "(missing)") << e.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO where the installer reads or writes a file of its own is refused at once, never waited
+// on: the install says what failed, and the FIFO stays.
+TEST(Installer, AFifoAtTheSettingsFileTheProfileOrADesktopRecordIsToldNotWaitedOn)
+{
+    const struct {
+        const char* where;   // in the prefix
+        const char* message;
+    } cases[] = {
+        {"drive_c/MIRA/DADIDED.SET", NO_COPY},
+        {"os2.ini", "I can't remember the new path."},
+        {"desktop/00000001.obj", "I can't put the program on the desktop."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        HostTree tree;
+        const std::string installer = SmallInstaller(tree);
+        { Machine made(tree); }
+        const std::string fifo = tree / ("prefix/" + std::string(c.where));
+        std::filesystem::create_directories(std::filesystem::path(fifo).parent_path());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+        const InstallerRun run = RunInstaller(tree, installer, "key Enter\nkey Enter\nkey Esc\n");
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+        EXPECT_TRUE(ShowedMessage(run, c.message)) << run.transcript;
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    }
+}
+
+// A DADIDED.$$$ that is a second name of the settings file (a move killed between its two steps
+// on a file system that cannot move in one) goes with the next install; the settings stay.
+TEST(Installer, ASecondNameOfTheSettingsFileLeftByAKilledMoveGoesWithTheNextInstall)
+{
+    HostTree tree;
+    const std::string installer = SmallInstaller(tree);
+    std::string target;
+    {
+        Machine m(tree);
+        target = m.Host("C:\\MIRA");
+    }
+    WriteFile(target + "/DADIDED.SET", "the user's settings");
+    ASSERT_EQ(::link((target + "/DADIDED.SET").c_str(), (target + "/DADIDED.$$$").c_str()), 0);
+    const InstallerRun run = RunInstaller(tree, installer, "key Enter\n");
+    EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+    EXPECT_FALSE(ShowedAnyMessage(run)) << run.transcript;
+    EXPECT_FALSE(Exists(target + "/DADIDED.$$$"));
+    EXPECT_EQ(ReadFile(target + "/DADIDED.SET"), "the user's settings");
+    struct stat status {};
+    ASSERT_EQ(::stat((target + "/DADIDED.SET").c_str(), &status), 0);
+    EXPECT_EQ(status.st_nlink, 1u);
+}
+
+// Installers run at once into one target of one machine: none takes what another just removed
+// or made for a failure of its own. Each ends with the note and the tree is whole. The payload is
+// the sample's less its settings file, which every install writes under one temporary name.
+TEST(Installer, SixteenInstallsAtOnceIntoOneTargetAllSucceed)
+{
+    constexpr int INSTALLS = 16;
+    HostTree tree;
+    StageSample(tree / "payload");
+    std::filesystem::remove(tree / "payload/DADIDED.SET");
+    const std::string installer = tree / "INSTALL.EXE";
+    const ProcessResult made = RunProcess({MIRA_ARCHIVE_TOOL, "create", "-q", "--sfx", MIRA_INSTALL_STUB, "-o",
+                                           installer, "-C", tree / "payload", "."},
+                                          {}, tree.Root());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    WriteFile(tree / "input.txt", "key Enter\n");
+    std::string script = "cd '" + tree.Root() + "' && export OS2PREFIX='" + (tree / "prefix") +
+                         "' OS2DISPLAY=headless OS2INPUT=input.txt; unset OS2FAULT; ";
+    for (int i = 0; i < INSTALLS; ++i) {
+        const std::string n = std::to_string(i);
+        script += "(OS2TRANSCRIPT=t" + n + ".txt timeout 120 '" + installer + "' >/dev/null 2>e" + n +
+                  ".txt; echo $? >rc" + n + ".txt) & ";
+    }
+    script += "wait";
+    ASSERT_EQ(RunCommand(script).status, 0);
+    for (int i = 0; i < INSTALLS; ++i) {
+        SCOPED_TRACE(i);
+        const std::string n = std::to_string(i);
+        const std::string transcript = ReadFile(tree / ("t" + n + ".txt"));
+        EXPECT_EQ(ReadFile(tree / ("rc" + n + ".txt")), "0\n") << ReadFile(tree / ("e" + n + ".txt"));
+        EXPECT_TRUE(Contains(transcript, "alarm: WA_NOTE")) << transcript;
+        EXPECT_FALSE(Contains(transcript, "message box:")) << transcript;
+    }
+    Machine m(tree);
+    const std::string target = m.Host("C:\\MIRA");
+    EXPECT_EQ(FilesUnder(target), FilesUnder(tree / "payload"));
+    for (const auto& [name, when] : FilesUnder(tree / "payload"))
+        EXPECT_EQ(ModificationTime(target + "/" + name), ModificationTime(tree / ("payload/" + name))) << name;
+    EXPECT_EQ(m.Desktop().size(), 1u);
 }
 
 }  // namespace

@@ -180,4 +180,80 @@ TEST_F(StartupAndOs2ctl, Os2ctlNamesErrorsInWords)
     }
 }
 
+// A FIFO where the profile or a desktop record belongs is never waited on: os2ctl names the file,
+// exits with its status and leaves the FIFO; the calls of a program refuse it at once.
+TEST_F(StartupAndOs2ctl, AFifoAtTheProfileOrADesktopRecordIsRefusedAndNamed)
+{
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Karvendolin", "DIR", "C:\\MIRA"));
+    ASSERT_NE(WinCreateObject("WPProgram", "Mirrandel", "PROGTYPE=PM", "<WP_DESKTOP>", CO_FAILIFEXISTS), NULLHANDLE);
+    const std::string profile = prefix + "/os2.ini";
+    const std::string record = prefix + "/desktop/00000002.obj";
+    const struct {
+        std::string fifo;
+        const char* command;
+    } cases[] = {{profile, "profile"}, {profile, "profile Karvendolin DIR"}, {record, "desktop"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::filesystem::rename(profile, profile + ".kept");
+        if (c.fifo == record)
+            std::filesystem::rename(profile + ".kept", profile);
+        ASSERT_EQ(::mkfifo(c.fifo.c_str(), 0644), 0);
+        // The time limit only turns a hang into a failure.
+        const CommandRun run = Shell(Env() + "timeout 30 '" + OS2CTL + "' " + c.command + " 2>&1");
+        EXPECT_EQ(run.status, 3) << run.output;
+        EXPECT_NE(run.output.find(c.fifo + " cannot be read"), std::string::npos) << run.output;
+        EXPECT_TRUE(std::filesystem::is_fifo(c.fifo));
+
+        Os2ResetLayer();
+        char value[16] = "";
+        if (c.fifo == profile) {
+            EXPECT_EQ(PrfQueryProfileString(HINI_USERPROFILE, "Karvendolin", "DIR", "none", value, sizeof value), 5u);
+            EXPECT_FALSE(PrfWriteProfileString(HINI_USERPROFILE, "Karvendolin", "DIR", "C:\\ELSE"));
+        } else {
+            EXPECT_EQ(WinCreateObject("WPProgram", "Other", "PROGTYPE=PM", "<WP_DESKTOP>", CO_FAILIFEXISTS), NULLHANDLE);
+        }
+        EXPECT_TRUE(std::filesystem::is_fifo(c.fifo));
+        std::filesystem::remove(c.fifo);
+        if (c.fifo == profile)
+            std::filesystem::rename(profile + ".kept", profile);
+    }
+}
+
+// What another program starting on the same new prefix would find at any moment of its making:
+// no drive map, or the whole one, never one without its drives.
+struct MapSeen {
+    std::string devices;
+    int calls = 0;
+    int halfMade = 0;
+};
+
+Os2HostOutcome LookAtTheMap(const char* /*callName*/, void* context)
+{
+    MapSeen& seen = *static_cast<MapSeen*>(context);
+    seen.calls++;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(seen.devices, ignored) &&
+        (!std::filesystem::is_symlink(seen.devices + "/c:", ignored) ||
+         !std::filesystem::is_symlink(seen.devices + "/z:", ignored)))
+        seen.halfMade++;
+    return {0, -1};
+}
+
+TEST_F(StartupAndOs2ctl, ANewPrefixsDriveMapAppearsWhole)
+{
+    const std::string fresh = root + "/fresh";
+    ::setenv("OS2PREFIX", fresh.c_str(), 1);
+    Os2ResetLayer();
+    MapSeen seen{fresh + "/dosdevices"};
+    Os2SetHostHook(LookAtTheMap, &seen);
+    EXPECT_EQ(Os2InitializeLayer(), 0u);
+    Os2SetHostHook(nullptr, nullptr);
+    EXPECT_GT(seen.calls, 0);
+    EXPECT_EQ(seen.halfMade, 0);
+    EXPECT_EQ(std::filesystem::read_symlink(seen.devices + "/c:").string(), "../drive_c");
+    EXPECT_EQ(std::filesystem::read_symlink(seen.devices + "/z:").string(), "/");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fresh), {}), 2) << "drive_c and dosdevices only";
+}
+
 }  // namespace
+

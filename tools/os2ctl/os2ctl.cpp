@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 // The same numbers as mira-archive's for the same meanings (usage 64, output 74).
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_NOT_FOUND = 2;      // no such prefix, no such profile entry, or a path that cannot be mapped
-constexpr int EXIT_UNREADABLE = 3;     // the host fails to look at the prefix
+constexpr int EXIT_UNREADABLE = 3;     // the host fails to look at the prefix, its profile or a desktop record
 constexpr int EXIT_EXISTS = 5;         // init: a prefix, or something else, is already there
 constexpr int EXIT_USAGE = 64;         // wrong arguments, or a name with no code page 850 form
 constexpr int EXIT_NOT_MADE = OS2_EXIT_NO_PREFIX;   // init: the prefix cannot be made or reset
@@ -45,7 +45,8 @@ constexpr ExitRow EXIT_ROWS[] = {
     {EXIT_OK, "done"},
     {EXIT_NOT_FOUND, "no such prefix (a folder with a dosdevices drive map; only init makes one), no such "
                      "profile entry, or an OS/2 path that cannot be mapped"},
-    {EXIT_UNREADABLE, "the host fails to look at the prefix (an error other than its absence)"},
+    {EXIT_UNREADABLE, "the host fails to look at the prefix (an error other than its absence), or the profile or a "
+                      "desktop record cannot be read (a FIFO, a device or a folder at its name)"},
     {EXIT_EXISTS, "init: a prefix, a folder that is not empty, or a file is at its path; --force resets a folder"},
     {EXIT_USAGE, "wrong arguments, an unknown command, or a name with no code page 850 form"},
     {EXIT_NOT_MADE, "init: the prefix cannot be made, or reset"},
@@ -158,6 +159,13 @@ std::string Shown(const std::string& cp850)
     return Utf8FromCp850(safe);
 }
 
+// The file of the machine that cannot be read, told; the exit status.
+int Unreadable(const std::string& hostPath, uint32_t rc)
+{
+    std::fprintf(stderr, "os2ctl: %s cannot be read (OS/2 error %u)\n", hostPath.c_str(), rc);
+    return EXIT_UNREADABLE;
+}
+
 bool FromArgument(const std::string& utf8, std::string& cp850)
 {
     if (Cp850FromUtf8(utf8, cp850))
@@ -171,10 +179,14 @@ int ShowProfile(const std::string& app, const std::string& key, bool haveApp, bo
     std::string wantedApp, wantedKey;
     if ((haveApp && !FromArgument(app, wantedApp)) || (haveKey && !FromArgument(key, wantedKey)))
         return EXIT_USAGE;
+    std::vector<Os2ProfileEntry> entries;
+    std::string unreadable;
+    if (const uint32_t rc = Os2LoadUserProfile(entries, unreadable); rc != 0)
+        return Unreadable(unreadable, rc);
     bool found = false;
     std::string section;
     bool firstSection = true;
-    for (const Os2ProfileEntry& entry : Os2ReadUserProfile()) {
+    for (const Os2ProfileEntry& entry : entries) {
         if ((haveApp && entry.app != wantedApp) || (haveKey && entry.key != wantedKey))
             continue;
         found = true;
@@ -199,7 +211,11 @@ int ShowProfile(const std::string& app, const std::string& key, bool haveApp, bo
 
 int ShowDesktop()
 {
-    for (const Os2DesktopObject& object : Os2ListDesktopObjects())
+    std::vector<Os2DesktopObject> objects;
+    std::string unreadable;
+    if (const uint32_t rc = Os2LoadDesktopObjects(objects, unreadable); rc != 0)
+        return Unreadable(unreadable, rc);
+    for (const Os2DesktopObject& object : objects)
         std::printf("%u\t%s\t%s\t%s\t%s\n", object.handle, Shown(object.className).c_str(), Shown(object.title).c_str(),
                     Shown(object.location).c_str(), Shown(object.setup).c_str());
     return EXIT_OK;
