@@ -1,6 +1,7 @@
 #include "platform/kernel/kept_folders.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -31,24 +32,17 @@ constexpr size_t NOTICE_BUFFER = 64 * 1024;
 constexpr size_t LONGEST_NOTICE = sizeof(inotify_event) + NAME_MAX + 1;
 
 // File systems on this machine's own disks and memory: every change to their names, by any
-// program, comes as a notice. Others (network shares, FUSE, /proc) are never kept.
+// program, comes as a notice. Others (network shares, FUSE, /proc) are never kept. The kernel's
+// header names most of them; the rest are named here by the values their file systems report.
+constexpr long ZFS_SUPER_MAGIC = 0x2FC12FC1;
+constexpr long JFS_SUPER_MAGIC = 0x3153464A;
+constexpr long NTFS_SUPER_MAGIC = 0x5346544E;
+constexpr long NTFS3_SUPER_MAGIC = 0x7366746E;
 constexpr long NOTIFYING_FILE_SYSTEMS[] = {
-    0xEF53,       // ext2, ext3, ext4
-    0x58465342,   // xfs
-    0x9123683E,   // btrfs
-    0x01021994,   // tmpfs
-    0x858458F6,   // ramfs
-    0x794C7630,   // overlay
-    0xF2F52010,   // f2fs
-    0x2FC12FC1,   // zfs
-    0x52654973,   // reiserfs
-    0x3153464A,   // jfs
-    0x4D44,       // fat
-    0x2011BAB0,   // exfat
-    0x5346544E,   // ntfs
-    0x7366746E,   // ntfs3
-    0x73717368,   // squashfs
-    0x9660,       // iso9660
+    EXT4_SUPER_MAGIC,       // ext2, ext3, ext4
+    XFS_SUPER_MAGIC,        BTRFS_SUPER_MAGIC, TMPFS_MAGIC,     RAMFS_MAGIC,       OVERLAYFS_SUPER_MAGIC,
+    F2FS_SUPER_MAGIC,       ZFS_SUPER_MAGIC,   REISERFS_SUPER_MAGIC, JFS_SUPER_MAGIC, MSDOS_SUPER_MAGIC,
+    EXFAT_SUPER_MAGIC,      NTFS_SUPER_MAGIC,  NTFS3_SUPER_MAGIC, SQUASHFS_MAGIC,    ISOFS_SUPER_MAGIC,
 };
 
 bool GivesNotices(const std::string& folder)

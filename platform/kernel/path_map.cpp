@@ -1,3 +1,12 @@
+// OS/2 paths to host paths. A path is found in one of three ways, tried in this order:
+//   1. the exact path: a path given in the case it has on the host, on a drive whose root is
+//      settled, is looked at with one status call (unless the kept listing hints that its last
+//      name is new, see LikelyNewName);
+//   2. the kept folders (kept_folders.h): every notice read first, so that each component is
+//      found in listings that are up to date, any other program's change included;
+//   3. the host: each folder on the way listed afresh, where no notices can be had or a folder
+//      cannot be kept (a file system that gives no notices, too many watches).
+// Each way gives the same answer; the first two only save host calls.
 #include "platform/kernel/path_map.h"
 
 #include <cstdlib>
@@ -261,18 +270,22 @@ APIRET MapUncached(char drive, const PathComponents& components, const std::vect
     return NO_ERROR;
 }
 
-// What MapKept gives when a folder on the way cannot be kept: the path is then found on the host.
-constexpr APIRET CANNOT_KEEP = 0xFFFF;
+// How MapKept ended: with its result in `rc`, or unable to keep a folder on the way, so that the
+// path is found on the host instead.
+enum class KeptMapping { DONE, CANNOT_KEEP };
 
 // Each component found in the kept listings, as of now. Folders on the way are kept from the
 // drive's root down, so that a change to any name on the way is noticed. A kept folder at the
 // path's folder as given (`folder`) is that folder (a name as given wins where it exists), so
 // the walk starts there when there is one.
-APIRET MapKept(const std::string& root, const std::string& folder, const PathComponents& components,
-               const std::vector<std::string>& hostNames, MappedPath& mapped)
+KeptMapping MapKept(const std::string& root, const std::string& folder, const PathComponents& components,
+                    const std::vector<std::string>& hostNames, MappedPath& mapped, APIRET& rc)
 {
-    if (components.empty())
-        return StatEntry(root, false, mapped) ? NO_ERROR : ERROR_NOT_READY;
+    rc = NO_ERROR;
+    if (components.empty()) {
+        rc = StatEntry(root, false, mapped) ? NO_ERROR : ERROR_NOT_READY;
+        return KeptMapping::DONE;
+    }
     std::string current = folder;
     size_t first = components.size() - 1;
     if (!FolderKept(current)) {
@@ -286,24 +299,27 @@ APIRET MapKept(const std::string& root, const std::string& folder, const PathCom
         KeptLookup found = LookUpKept(current, key, hostNames[i], host);
         if (found == KeptLookup::NOT_KEPT) {
             const KeepResult kept = KeepFolder(current);
-            if (kept == KeepResult::NOT_A_FOLDER)
-                return i == 0 ? ERROR_NOT_READY : ERROR_PATH_NOT_FOUND;
+            if (kept == KeepResult::NOT_A_FOLDER) {
+                rc = i == 0 ? ERROR_NOT_READY : ERROR_PATH_NOT_FOUND;
+                return KeptMapping::DONE;
+            }
             if (kept == KeepResult::CANNOT)
-                return CANNOT_KEEP;
+                return KeptMapping::CANNOT_KEEP;
             found = LookUpKept(current, key, hostNames[i], host);
         }
         if (found != KeptLookup::FOUND) {
             if (!last)
-                return ERROR_PATH_NOT_FOUND;
-            mapped.host = current + "/" + hostNames[i];   // a new name, as given
-            return NO_ERROR;
+                rc = ERROR_PATH_NOT_FOUND;
+            else
+                mapped.host = current + "/" + hostNames[i];   // a new name, as given
+            return KeptMapping::DONE;
         }
         current += '/';
         current += host;
         if (last && !StatEntry(current, true, mapped))
             mapped.host = current.substr(0, current.size() - host.size()) + hostNames[i];   // listed, gone since
     }
-    return NO_ERROR;
+    return KeptMapping::DONE;
 }
 
 // The path's folder as given (the root for a path of no components) and the path itself.
@@ -322,6 +338,17 @@ void ExactPaths(const std::string& root, const std::vector<std::string>& hostNam
     }
 }
 
+// True when the kept listing of the path's folder, as of the last catching up, lacks its last
+// name: the one look at a listing before catching up, and a hint only, never an answer. It saves
+// the status call that a name about to be made would fail; whether the name is there after all
+// only the catching up that follows can tell.
+bool LikelyNewName(const std::string& folder, const PathComponents& components, const std::vector<std::string>& hostNames)
+{
+    std::string host;
+    return !components.empty() &&
+           LookUpKept(folder, Cp850UpperName(components.back()), hostNames.back(), host) == KeptLookup::ABSENT;
+}
+
 // The components of `mapped` found below the drive's root.
 APIRET MapMapped(MappedPath& mapped)
 {
@@ -332,9 +359,8 @@ APIRET MapMapped(MappedPath& mapped)
     hostNames.reserve(components.size());
     for (const std::string& c : components)
         hostNames.push_back(Utf8FromCp850(c));
-    // A path given in the case it has on the host is that path, whatever else a folder holds;
-    // where the kept listing of its folder has no such name, it is most likely new, and only
-    // catching up can tell.
+    // The first way: a path given in the case it has on the host is that path, whatever else a
+    // folder holds, so one status call settles it.
     std::string root;
     std::string folder;
     std::string exact;
@@ -342,12 +368,11 @@ APIRET MapMapped(MappedPath& mapped)
     APIRET rc = KeptDriveRoot(mapped.drive, root, settled);
     if (rc == NO_ERROR && settled) {
         ExactPaths(root, hostNames, folder, exact);
-        std::string host;
-        const bool likelyNew = !components.empty() && LookUpKept(folder, Cp850UpperName(components.back()),
-                                                                  hostNames.back(), host) == KeptLookup::ABSENT;
-        if (!likelyNew && StatEntry(exact, !components.empty(), mapped))
+        if (!LikelyNewName(folder, components, hostNames) && StatEntry(exact, !components.empty(), mapped))
             return NO_ERROR;
     }
+    // The second way: the kept listings, caught up with every notice first; the third, the host
+    // itself, where the notices cannot be had or a folder on the way cannot be kept.
     if (!CatchUpFolders())
         return MapUncached(mapped.drive, components, hostNames, mapped);
     const std::string before = root;
@@ -356,8 +381,9 @@ APIRET MapMapped(MappedPath& mapped)
         return rc;
     if (folder.empty() || root != before)
         ExactPaths(root, hostNames, folder, exact);
-    rc = MapKept(root, folder, components, hostNames, mapped);
-    return rc == CANNOT_KEEP ? MapUncached(mapped.drive, components, hostNames, mapped) : rc;
+    if (MapKept(root, folder, components, hostNames, mapped, rc) == KeptMapping::CANNOT_KEEP)
+        return MapUncached(mapped.drive, components, hostNames, mapped);
+    return rc;
 }
 
 }  // namespace
