@@ -53,13 +53,24 @@ function(mira_add_program name objects)
   endif()
 endfunction()
 
-# Adds every subfolder of the current folder that has a CMakeLists.txt.
-function(mira_add_subfolders)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT children)
-  foreach(child ${children})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
-  endforeach()
+# mira_add_stub_objects(NAME SPEED|SIZE SOURCE...)
+# The installer stub's build of a folder's sources, made beside that folder's own targets: an
+# object library compiled as the stub needs it in every configuration. An archive appended to
+# the stub must start below file offset 0x1FFED for the scan to find it, so the stub is small:
+# no debug information, no sanitizer instrumentation (the sources are tested and fuzzed under the
+# sanitizers in their own targets), no exceptions or RTTI, each function in a section of its own
+# for the link to drop. SPEED optimises as MIRA_STUB_CORE_OPTIMISE says (the archive core, where
+# an install spends its time), SIZE for size (the rest).
+function(mira_add_stub_objects name kind)
+  add_library(${name} OBJECT ${ARGN})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform/include)
+  if(kind STREQUAL "SPEED")
+    set(optimise ${MIRA_STUB_CORE_OPTIMISE})
+  else()
+    set(optimise -Os)
+  endif()
+  # Set, not appended to: the folder's own options (the sanitizers among them) stay out.
+  set_property(TARGET ${name} PROPERTY COMPILE_OPTIONS
+    -Wall -Wextra $<$<BOOL:${MIRA_WERROR}>:-Werror>
+    ${optimise} -g0 -fno-sanitize=all -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections)
 endfunction()
