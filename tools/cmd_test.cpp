@@ -14,6 +14,7 @@
 #include "archive/entry_verdict.h"
 #include "tools/archive_input.h"
 #include "tools/commands.h"
+#include "tools/entry_walk/discarding_output.h"
 #include "tools/entry_walk/entry_walk.h"
 #include "tools/exit_status.h"
 #include "tools/installer_verdict.h"
@@ -48,20 +49,6 @@ struct TestTotals {
     }
     int Status() const { return status == STATUS_OK && nameRefused ? STATUS_UNSAFE_NAME : status; }
 };
-
-// Where the decoded bytes go: an entry needs an output for its checksum to be kept, and this
-// one takes every write at once, unbuffered, without a system call or a copy.
-ssize_t DiscardWrite(void*, const char*, size_t size) { return static_cast<ssize_t>(size); }
-
-FILE* OpenDiscardingOutput()
-{
-    cookie_io_functions_t io{};
-    io.write = DiscardWrite;
-    FILE* output = fopencookie(nullptr, "wb", io);
-    if (output != nullptr)
-        std::setvbuf(output, nullptr, _IONBF, 0);
-    return output;
-}
 
 // An entry's line, as "%-30s %10u  %s\n" prints it, put together without parsing a format: a
 // large archive prints thousands of them.

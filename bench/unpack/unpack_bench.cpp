@@ -20,6 +20,7 @@
 #include "archive/archive_context.h"
 #include "archive/checksum.h"
 #include "tests/unpack/entry_walk.h"
+#include "tools/entry_walk/discarding_output.h"
 
 namespace {
 
@@ -53,20 +54,6 @@ uint64_t DecodeArchive(const char* path, ArchiveContext* context, uint8_t* windo
         total += check ? e.written : e.unpSize;
     }
     return total;
-}
-
-// The output zlib's bytes go to, as the decoder's go to the entry walk's: an unbuffered stream
-// whose writes are only counted, so both sides pay the same for writing.
-ssize_t DiscardWrite(void*, const char*, size_t size) { return static_cast<ssize_t>(size); }
-
-FILE* OpenDiscardingOutput()
-{
-    cookie_io_functions_t io{};
-    io.write = DiscardWrite;
-    FILE* output = fopencookie(nullptr, "wb", io);
-    if (output != nullptr)
-        setvbuf(output, nullptr, _IONBF, 0);
-    return output;
 }
 
 // One pass of zlib over the gzip file in memory, its output written to `sink` a buffer at a time.
