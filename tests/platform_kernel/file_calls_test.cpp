@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "temp_prefix.h"
+#include "tests/support/temp_prefix.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <thread>
 
-#include "temp_prefix.h"
+#include "tests/support/temp_prefix.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "temp_prefix.h"
+#include "tests/support/temp_prefix.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "temp_prefix.h"
+#include "tests/support/temp_prefix.h"
 #include "tests/support/run_command.h"
 
 namespace {
 
-const std::string PROBE = MIRA_BINARY_DIR "/tests/platform_files/platform_start_probe";
+const std::string PROBE = MIRA_BINARY_DIR "/tests/platform_startup/platform_start_probe";
 const std::string OS2CTL = OS2CTL_TOOL;
 
 // Runs a shell command line; its standard output and exit status.

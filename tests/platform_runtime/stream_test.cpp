@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "temp_prefix.h"
+#include "tests/support/temp_prefix.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // WinCreateObject: one record per object in the prefix, found again by title and location.
 #include <map>
 
-#include "host_call_faults.h"
-#include "temp_prefix.h"
+#include "tests/support/host_call_faults.h"
+#include "tests/support/temp_prefix.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // survive the file whatever their bytes, and a file that is replaced whole or not at all.
 #include <cstring>
 
-#include "host_call_faults.h"
-#include "temp_prefix.h"
+#include "tests/support/host_call_faults.h"
+#include "tests/support/temp_prefix.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <map>
 
-#include "temp_prefix.h"
+#include "tests/support/temp_prefix.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "temp_prefix.h"
+#include "tests/support/temp_prefix.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "temp_prefix.h"
+#include "tests/support/temp_prefix.h"
 
 namespace {
 
