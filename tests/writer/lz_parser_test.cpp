@@ -34,13 +34,13 @@ Parsed ParseAll(const std::vector<uint8_t>& bytes, int level, size_t tokensPerCa
     return parsed;
 }
 
-bool IsLiteral(const Token& t) { return t.symbol < SYM_REPEAT_LAST; }
+bool IsLiteral(const Token& t) { return t.symbol < REPEAT_MATCH; }
 
 // Length of a window match's token, read back from its slots and extra bits.
 uint32_t MatchLengthOf(const Token& t)
 {
-    const uint32_t distance = DistanceBase(t.subSymbol) + t.distanceExtra + 1;
-    return LENGTH_BASE[t.symbol - SYM_MATCH_FIRST] + t.lengthExtra + MATCH_LENGTH_OFFSET + MatchIncrease(distance);
+    const uint32_t distance = DISTANCE_BASE[t.subSymbol] + t.distanceExtra + 1;
+    return LENGTH_BASE[t.symbol - FIRST_LONG_MATCH] + t.lengthExtra + LONG_MATCH_MIN + MatchIncrease(distance);
 }
 
 // Tokens whose main symbol is in [first, end).
@@ -84,7 +84,7 @@ TEST(LzParser, RecordsReuseTheRecentDistance)
     const size_t records = 400;
     for (int level = MIN_LEVEL; level <= DEFAULT_LEVEL; level++) {
         const Parsed parsed = ParseAll(RecordData(records, 12), level);
-        EXPECT_GT(Count(parsed.tokens, SYM_REPEAT_LAST, SYM_SHORT_FIRST), records / 2) << "level " << level;
+        EXPECT_GT(Count(parsed.tokens, REPEAT_MATCH, FIRST_SHORT_MATCH), records / 2) << "level " << level;
         EXPECT_LT(parsed.tokens.size(), 2 * records) << "level " << level;
     }
 }
@@ -123,9 +123,9 @@ TEST(LzParser, LazyLevelsWaitOneByteForALongerMatch)
     const std::vector<Token> greedy = tokensFromTest(MIN_LEVEL), lazy = tokensFromTest(DEFAULT_LEVEL);
     ASSERT_GE(greedy.size(), 2u);
     ASSERT_GE(lazy.size(), 2u);
-    ASSERT_GE(greedy[0].symbol, SYM_MATCH_FIRST);
+    ASSERT_GE(greedy[0].symbol, FIRST_LONG_MATCH);
     EXPECT_EQ(MatchLengthOf(greedy[0]), 3u);
     EXPECT_TRUE(IsLiteral(lazy[0]) && lazy[0].symbol == 'Q');
-    ASSERT_GE(lazy[1].symbol, SYM_MATCH_FIRST);
+    ASSERT_GE(lazy[1].symbol, FIRST_LONG_MATCH);
     EXPECT_EQ(MatchLengthOf(lazy[1]), longRun.size());
 }

@@ -7,12 +7,12 @@ namespace writer {
 namespace {
 // Room for a window's length of history, the bytes being coded and one appended chunk; a slide
 // moves the history down when an append would not fit.
-constexpr uint32_t HISTORY_CAPACITY = 4 * MAX_DISTANCE;
+constexpr uint32_t HISTORY_CAPACITY = 4 * WINDOW_SIZE;
 constexpr uint32_t PAIR_COUNT = 1u << 16;
 // Eight bytes of slack behind the data let MatchLength compare whole words.
 constexpr uint32_t COMPARE_SLACK = 8;
 
-static_assert(HISTORY_CAPACITY - MAX_APPEND - MAX_MATCH - MAX_DISTANCE >= CHAIN_SIZE,
+static_assert(HISTORY_CAPACITY - MAX_APPEND - LONGEST_MATCH - WINDOW_SIZE >= CHAIN_SIZE,
               "a slide always frees room for the next append");
 
 template <typename Positions>
@@ -43,7 +43,7 @@ void MatchFinder::Append(const uint8_t* bytes, uint32_t count, uint32_t keepFrom
 {
     lastShift_ = 0;
     if (end_ + count > HISTORY_CAPACITY) {
-        const uint32_t shift = keepFrom > MAX_DISTANCE ? (keepFrom - MAX_DISTANCE) & ~CHAIN_MASK : 0;
+        const uint32_t shift = keepFrom > WINDOW_SIZE ? (keepFrom - WINDOW_SIZE) & ~CHAIN_MASK : 0;
         std::copy(buffer_.begin() + shift, buffer_.begin() + end_, buffer_.begin());
         // Shifts are multiples of the chain's size, so links keep their index.
         ShiftPositions(chain_, shift);

@@ -33,8 +33,8 @@ constexpr CompressionSettings LEVELS[MAX_LEVEL] = {
 // Longest stretch of bytes a block that is parsed again may span: the finder then keeps a
 // window's length before the block's start, and with its four windows of history a slide
 // still frees room for the next chunk while the block spans no more than this.
-constexpr uint32_t MAX_BLOCK_SPAN = MAX_DISTANCE / 4;
-static_assert(MAX_BLOCK_SPAN + 2 * MAX_MATCH + READ_CHUNK + MAX_DISTANCE + CHAIN_SIZE <= 4 * MAX_DISTANCE,
+constexpr uint32_t MAX_BLOCK_SPAN = WINDOW_SIZE / 4;
+static_assert(MAX_BLOCK_SPAN + 2 * LONGEST_MATCH + READ_CHUNK + WINDOW_SIZE + CHAIN_SIZE <= 4 * WINDOW_SIZE,
               "a slide that keeps the open block frees room for a chunk");
 }  // namespace
 
@@ -233,7 +233,7 @@ bool StreamCompressor::CompressEntry(FILE* in, uint64_t size, bool continueStrea
     const bool reparsing = settings_.reparses != 0;
     for (;;) {
         // Keep more than a longest match of unparsed bytes ahead, so that matches are never cut.
-        if (remaining > 0 && finder_.End() - pos <= MAX_MATCH) {
+        if (remaining > 0 && finder_.End() - pos <= LONGEST_MATCH) {
             const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(remaining, READ_CHUNK));
             const size_t got = std::fread(chunk_.data(), 1, want, in);
             if (got != want) {
@@ -256,7 +256,7 @@ bool StreamCompressor::CompressEntry(FILE* in, uint64_t size, bool continueStrea
                 onProgress(size - remaining);
         }
         const bool lastChunk = remaining == 0;
-        uint32_t stop = lastChunk ? finder_.End() : finder_.End() - MAX_MATCH;
+        uint32_t stop = lastChunk ? finder_.End() : finder_.End() - LONGEST_MATCH;
         if (!BlockOpen()) {
             blockStart_ = pos;
             blockHistory_ = history_;

@@ -16,7 +16,7 @@ constexpr int PLANNING_ROUNDS = 2;
 // Cheapest steps for `next` with symbol prices `price`, by dynamic programming from the end.
 std::vector<BitLengthStep> CheapestSteps(const CodeLengths& next, const uint8_t* base, const uint32_t* price)
 {
-    const uint32_t n = TABLE_LENGTHS;
+    const uint32_t n = NORMAL_LENGTHS;
     std::vector<uint64_t> cost(n + 1, 0);
     std::vector<BitLengthStep> choice(n);
     // zeroRun[i]: positions from i on that hold 0; sameRun[i]: positions from i on (at most a
@@ -36,26 +36,26 @@ std::vector<BitLengthStep> CheapestSteps(const CodeLengths& next, const uint8_t*
         uint64_t best = price[symbol] + cost[i + 1];
         BitLengthStep step{symbol, 0, 0};
         for (uint32_t count = REPEAT_MIN; count <= sameRun[i]; count++) {
-            const uint64_t c = price[CL_REPEAT_PREVIOUS] + REPEAT_EXTRA_BITS + cost[i + count];
+            const uint64_t c = price[BIT_LENGTH_REPEAT] + REPEAT_EXTRA_BITS + cost[i + count];
             if (c < best) {
                 best = c;
-                step = {static_cast<uint8_t>(CL_REPEAT_PREVIOUS), REPEAT_EXTRA_BITS, static_cast<uint8_t>(count - REPEAT_MIN)};
+                step = {static_cast<uint8_t>(BIT_LENGTH_REPEAT), REPEAT_EXTRA_BITS, static_cast<uint8_t>(count - REPEAT_MIN)};
             }
         }
         const uint32_t zeros = zeroRun[i];
         for (uint32_t count = ZEROS_SHORT_MIN; count <= zeros && count <= ZEROS_SHORT_MAX; count++) {
-            const uint64_t c = price[CL_ZEROS_SHORT] + ZEROS_SHORT_EXTRA_BITS + cost[i + count];
+            const uint64_t c = price[BIT_LENGTH_ZEROS] + ZEROS_SHORT_EXTRA_BITS + cost[i + count];
             if (c < best) {
                 best = c;
-                step = {static_cast<uint8_t>(CL_ZEROS_SHORT), ZEROS_SHORT_EXTRA_BITS,
+                step = {static_cast<uint8_t>(BIT_LENGTH_ZEROS), ZEROS_SHORT_EXTRA_BITS,
                         static_cast<uint8_t>(count - ZEROS_SHORT_MIN)};
             }
         }
         for (uint32_t count = ZEROS_LONG_MIN; count <= zeros && count <= ZEROS_LONG_MAX; count++) {
-            const uint64_t c = price[CL_ZEROS_LONG] + ZEROS_LONG_EXTRA_BITS + cost[i + count];
+            const uint64_t c = price[BIT_LENGTH_LONG_ZEROS] + ZEROS_LONG_EXTRA_BITS + cost[i + count];
             if (c < best) {
                 best = c;
-                step = {static_cast<uint8_t>(CL_ZEROS_LONG), ZEROS_LONG_EXTRA_BITS,
+                step = {static_cast<uint8_t>(BIT_LENGTH_LONG_ZEROS), ZEROS_LONG_EXTRA_BITS,
                         static_cast<uint8_t>(count - ZEROS_LONG_MIN)};
             }
         }
@@ -66,11 +66,11 @@ std::vector<BitLengthStep> CheapestSteps(const CodeLengths& next, const uint8_t*
     for (uint32_t i = 0; i < n;) {
         const BitLengthStep& step = choice[i];
         steps.push_back(step);
-        if (step.symbol == CL_REPEAT_PREVIOUS)
+        if (step.symbol == BIT_LENGTH_REPEAT)
             i += step.extra + REPEAT_MIN;
-        else if (step.symbol == CL_ZEROS_SHORT)
+        else if (step.symbol == BIT_LENGTH_ZEROS)
             i += step.extra + ZEROS_SHORT_MIN;
-        else if (step.symbol == CL_ZEROS_LONG)
+        else if (step.symbol == BIT_LENGTH_LONG_ZEROS)
             i += step.extra + ZEROS_LONG_MIN;
         else
             i++;
@@ -80,18 +80,18 @@ std::vector<BitLengthStep> CheapestSteps(const CodeLengths& next, const uint8_t*
 
 TableHeaderPlan Plan(const CodeLengths& next, const uint8_t* base, bool keep)
 {
-    uint32_t price[BIT_LENGTH_ALPHABET];
+    uint32_t price[BIT_LENGTH_SYMBOLS];
     for (uint32_t& p : price)
         p = FIRST_GUESS_BITS;
     TableHeaderPlan plan;
     plan.keep = keep;
     for (int round = 0; round < PLANNING_ROUNDS; round++) {
         plan.steps = CheapestSteps(next, base, price);
-        std::vector<uint32_t> frequencies(BIT_LENGTH_ALPHABET, 0);
+        std::vector<uint32_t> frequencies(BIT_LENGTH_SYMBOLS, 0);
         for (const BitLengthStep& step : plan.steps)
             frequencies[step.symbol]++;
-        const std::vector<uint8_t> lengths = LimitedCodeLengths(frequencies, MAX_CODE_BITS);
-        for (uint32_t s = 0; s < BIT_LENGTH_ALPHABET; s++) {
+        const std::vector<uint8_t> lengths = LimitedCodeLengths(frequencies, MAX_CODE_LENGTH);
+        for (uint32_t s = 0; s < BIT_LENGTH_SYMBOLS; s++) {
             plan.bitLengths[s] = lengths[s];
             price[s] = lengths[s] != 0 ? lengths[s] : NO_CODE;
         }
@@ -118,7 +118,7 @@ void WriteTableHeader(BitWriter& out, const TableHeaderPlan& plan)
     out.Put(plan.keep ? 1 : 0, 1);
     for (uint8_t length : plan.bitLengths)
         out.Put(length, BIT_LENGTH_FIELD_BITS);
-    std::vector<uint8_t> lengths(plan.bitLengths, plan.bitLengths + BIT_LENGTH_ALPHABET);
+    std::vector<uint8_t> lengths(plan.bitLengths, plan.bitLengths + BIT_LENGTH_SYMBOLS);
     const std::vector<uint16_t> codes = CanonicalCodes(lengths);
     for (const BitLengthStep& step : plan.steps) {
         out.Put(codes[step.symbol], plan.bitLengths[step.symbol]);
