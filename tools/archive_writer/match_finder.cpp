@@ -28,8 +28,8 @@ MatchFinder::MatchFinder(const MatchFinderSettings& settings)
       buffer_(HISTORY_CAPACITY + COMPARE_SLACK),
       head_(size_t{1} << settings.hashBits),
       chain_(CHAIN_SIZE),
-      head3_(size_t{1} << HASH3_BITS, 0),
-      pairHead_(PAIR_COUNT, 0)
+      head3_(size_t{1} << HASH3_BITS),
+      pairHead_(PAIR_COUNT)
 {
 }
 

@@ -61,8 +61,8 @@ private:
     ZeroedArray<uint8_t> buffer_;
     ZeroedArray<uint32_t> head_;     // position + 1 of the latest occurrence of a hash, 0 for none
     ZeroedArray<uint32_t> chain_;    // per position (modulo its size): position + 1 of the previous one
-    std::vector<uint32_t> head3_;    // per three-byte hash: position + 1 of its latest occurrence
-    std::vector<uint32_t> pairHead_; // per byte pair: position + 1 of its latest occurrence
+    ZeroedArray<uint32_t> head3_;    // per three-byte hash: position + 1 of its latest occurrence
+    ZeroedArray<uint32_t> pairHead_; // per byte pair: position + 1 of its latest occurrence
     uint32_t end_ = 0;
     uint32_t streamStart_ = 0;
     uint32_t lastShift_ = 0;

@@ -11,7 +11,7 @@ constexpr uint32_t MAX_SKIP = 15;   // positions passed over between two looks
 }  // namespace
 
 OptimalParser::OptimalParser(MatchFinder& finder, uint32_t takeWhole, uint32_t skipShift)
-    : finder_(finder), takeWhole_(takeWhole), skipShift_(skipShift), nodes_(STRETCH + LONGEST_MATCH + 1)
+    : finder_(finder), takeWhole_(takeWhole), skipShift_(skipShift)
 {
 }
 
@@ -174,10 +174,18 @@ uint32_t OptimalParser::ParseStretch(uint32_t start, uint32_t end, const CostMod
         }
     }
 
-    // Back from the stretch's end along the cheapest path, then code it forwards.
+    // Back from the stretch's end along the cheapest path, then code it forwards. The path may end
+    // past the stretch, where a match crossing its end lands: the end that costs fewest bits per
+    // byte, so that a long run is not cut into a shorter match at every stretch.
+    const uint32_t reachEnd = std::min(end + LONGEST_MATCH, dataEnd);
     uint32_t last = end;
     while (nodes_[last - start].cost == UNREACHED)
         last++;
+    for (uint32_t p = last + 1; p <= reachEnd; p++) {
+        const uint64_t cost = nodes_[p - start].cost;
+        if (cost != UNREACHED && cost * (last - start) < uint64_t{nodes_[last - start].cost} * (p - start))
+            last = p;
+    }
     for (uint32_t p = end; p < last; p++) {
         finder_.Insert(p);
         Record(false, 0);

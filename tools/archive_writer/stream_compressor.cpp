@@ -50,8 +50,7 @@ StreamCompressor::StreamCompressor(const CompressionSettings& settings, const Ar
       finder_(settings.finder),
       parser_(finder_, settings.parser),
       optimalParser_(finder_, settings.parser.optimalWhole, settings.parser.skipShift),
-      sink_(std::move(sink)),
-      chunk_(READ_CHUNK)
+      sink_(std::move(sink))
 {
 }
 
@@ -235,6 +234,9 @@ bool StreamCompressor::CompressEntry(FILE* in, uint64_t size, bool continueStrea
         // Keep more than a longest match of unparsed bytes ahead, so that matches are never cut.
         if (remaining > 0 && finder_.End() - pos <= LONGEST_MATCH) {
             const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(remaining, READ_CHUNK));
+            // Grown as entries need it: a small archive never clears a whole chunk.
+            if (chunk_.size() < want)
+                chunk_.resize(want);
             const size_t got = std::fread(chunk_.data(), 1, want, in);
             if (got != want) {
                 error = std::ferror(in) ? "cannot be read" : "ended before its size (changed while archiving?)";

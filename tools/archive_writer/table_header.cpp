@@ -1,5 +1,7 @@
 #include "tools/archive_writer/table_header.h"
 
+#include <array>
+
 #include "tools/archive_writer/huffman_code.h"
 
 namespace writer {
@@ -16,12 +18,13 @@ constexpr int PLANNING_ROUNDS = 2;
 // Cheapest steps for `next` with symbol prices `price`, by dynamic programming from the end.
 std::vector<BitLengthStep> CheapestSteps(const CodeLengths& next, const uint8_t* base, const uint32_t* price)
 {
-    const uint32_t n = NORMAL_LENGTHS;
-    std::vector<uint64_t> cost(n + 1, 0);
-    std::vector<BitLengthStep> choice(n);
+    constexpr uint32_t n = NORMAL_LENGTHS;
+    std::array<uint64_t, n + 1> cost{};
+    std::array<BitLengthStep, n> choice{};
     // zeroRun[i]: positions from i on that hold 0; sameRun[i]: positions from i on (at most a
     // run's worth) that hold the length of position i - 1, which a run of 16 copies.
-    std::vector<uint32_t> zeroRun(n + 1, 0), sameRun(n, 0);
+    std::array<uint32_t, n + 1> zeroRun{};
+    std::array<uint32_t, n> sameRun{};
     for (uint32_t i = n; i-- > 0;)
         zeroRun[i] = next.all[i] == 0 ? zeroRun[i + 1] + 1 : 0;
     for (uint32_t i = 0; i < n; i++) {
@@ -31,6 +34,11 @@ std::vector<BitLengthStep> CheapestSteps(const CodeLengths& next, const uint8_t*
             run++;
         sameRun[i] = run;
     }
+    // Ends of a long zero run, ends[first..last), lowest first, each cheaper than every lower one
+    // (the cheapest last; of equal costs the lower end, which the window keeps longer, stays).
+    // Ends only move down, so they fill the array from its top.
+    std::array<uint32_t, n + 1> ends;
+    uint32_t first = n + 1, last = n + 1;
     for (uint32_t i = n; i-- > 0;) {
         const uint8_t symbol = static_cast<uint8_t>((next.all[i] - base[i]) & 15);
         uint64_t best = price[symbol] + cost[i + 1];
@@ -51,7 +59,18 @@ std::vector<BitLengthStep> CheapestSteps(const CodeLengths& next, const uint8_t*
                         static_cast<uint8_t>(count - ZEROS_SHORT_MIN)};
             }
         }
-        for (uint32_t count = ZEROS_LONG_MIN; count <= zeros && count <= ZEROS_LONG_MAX; count++) {
+        // A long run of zeros may end anywhere in [i + 11, i + min(zeros, 138)]: the cheapest end
+        // is kept in `ends` as i moves down, so each position costs a few steps, not 128.
+        if (zeros == 0)
+            first = last = n + 1;
+        if (zeros >= ZEROS_LONG_MIN) {
+            const uint32_t low = i + ZEROS_LONG_MIN;
+            while (first < last && cost[ends[first]] >= cost[low])
+                first++;
+            ends[--first] = low;
+            while (ends[last - 1] > i + ZEROS_LONG_MAX)
+                last--;
+            const uint32_t count = ends[last - 1] - i;
             const uint64_t c = price[BIT_LENGTH_LONG_ZEROS] + ZEROS_LONG_EXTRA_BITS + cost[i + count];
             if (c < best) {
                 best = c;
