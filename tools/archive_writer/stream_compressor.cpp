@@ -125,6 +125,23 @@ void StreamCompressor::ReparseBlock()
     }
 }
 
+void StreamCompressor::KeepLiteralsWhenSmaller()
+{
+    Reparsed literals;
+    const uint8_t* data = finder_.Data();
+    for (uint32_t pos = blockStart_; pos < parsedEnd_; pos++) {
+        literals.tokens.push_back(LiteralToken(data[pos]));
+        literals.tokenEnds.push_back(pos + 1);
+    }
+    if (encoder_.ChooseCode(literals.tokens).bits >= encoder_.ChooseCode(tokens_).bits)
+        return;
+    for (const EntryCut& cut : cuts_)
+        literals.cutEnds.push_back(cut.end - blockStart_);
+    // Literals leave the match history as the block found it.
+    literals.history = blockHistory_;
+    Take(literals);
+}
+
 void StreamCompressor::ReparseParts(BlockSplit& plan)
 {
     std::vector<uint32_t> partStarts;
@@ -167,8 +184,10 @@ bool StreamCompressor::CodeBlock(std::string& error)
 {
     const bool reparsing = settings_.reparses != 0 && !tokens_.empty();
     tokenEnds_.clear();
-    if (reparsing)
+    if (reparsing) {
         ReparseBlock();
+        KeepLiteralsWhenSmaller();
+    }
     BlockSplit plan = PlanBlocks();
     // The parts' tokens were parsed under one code for the whole block: parse them again under their own.
     if (reparsing && plan.starts.size() > 1 && tokenEnds_.size() == tokens_.size())

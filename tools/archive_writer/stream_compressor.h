@@ -103,6 +103,10 @@ private:
     // Parses the block again under the code of its cheapest parse so far, while that makes it
     // smaller; keeps the cheapest tokens and the history at their end.
     void ReparseBlock();
+    // Where the parse's matches cost more than they save (data that does not repeat, whose few
+    // matches each need a code of their own), the block is coded as its bytes: a deep level is
+    // then never larger there than the fast ones.
+    void KeepLiteralsWhenSmaller();
     // The block cut where its parts cost less (one block when splitting is off).
     BlockSplit PlanBlocks() const;
     // Parses each block of the plan again under its own code; takes the result and its plan when smaller.
