@@ -129,3 +129,32 @@ TEST(LzParser, LazyLevelsWaitOneByteForALongerMatch)
     ASSERT_GE(lazy[1].symbol, FIRST_LONG_MATCH);
     EXPECT_EQ(MatchLengthOf(lazy[1]), longRun.size());
 }
+
+// A finder promised a small stream starts with a small history and small chains; given more, it
+// grows them with every link in place, so it finds what a finder sized for any stream finds.
+TEST(LzParser, SameTokensWhenTheFinderOutgrowsItsPromise)
+{
+    const std::vector<uint8_t> first = TextData(50000, 21), second = TextData(300000, 22);
+    auto parse = [&](uint64_t promised) {
+        const CompressionSettings settings = SettingsForLevel(DEFAULT_LEVEL);
+        MatchFinder finder(settings.finder, promised);
+        LzParser parser(finder, settings.parser);
+        const CostModel costs;
+        MatchHistory history;
+        std::vector<Token> tokens;
+        finder.Append(first.data(), static_cast<uint32_t>(first.size()), 0);
+        uint32_t pos = parser.Parse(0, finder.End(), costs, history, tokens, SIZE_MAX);
+        // The second part repeats the first at its start: matches reach back across the growth.
+        finder.Append(first.data(), static_cast<uint32_t>(first.size()), pos);
+        finder.Append(second.data(), static_cast<uint32_t>(second.size()), pos);
+        parser.Parse(pos, finder.End(), costs, history, tokens, SIZE_MAX);
+        return tokens;
+    };
+    const std::vector<Token> sized = parse(UNKNOWN_STREAM_BYTES), grown = parse(first.size());
+    ASSERT_EQ(sized.size(), grown.size());
+    for (size_t i = 0; i < sized.size(); i++)
+        ASSERT_TRUE(sized[i].symbol == grown[i].symbol && sized[i].subSymbol == grown[i].subSymbol &&
+                    sized[i].lengthExtra == grown[i].lengthExtra && sized[i].distanceExtra == grown[i].distanceExtra)
+            << "token " << i;
+    EXPECT_LT(sized.size(), first.size() + second.size() / 2) << "the repeat was found";
+}

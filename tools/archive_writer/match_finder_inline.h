@@ -20,7 +20,7 @@ inline uint32_t MatchFinder::Hash4(uint32_t pos) const
 {
     uint32_t v;
     std::memcpy(&v, buffer_.data() + pos, 4);
-    return (v * 2654435761u) >> (32 - settings_.hashBits);
+    return (v * 2654435761u) >> (32 - hashBits_);
 }
 
 inline uint32_t MatchFinder::Hash3(uint32_t pos) const

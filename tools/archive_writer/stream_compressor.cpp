@@ -17,6 +17,9 @@ constexpr uint32_t READ_CHUNK = MAX_APPEND;
 // must stay within reach of the next.
 constexpr uint32_t OPTIMAL_MISSING_SYMBOL_BITS = 8;
 
+// A parse whose matches cover less than 1 / this of its bytes is weighed against its bytes as literals.
+constexpr uint32_t MOSTLY_LITERALS = 8;
+
 constexpr CompressionSettings LEVELS[MAX_LEVEL] = {
     // chain depth, good length, nice length, hash bits; lazy below, insert below, skip shift,
     // optimal parse; block tokens; times parsed again, price of a missing symbol, least part of
@@ -44,10 +47,10 @@ CompressionSettings SettingsForLevel(int level)
 }
 
 StreamCompressor::StreamCompressor(const CompressionSettings& settings, const ArchiveContext* crcContext,
-                                   PackedSink sink)
+                                   PackedSink sink, uint64_t streamBytes)
     : settings_(settings),
       crcContext_(crcContext),
-      finder_(settings.finder),
+      finder_(settings.finder, streamBytes),
       parser_(finder_, settings.parser),
       optimalParser_(finder_, settings.parser.optimalWhole, settings.parser.skipShift),
       sink_(std::move(sink))
@@ -110,30 +113,34 @@ void StreamCompressor::Take(Reparsed& reparsed)
     history_ = reparsed.history;
 }
 
-void StreamCompressor::ReparseBlock()
+uint64_t StreamCompressor::ReparseBlock()
 {
     BlockCodeChoice best = encoder_.ChooseCode(tokens_);
     Reparsed trial;
     for (uint32_t pass = 0; pass < settings_.reparses; pass++) {
         if (!ParseAgain({blockStart_}, {best.lengths}, trial))
-            return;
+            break;
         const BlockCodeChoice choice = encoder_.ChooseCode(trial.tokens);
         if (choice.bits >= best.bits)
-            return;
+            break;
         best = choice;
         Take(trial);
     }
+    return best.bits;
 }
 
-void StreamCompressor::KeepLiteralsWhenSmaller()
+void StreamCompressor::KeepLiteralsWhenSmaller(uint64_t parsedBits)
 {
+    // Only a parse of nearly all literals can lose to its bytes.
+    if (tokens_.size() < (parsedEnd_ - blockStart_) - (parsedEnd_ - blockStart_) / MOSTLY_LITERALS)
+        return;
     Reparsed literals;
     const uint8_t* data = finder_.Data();
     for (uint32_t pos = blockStart_; pos < parsedEnd_; pos++) {
         literals.tokens.push_back(LiteralToken(data[pos]));
         literals.tokenEnds.push_back(pos + 1);
     }
-    if (encoder_.ChooseCode(literals.tokens).bits >= encoder_.ChooseCode(tokens_).bits)
+    if (encoder_.ChooseCode(literals.tokens).bits >= parsedBits)
         return;
     for (const EntryCut& cut : cuts_)
         literals.cutEnds.push_back(cut.end - blockStart_);
@@ -184,10 +191,8 @@ bool StreamCompressor::CodeBlock(std::string& error)
 {
     const bool reparsing = settings_.reparses != 0 && !tokens_.empty();
     tokenEnds_.clear();
-    if (reparsing) {
-        ReparseBlock();
-        KeepLiteralsWhenSmaller();
-    }
+    if (reparsing)
+        KeepLiteralsWhenSmaller(ReparseBlock());
     BlockSplit plan = PlanBlocks();
     // The parts' tokens were parsed under one code for the whole block: parse them again under their own.
     if (reparsing && plan.starts.size() > 1 && tokenEnds_.size() == tokens_.size())

@@ -1,5 +1,6 @@
 #include "tools/archive_writer/table_header.h"
 
+#include <algorithm>
 #include <array>
 
 #include "tools/archive_writer/huffman_code.h"
@@ -27,12 +28,12 @@ std::vector<BitLengthStep> CheapestSteps(const CodeLengths& next, const uint8_t*
     std::array<uint32_t, n> sameRun{};
     for (uint32_t i = n; i-- > 0;)
         zeroRun[i] = next.all[i] == 0 ? zeroRun[i + 1] + 1 : 0;
-    for (uint32_t i = 0; i < n; i++) {
+    // A run of one length from i on, counted from the end, gives each sameRun at once.
+    uint32_t equal = 0;
+    for (uint32_t i = n; i-- > 0;) {
+        equal = i + 1 < n && next.all[i + 1] == next.all[i] ? equal + 1 : 1;
         const uint8_t before = i > 0 ? next.all[i - 1] : 0;
-        uint32_t run = 0;
-        while (i + run < n && run < REPEAT_MAX && next.all[i + run] == before)
-            run++;
-        sameRun[i] = run;
+        sameRun[i] = next.all[i] == before ? std::min(equal, REPEAT_MAX) : 0;
     }
     // Ends of a long zero run, ends[first..last), lowest first, each cheaper than every lower one
     // (the cheapest last; of equal costs the lower end, which the window keeps longer, stays).
