@@ -25,11 +25,14 @@ constexpr CompressionSettings LEVELS[MAX_LEVEL] = {
     // optimal parse; block tokens; times parsed again, price of a missing symbol, least part of
     // a split block
     // Blocks of 16,384 tokens: the fast levels look at few candidates, so building each block's
-    // code is a large share of their time; levels 4-5 split theirs where the data changes.
+    // code is a large share of their time. The default searches deeper, waits longer for a
+    // better match and records more of each match (text gains most). Level 4 parses
+    // near-optimally over shallow searches, taking what they find whole from 16 bytes on; level
+    // 5 searches deepest, parses each block again and splits it where the data changes.
     {{4, 8, 24, 18}, {0, 16, 4, 0}, 16384},
     {{3, 12, 24, 18}, {6, 16, 4, 0}, 16384},
-    {{4, 16, 32, 18}, {8, 16, 4, 0}, 16384},
-    {{32, 16, 48, 19}, {0, 0, 6, 32}, 16384, 1, OPTIMAL_MISSING_SYMBOL_BITS, 256},
+    {{8, 16, 64, 18}, {16, 32, 4, 0}, 16384},
+    {{4, 16, 32, 18}, {0, 0, 5, 16}, 16384, 0, OPTIMAL_MISSING_SYMBOL_BITS},
     {{256, 32, 258, 19}, {0, 0, 7, 258}, 16384, 2, OPTIMAL_MISSING_SYMBOL_BITS, 512},
 };
 
@@ -129,11 +132,14 @@ uint64_t StreamCompressor::ReparseBlock()
     return best.bits;
 }
 
+bool StreamCompressor::MostlyLiterals() const
+{
+    const uint32_t bytes = parsedEnd_ - blockStart_;
+    return tokens_.size() >= bytes - bytes / MOSTLY_LITERALS;
+}
+
 void StreamCompressor::KeepLiteralsWhenSmaller(uint64_t parsedBits)
 {
-    // Only a parse of nearly all literals can lose to its bytes.
-    if (tokens_.size() < (parsedEnd_ - blockStart_) - (parsedEnd_ - blockStart_) / MOSTLY_LITERALS)
-        return;
     Reparsed literals;
     const uint8_t* data = finder_.Data();
     for (uint32_t pos = blockStart_; pos < parsedEnd_; pos++) {
@@ -191,8 +197,10 @@ bool StreamCompressor::CodeBlock(std::string& error)
 {
     const bool reparsing = settings_.reparses != 0 && !tokens_.empty();
     tokenEnds_.clear();
-    if (reparsing)
-        KeepLiteralsWhenSmaller(ReparseBlock());
+    const uint64_t parsedBits = reparsing ? ReparseBlock() : 0;
+    // Only a parse of nearly all literals can lose to its bytes.
+    if (KeepsBlock() && !tokens_.empty() && MostlyLiterals())
+        KeepLiteralsWhenSmaller(reparsing ? parsedBits : encoder_.ChooseCode(tokens_).bits);
     BlockSplit plan = PlanBlocks();
     // The parts' tokens were parsed under one code for the whole block: parse them again under their own.
     if (reparsing && plan.starts.size() > 1 && tokenEnds_.size() == tokens_.size())
@@ -254,6 +262,7 @@ bool StreamCompressor::CompressEntry(FILE* in, uint64_t size, bool continueStrea
     uint64_t remaining = size;
     uint32_t pos = finder_.End();
     const bool reparsing = settings_.reparses != 0;
+    const bool keepsBlock = KeepsBlock();
     for (;;) {
         // Keep more than a longest match of unparsed bytes ahead, so that matches are never cut.
         if (remaining > 0 && finder_.End() - pos <= LONGEST_MATCH) {
@@ -267,11 +276,11 @@ bool StreamCompressor::CompressEntry(FILE* in, uint64_t size, bool continueStrea
                 return false;
             }
             crc = Crc32Update(crcContext_, crc, chunk_.data(), want);
-            // A block to be parsed again keeps its bytes and the window before them.
-            finder_.Append(chunk_.data(), want, reparsing && BlockOpen() ? blockStart_ : pos);
+            // A block to be parsed again, or weighed against its bytes, keeps them and the window before them.
+            finder_.Append(chunk_.data(), want, keepsBlock && BlockOpen() ? blockStart_ : pos);
             const uint32_t shift = finder_.LastShift();
             pos -= shift;
-            if (reparsing) {
+            if (keepsBlock) {
                 blockStart_ -= shift;
                 for (EntryCut& cut : cuts_)
                     cut.end -= shift;
@@ -289,14 +298,14 @@ bool StreamCompressor::CompressEntry(FILE* in, uint64_t size, bool continueStrea
             if (reparsing)
                 optimalParser_.StartRecording(pos);
         }
-        if (reparsing)
+        if (keepsBlock)
             stop = std::min(stop, blockStart_ + MAX_BLOCK_SPAN);
         pos = settings_.parser.optimalWhole != 0
                   ? optimalParser_.Parse(pos, stop, costs_, history_, tokens_, settings_.blockTokens)
                   : parser_.Parse(pos, stop, costs_, history_, tokens_, settings_.blockTokens);
         parsedEnd_ = pos;
         const bool blockFull =
-            tokens_.size() >= settings_.blockTokens || (reparsing && pos >= blockStart_ + MAX_BLOCK_SPAN);
+            tokens_.size() >= settings_.blockTokens || (keepsBlock && pos >= blockStart_ + MAX_BLOCK_SPAN);
         if (blockFull && !CodeBlock(error))
             return false;
         if (lastChunk && pos >= finder_.End())

@@ -110,6 +110,9 @@ private:
     // matches each need a code of their own), the block is coded as its bytes: a deep level is
     // then never larger there than the fast ones.
     void KeepLiteralsWhenSmaller(uint64_t parsedBits);
+    bool MostlyLiterals() const;
+    // The optimal parse's blocks keep their bytes until coded: to be parsed again, or coded as literals.
+    bool KeepsBlock() const { return settings_.reparses != 0 || settings_.parser.optimalWhole != 0; }
     // The block cut where its parts cost less (one block when splitting is off).
     BlockSplit PlanBlocks() const;
     // Parses each block of the plan again under its own code; takes the result and its plan when smaller.
