@@ -134,6 +134,8 @@ TEST(LzParser, LazyLevelsWaitOneByteForALongerMatch)
 // grows them with every link in place, so it finds what a finder sized for any stream finds.
 TEST(LzParser, SameTokensWhenTheFinderOutgrowsItsPromise)
 {
+    // More than the first part, less than all; enough that the heads are as many as for any stream.
+    constexpr uint64_t PROMISED = 70000;
     const std::vector<uint8_t> first = TextData(50000, 21), second = TextData(300000, 22);
     auto parse = [&](uint64_t promised) {
         const CompressionSettings settings = SettingsForLevel(DEFAULT_LEVEL);
@@ -150,7 +152,7 @@ TEST(LzParser, SameTokensWhenTheFinderOutgrowsItsPromise)
         parser.Parse(pos, finder.End(), costs, history, tokens, SIZE_MAX);
         return tokens;
     };
-    const std::vector<Token> sized = parse(UNKNOWN_STREAM_BYTES), grown = parse(first.size());
+    const std::vector<Token> sized = parse(UNKNOWN_STREAM_BYTES), grown = parse(PROMISED);
     ASSERT_EQ(sized.size(), grown.size());
     for (size_t i = 0; i < sized.size(); i++)
         ASSERT_TRUE(sized[i].symbol == grown[i].symbol && sized[i].subSymbol == grown[i].subSymbol &&

@@ -18,7 +18,7 @@ static_assert(HISTORY_CAPACITY - MAX_APPEND - LONGEST_MATCH - WINDOW_SIZE >= CHA
 static_assert(CHAIN_SIZE <= HISTORY_CAPACITY, "a history below the chains' size never wraps its links");
 
 // The least room a history is given.
-constexpr uint32_t SMALL_HISTORY = 64 * 1024;
+constexpr uint32_t SMALL_HISTORY = 16 * 1024;
 
 // Room for a stream of `bytes`: below the chains' size, positions never wrap, so chains as long
 // as the history serve it.
@@ -33,7 +33,7 @@ uint32_t HashBitsFor(uint32_t wanted, uint32_t capacity)
 {
     if (capacity >= HISTORY_CAPACITY)
         return wanted;
-    const uint32_t bits = 33 - static_cast<uint32_t>(__builtin_clz(capacity));   // 2 * capacity rounded up
+    const uint32_t bits = 33 - static_cast<uint32_t>(__builtin_clz(capacity - 1));   // 2 * capacity rounded up
     return std::clamp(bits, MIN_HASH_BITS, wanted);
 }
 

@@ -128,6 +128,10 @@ TableHeaderPlan PlanTableHeader(const CodeLengths& next, const CodeLengths& prev
 {
     const CodeLengths zeros{};
     TableHeaderPlan fresh = Plan(next, zeros.all.data(), false);
+    // Differences to no lengths at all are the lengths themselves: the same plan, and a fresh
+    // one is preferred at equal cost.
+    if (previous.all == zeros.all)
+        return fresh;
     TableHeaderPlan kept = Plan(next, previous.all.data(), true);
     return kept.bits < fresh.bits ? kept : fresh;
 }
