@@ -117,6 +117,8 @@ struct ArchiveContext {
     uint32_t fileCrc;              // running checksum of the bytes written
     int32_t dateStepCode;          // the last date step's result: 0, or the OS/2 error that ended
                                    // the walk (which may equal one of the driver's own codes)
+    int32_t createError;           // the last entry's file could not be created: the C runtime's
+                                   // errno (its date step then finds no file), else 0
 
     uint32_t headerCrc;            // running CRC-32 of the header just read, not complemented
     int32_t archiveFormat;         // 1: found by the old-format signature; 2: RAR 2.0

@@ -22,16 +22,18 @@ constexpr int32_t EXTRACT_NO_ARCHIVE = 2;     // file unreadable, no archive, a 
                                               // the first entry continues a previous volume
 constexpr int32_t EXTRACT_BROKEN = 3;         // a written entry's checksum failed (or its header's):
                                               // the message was shown and nothing of it kept
-constexpr int32_t EXTRACT_UNSAFE_NAME = 4;    // an entry's name would lead outside the target, no OS/2
-                                              // file can have it, or it does not fit a path: decoded
-                                              // without writing, the entries after it extracted
+constexpr int32_t EXTRACT_UNSAFE_NAME = 4;    // NameRefusal refuses an entry's name (outside the target,
+                                              // no OS/2 file can have it, a device, a trailing dot or
+                                              // blank), or it does not fit a path: decoded without
+                                              // writing, the entries after it extracted
 constexpr int32_t EXTRACT_NO_MEMORY = 9;      // the context or the window cannot be allocated
 constexpr int32_t EXTRACT_DAMAGED = 13;       // the block chain ends on damage before the end of the
                                               // file, or the file cannot be read or positioned on
                                               // the way (ERROR_INVALID_DATA)
 
 // `targetDir` is a 260-byte buffer; a backslash is appended to it in place. Every failure it
-// returns has been shown to the user, in one message box.
+// returns has been shown to the user, in one message box: the cause where it is known (a full
+// disk, a target that cannot be written, a name too long for it), else IDS_NOCOPY.
 int32_t ExtractArchive(char* installerPath, char* targetDir);
 int32_t ExtractEntries(ArchiveContext* context);
 // ExtractArchive's set-up of a zero-filled context before its walk: the paths, the target's

@@ -14,21 +14,43 @@ function(mira_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
-# mira_add_program(NAME OBJECTS)
-# A program made of the object library OBJECTS: NAME for the build tree, and NAME-installed, the
-# same objects linked again into installed/bin with a run path relative to $ORIGIN, which
-# `cmake --install` installs under the name NAME.
+# mira_add_program(NAME OBJECTS [STUB])
+# A program made of the object library OBJECTS, linked once where `cmake --install` puts it: a tool
+# in bin/, with a run path relative to its own folder; the installer stub (STUB) in the private
+# library folder, with absolute run paths only (the build tree's folder and the installed one, the
+# former dropped at install time, the latter made the one under the prefix actually installed to).
 function(mira_add_program name objects)
+  cmake_parse_arguments(ARG "STUB" "" "" ${ARGN})
   add_executable(${name})
   target_link_libraries(${name} PRIVATE ${objects})
-  add_executable(${name}-installed)
-  target_link_libraries(${name}-installed PRIVATE ${objects})
-  set_target_properties(${name}-installed PROPERTIES
-    OUTPUT_NAME ${name}
-    RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/installed/${CMAKE_INSTALL_BINDIR}
-    BUILD_WITH_INSTALL_RPATH ON
-    INSTALL_RPATH "${MIRA_INSTALL_RPATH}")
-  install(TARGETS ${name}-installed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(ARG_STUB)
+    # The run path is set here in full, rather than left to CMake's build run path, which would
+    # end it with an empty entry. The install shortens it in place, relinking nothing, to the
+    # private folder under the prefix it installs to; a prefix too long for the room the build
+    # tree's entry leaves keeps the configured one, with a warning.
+    set(build_rpath "${PROJECT_BINARY_DIR}/${MIRA_PRIVATE_DIR}:${MIRA_INSTALL_FULL_PRIVATEDIR}")
+    set_target_properties(${name} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${MIRA_PRIVATE_DIR}
+      BUILD_WITH_INSTALL_RPATH ON
+      INSTALL_RPATH "${build_rpath}")
+    install(TARGETS ${name} RUNTIME DESTINATION ${MIRA_PRIVATE_DIR})
+    install(CODE "
+      set(installed \"\${CMAKE_INSTALL_PREFIX}/${MIRA_PRIVATE_DIR}\")
+      string(LENGTH \"\${installed}\" need)
+      string(LENGTH \"${build_rpath}\" room)
+      if(NOT IS_ABSOLUTE \"\${installed}\" OR need GREATER room)
+        message(WARNING \"${name}: the installed stub's run path names ${MIRA_INSTALL_FULL_PRIVATEDIR}, not \${installed}\")
+        set(installed \"${MIRA_INSTALL_FULL_PRIVATEDIR}\")
+      endif()
+      file(RPATH_CHANGE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${MIRA_PRIVATE_DIR}/${name}\"
+        OLD_RPATH \"${build_rpath}\" NEW_RPATH \"\${installed}\")")
+  else()
+    set_target_properties(${name} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_BINDIR}
+      BUILD_WITH_INSTALL_RPATH ON
+      INSTALL_RPATH "${MIRA_TOOL_RPATH}")
+    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
 endfunction()
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt.

@@ -22,6 +22,8 @@ constexpr ULONG MESSAGE_TEXT_SIZE = 60;
 // Without PM there is no message box: these go to standard error.
 constexpr char NO_PM_TEXT[] = "Install: Presentation Manager cannot be started (WinInitialize failed).\n";
 constexpr char NO_QUEUE_TEXT[] = "Install: no message queue can be created (WinCreateMsgQueue failed).\n";
+// Before anything else: there is no window yet to show it in.
+constexpr char NO_GLOBALS_TEXT[] = "Install: not enough memory for the application's record.\n";
 
 // Everything between PM initialisation and the end of the message loop; the exit code. Each
 // failure returns at once; the caller's teardown undoes what was done.
@@ -65,8 +67,10 @@ int RunApplication(AppGlobals* app)
 int main(int argc, char* argv[])
 {
     appGlobals = static_cast<AppGlobals*>(os2_calloc(1, sizeof(AppGlobals)));
-    if (appGlobals == nullptr)
+    if (appGlobals == nullptr) {
+        std::fputs(NO_GLOBALS_TEXT, stderr);
         return EXIT_NO_GLOBALS;
+    }
     AppGlobals* app = appGlobals;
     std::memset(app, 0, sizeof *app);
     // A longer name than the record holds is cut; the system never passes one.

@@ -17,7 +17,10 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/archive_writer/archive_create.h"
+#include "tools/commands.h"
 #include "tools/create_progress.h"
+#include "tools/exit_status.h"
+#include "tools/installer_stub.h"
 #include "tools/tool_support.h"
 
 namespace {
@@ -26,7 +29,8 @@ struct CreateArguments {
     std::string output;
     std::string root = ".";
     std::vector<std::string> paths;
-    std::string stub;
+    bool installer = false;   // --sfx, with or without a STUB
+    std::string stub;         // empty: the stub installed beside the tool
     std::vector<std::string> excludes;
     std::string filesFrom;
     bool followLinks = false;
@@ -127,43 +131,61 @@ private:
 
 void PrintCounts(FILE* to, const writer::SymbolCounts& c)
 {
-    std::fprintf(to, "symbols: %llu literals, %llu repeats (256), %llu recent-distance matches (257-260), "
-                "%llu short matches (261-268), %llu matches (270-297), %llu table changes (269)\n",
-                static_cast<unsigned long long>(c.literals), static_cast<unsigned long long>(c.repeatLast),
-                static_cast<unsigned long long>(c.recent), static_cast<unsigned long long>(c.shortMatches),
-                static_cast<unsigned long long>(c.matches), static_cast<unsigned long long>(c.newTables));
-    std::fprintf(to, "tables: %llu headers, %llu with the keep flag; runs: %llu of 16, %llu of 17, %llu of 18\n",
-                static_cast<unsigned long long>(c.tableHeaders), static_cast<unsigned long long>(c.keepFlag),
-                static_cast<unsigned long long>(c.repeatRuns), static_cast<unsigned long long>(c.shortZeroRuns),
-                static_cast<unsigned long long>(c.longZeroRuns));
+    std::fprintf(to, "symbols: %s (256), %s (257-260), %s (261-268), %s (270-297), %s (269)\n",
+                 (CountOf(c.literals, "literal", "literals") + ", " + CountOf(c.repeatLast, "repeat", "repeats")).c_str(),
+                 CountOf(c.recent, "recent-distance match", "recent-distance matches").c_str(),
+                 CountOf(c.shortMatches, "short match", "short matches").c_str(),
+                 CountOf(c.matches, "match", "matches").c_str(),
+                 CountOf(c.newTables, "table change", "table changes").c_str());
+    std::fprintf(to, "tables: %s, %llu with the keep flag; runs: %llu of 16, %llu of 17, %llu of 18\n",
+                 CountOf(c.tableHeaders, "header", "headers").c_str(), static_cast<unsigned long long>(c.keepFlag),
+                 static_cast<unsigned long long>(c.repeatRuns), static_cast<unsigned long long>(c.shortZeroRuns),
+                 static_cast<unsigned long long>(c.longZeroRuns));
 }
 
-int UsageError(const std::string& message)
+int Failure(int status, const std::string& message)
 {
     std::fprintf(stderr, "mira-archive: %s\n", message.c_str());
-    return TOOL_USAGE_ERROR;
+    return status;
 }
 
-int RunCreate(const CreateArguments& args)
+int Refused(const std::string& message)
 {
+    std::fprintf(stderr, "mira-archive: %s\nmira-archive: nothing written\n", message.c_str());
+    return STATUS_REFUSED;
+}
+
+CreateArguments g_create;
+
+}  // namespace
+
+int RunCreate()
+{
+    const CreateArguments& args = g_create;
     writer::CreateOptions options;
     options.output = args.output;
     options.root = args.root;
     options.paths = args.paths;
-    options.stub = args.stub;
+    std::string error;
+    StubFacts stub;
+    if (args.installer) {
+        options.stub = args.stub.empty() ? DefaultStubPath(error) : args.stub;
+        if (options.stub.empty() || !InspectStub(options.stub, stub, error))
+            return Refused(error);
+    }
     options.solid = !args.noSolid;
     options.groupByKind = args.group;
     options.level = args.level;
-    std::string error;
     if (!args.filesFrom.empty() && !ReadPathList(args.filesFrom, options.paths, error))
-        return UsageError(error);
+        return Failure(STATUS_UNREADABLE, error);
     if (options.paths.empty())
-        return UsageError("no PATH to archive, neither on the command line nor in --files-from");
+        return Failure(STATUS_USAGE, "no PATH to archive, neither on the command line nor in --files-from");
     if (!LatestDate(options.latestDate, error))
-        return UsageError(error);
+        return Failure(STATUS_USAGE, error);
     const bool toStandardOutput = args.output == writer::STANDARD_OUTPUT;
     if (toStandardOutput && isatty(STDOUT_FILENO))
-        return UsageError("standard output is a terminal; an archive is not written there (redirect it, or name a file with -o)");
+        return Failure(STATUS_USAGE, "standard output is a terminal; an archive is not written there (redirect it, or "
+                                     "name a file with -o)");
     // Standard output carries the archive itself then: what is said goes to standard error.
     FILE* said = toStandardOutput ? stderr : stdout;
     options.walk.links = args.followLinks ? writer::LinkHandling::FOLLOW
@@ -192,16 +214,19 @@ int RunCreate(const CreateArguments& args)
         std::fprintf(stderr, "mira-archive: %s\n", e.c_str());
     if (result == writer::CREATE_REFUSED) {
         std::fprintf(stderr, "mira-archive: nothing written\n");
-        return TOOL_USAGE_ERROR;
+        return STATUS_REFUSED;
     }
     if (result != writer::CREATE_OK)
-        return TOOL_DAMAGED;
+        return STATUS_WRITE_FAILED;
+    if (args.installer && !args.quiet)
+        std::fprintf(stderr, "mira-archive: %s %s\n", toStandardOutput ? "the installer" : args.output.c_str(),
+                     DescribeWhereItRuns(stub).c_str());
     if (!args.quiet) {
-        std::fprintf(said, "%s: %llu files, %llu directories, %llu bytes in, %llu bytes out (%s)",
-                     toStandardOutput ? "standard output" : args.output.c_str(),
-                    static_cast<unsigned long long>(report.files), static_cast<unsigned long long>(report.directories),
-                    static_cast<unsigned long long>(report.bytesIn), static_cast<unsigned long long>(report.bytesOut),
-                    FormatRatio(report.bytesOut, report.bytesIn).c_str());
+        std::fprintf(said, "%s: %s, %s, %s in, %s out (%s)", toStandardOutput ? "standard output" : args.output.c_str(),
+                     CountOf(report.files, "file", "files").c_str(),
+                     CountOf(report.directories, "directory", "directories").c_str(),
+                     CountOf(report.bytesIn, "byte", "bytes").c_str(), CountOf(report.bytesOut, "byte", "bytes").c_str(),
+                     FormatRatio(report.bytesOut, report.bytesIn).c_str());
         if (report.stubBytes != 0)
             std::fprintf(said, ", behind a %llu-byte stub", static_cast<unsigned long long>(report.stubBytes));
         if (report.storedFiles != 0)
@@ -210,12 +235,12 @@ int RunCreate(const CreateArguments& args)
     }
     if (args.counts)
         PrintCounts(said, report.counts);
-    return TOOL_OK;
+    return STATUS_OK;
 }
 
-CLI::App* SetupCreate(CLI::App& app)
+void SetupCreate(CLI::App& create)
 {
-    static CreateArguments args;
+    CreateArguments& args = g_create;
     static constexpr const char* LEVEL_TEXTS[] = {
         "fastest: short match searches, the first match taken",
         "lazy matching: a better match one byte on is waited for",
@@ -224,8 +249,7 @@ CLI::App* SetupCreate(CLI::App& app)
         "smallest: near-optimal parse over the deepest searches",
     };
     static_assert(std::size(LEVEL_TEXTS) == writer::MAX_LEVEL - writer::MIN_LEVEL + 1, "one text a level");
-    CLI::App* create = app.add_subcommand("create", "Create an archive, or an installer from a stub.");
-    create->footer(
+    create.footer(
         "Archives every PATH (relative to the root, -C; then those of --files-from) under its own name; a\n"
         "directory brings its whole tree, and \".\" the root's contents. Order: the paths as given, each\n"
         "directory before its contents, contents sorted by name. Names are stored in code page 850 with\n"
@@ -247,49 +271,52 @@ CLI::App* SetupCreate(CLI::App& app)
         "Dates are stored in local time, as DOS dates (2-second steps). With SOURCE_DATE_EPOCH set (seconds\n"
         "since 1970; anything else is an error), a date later than it is stored as it: TZ=UTC together\n"
         "with SOURCE_DATE_EPOCH gives the same bytes from the same files on any machine.\n"
-        "With --sfx the stub must be at most 131053 bytes (0x1FFED), the last offset at which the installer\n"
-        "finds its archive, and must not itself look like an archive to it.\n"
+        "--sfx takes the installer stub mira-install: by default the one installed beside this tool (in\n"
+        "../lib/mirrandel from its folder, in the build tree as in an install; an argument right after\n"
+        "--sfx that is not an option is taken as STUB, so put PATHs elsewhere); a STUB given must be that\n"
+        "program (an ELF executable carrying the stub's mark): any other file is refused. The stub must be\n"
+        "at most 131053 bytes (0x1FFED), the last offset at which the installer finds its archive, and must\n"
+        "not itself look like an archive to it. Unless -q, standard error then says where the installer\n"
+        "will run: the folders in which it looks for libos2.so.1, and which of them holds it here.\n"
         "Levels -1 (fastest) to -5 (smallest); the default is -3. The archive is written to a temporary\n"
         "file beside OUT, read back, then renamed into place; an interrupt leaves no file behind. With\n"
         "-o - it is built in memory and written to standard output only once complete (never to a\n"
         "terminal), and the summary goes to standard error.\n"
         "On a terminal, standard error shows a progress bar (percentage, MB/s, time left, the file being\n"
-        "packed); nothing of it when standard error is not a terminal, or with -q.\n"
-        "Exit status:\n"
-        "  0   written\n"
-        "  1   bad arguments (a malformed SOURCE_DATE_EPOCH, an unreadable --files-from, -o - on a\n"
-        "      terminal included), or refused (nothing written)\n"
-        "  3   writing failed\n"
-        "  74  standard output cannot be written");
-    create->add_option("-o,--output", args.output, "archive or installer to write; - for standard output")
+        "packed), cut to the terminal's width; nothing of it when standard error is not a terminal, or with -q.\n"
+        "A file whose stored name is longer than 251 bytes is stored with a warning (name and length): under\n"
+        "a target as short as C:\\MIRA\\ the installer's 259-character paths cannot hold it. One longer than\n"
+        "256 bytes fits no target at all (not even C:\\) and is refused.");
+    create.add_option("-o,--output", args.output, "archive or installer to write; - for standard output")
         ->required()
         ->type_name("OUT");
-    create->add_option("PATH", args.paths, "files and directories to archive")->type_name("");
-    create->add_option("--files-from", args.filesFrom, "also archive the paths FILE lists, one a line; - reads standard input")
+    create.add_option("PATH", args.paths, "files and directories to archive")->type_name("");
+    create.add_option("--files-from", args.filesFrom, "also archive the paths FILE lists, one a line; - reads standard input")
         ->type_name("FILE");
-    create->add_option("--exclude", args.excludes, "leave out what PATTERN matches (repeatable)")
+    create.add_option("--exclude", args.excludes, "leave out what PATTERN matches (repeatable)")
         ->type_name("PATTERN")
         ->allow_extra_args(false);
-    CLI::Option* follow = create->add_flag("--follow-links", args.followLinks, "store what each symbolic link points to");
-    create->add_flag("--skip-links", args.skipLinks, "leave symbolic links out, naming each on standard error")
+    CLI::Option* follow = create.add_flag("--follow-links", args.followLinks, "store what each symbolic link points to");
+    create.add_flag("--skip-links", args.skipLinks, "leave symbolic links out, naming each on standard error")
         ->excludes(follow);
-    create->add_option("-C,--root", args.root, "directory the paths are relative to (default: the current one)")
+    create.add_option("-C,--root", args.root, "directory the paths are relative to (default: the current one)")
         ->type_name("ROOT");
-    create->add_option("--sfx", args.stub, "write this stub first, making an installer")->type_name("STUB");
-    create->add_flag("--no-solid", args.noSolid, "start every file afresh; store files that would not shrink");
-    create->add_flag("--group", args.group,
+    // STUB is optional, so that `--sfx -o OUT` takes the installed stub and leaves -o its own.
+    CLI::Option* sfx = create.add_option("--sfx", args.stub,
+                                         "write the installer stub first, making an installer; without STUB the one "
+                                         "installed beside this tool")
+        ->type_name("STUB")
+        ->expected(0, 1);
+    create.add_flag("--no-solid", args.noSolid, "start every file afresh; store files that would not shrink");
+    create.add_flag("--group", args.group,
                      "directories first, then files of a kind (by their first bytes, then their extension) next to "
                      "each other, which packs a solid archive smaller");
-    create->add_flag("-q,--quiet", args.quiet, "no progress and no summary");
-    create->add_flag("--counts", args.counts, "print how often each kind of symbol was used");
+    create.add_flag("-q,--quiet", args.quiet, "no progress and no summary");
+    create.add_flag("--counts", args.counts, "print how often each kind of symbol was used");
     for (int level = writer::MIN_LEVEL; level <= writer::MAX_LEVEL; level++) {
         const std::string name = "-" + std::to_string(level);
-        create->add_flag_callback(name, [level] { args.level = level; }, LEVEL_TEXTS[level - writer::MIN_LEVEL]);
+        create.add_flag_callback(name, [level] { args.level = level; }, LEVEL_TEXTS[level - writer::MIN_LEVEL]);
     }
-    create->callback([] { g_exitStatus = RunCreate(args); });
-    return create;
+    // Runs as the arguments are parsed, before the command: whether --sfx was given at all.
+    create.callback([sfx] { g_create.installer = sfx->count() > 0; });
 }
-
-CommandRegistrar createCommand(40, SetupCreate);
-
-}  // namespace

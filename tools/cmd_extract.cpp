@@ -20,12 +20,18 @@
 #include "archive/archive_context.h"
 #include "archive/archive_headers.h"
 #include "archive/checksum.h"
+#include "archive/entry_verdict.h"
 #include "archive/extract.h"
 #include "os2.h"
 #include "os2emu_files.h"
 #include "platform/codepage/cp850.h"
+#include "tools/archive_input.h"
+#include "tools/commands.h"
+#include "tools/exit_status.h"
 #include "tools/extract_headless/headless_front.h"
 #include "tools/os2_error_text.h"
+#include "tools/shown_name.h"
+#include "tools/terminal_bar.h"
 #include "tools/tool_support.h"
 
 namespace {
@@ -35,15 +41,7 @@ namespace fs = std::filesystem;
 constexpr size_t PATH_BUFFER = 260;
 constexpr char OS2_SEPARATOR = '\\';
 constexpr size_t DRIVE_PREFIX = 2;   // "Z:"
-
-// Exit statuses of extract beside the driver's own codes (EXTRACT_* in archive/extract.h), so
-// that each status has one meaning.
-constexpr int EXTRACT_STATUS_DATE_STEP = 10;      // an OS/2 error of the date step
-constexpr int EXTRACT_STATUS_NO_DIRECTORY = 11;   // DIR cannot be made, or is a file
-constexpr int EXTRACT_STATUS_NO_MATCH = 12;       // a NAME|GLOB matched no entry
-constexpr int EXTRACT_STATUS_USAGE = 64;          // bad arguments, or a path the machine cannot take
-constexpr int EXTRACT_STATUS_NO_DISPLAY = 69;     // the headless display cannot be started
-constexpr int EXTRACT_STATUS_UNKNOWN_CODE = 70;   // a driver code this tool does not know
+constexpr const char* SPOOL_FILE = "input.spool";   // in the run's own machine folder
 
 // What an interrupt must remove of the run's own machine: its entries as the layer made them,
 // deepest first. A signal handler may only read them and call unlink and rmdir.
@@ -105,9 +103,13 @@ public:
 
     // False when no temporary machine could be made.
     bool Ready() const { return ready_; }
+    // Where the run's own files go: the temporary machine's folder, which an interrupt removes;
+    // empty when the machine is $OS2PREFIX.
+    std::string Folder() const { return folder_.string(); }
 
-    // Once the layer has made the machine: what an interrupt removes from then on.
-    void WatchMachine() const
+    // Once the layer has made the machine: what an interrupt removes from then on, with
+    // `alsoFile` (one that may not exist yet) inside the machine's folder.
+    void WatchMachine(const std::string& alsoFile) const
     {
         if (folder_.empty())
             return;
@@ -115,6 +117,8 @@ public:
         std::error_code error;
         for (fs::recursive_directory_iterator it(folder_, error), end; !error && it != end; it.increment(error))
             entries.emplace_back(it->path().string(), it->is_directory() && !it->is_symlink());
+        if (!alsoFile.empty())
+            entries.emplace_back(alsoFile, false);
         entries.emplace_back(folder_.string(), true);
         // Children before their folder: a path sorts after its folder's.
         std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -179,12 +183,12 @@ bool ToDriverPath(const std::string& hostText, char (&buffer)[PATH_BUFFER], cons
     std::string os2Path;
     std::string error;
     if (!Os2PathOf(hostText, os2Path, error)) {
-        std::fprintf(stderr, "mira-archive: %s %s: %s\n", what, hostText.c_str(), error.c_str());
+        std::fprintf(stderr, "mira-archive: %s %s: %s\n", what, ShownName(hostText).c_str(), error.c_str());
         return false;
     }
     if (os2Path.size() >= PATH_BUFFER - 1) {
         std::fprintf(stderr, "mira-archive: %s %s is longer than the installer's paths allow\n", what,
-                     hostText.c_str());
+                     ShownName(hostText).c_str());
         return false;
     }
     std::memset(buffer, 0, sizeof buffer);
@@ -192,27 +196,41 @@ bool ToDriverPath(const std::string& hostText, char (&buffer)[PATH_BUFFER], cons
     return true;
 }
 
-// Whether FILE holds an archive the driver accepts, asked of the host file before anything is
-// made. 0, or the exit status with its message given.
-int CheckHoldsArchive(const std::string& file)
+// What the archive holds, for the progress bar.
+struct ArchiveSize {
+    uint64_t files = 0;
+    uint64_t bytes = 0;
+};
+
+// Whether the input holds an archive the driver accepts, asked of the host file before anything
+// is made, and how much it holds. 0, or the exit status with its message given.
+int CheckHoldsArchive(const ArchiveInput& input, ArchiveSize& size)
 {
-    ArchiveContext* context = NewContext();
-    if (context == nullptr) {
-        std::fprintf(stderr, "mira-archive: out of memory\n");
-        return EXTRACT_NO_MEMORY;
-    }
+    OpenedArchive archive;
     std::string error;
-    int status = OpenArchiveFile(context, file, error) == TOOL_OK ? 0 : EXTRACT_NO_ARCHIVE;
-    if (status != 0) {
+    if (const int status = archive.Open(input, error); status != STATUS_OK) {
         std::fprintf(stderr, "mira-archive: %s\n", error.c_str());
-    } else if (const char* damage = MainHeaderDamage(context); damage != nullptr) {
-        std::fprintf(stderr, "mira-archive: %s: the archive's main header is refused (%s): the installer finds no "
-                     "archive here\n", file.c_str(), damage);
-        status = EXTRACT_NO_ARCHIVE;
+        return status;
     }
-    CloseArchiveFile(context);
-    FreeContext(context);
-    return status;
+    if (const char* damage = archive.MainHeaderDamage(); damage != nullptr) {
+        std::fprintf(stderr, "mira-archive: %s: the archive's main header is refused (%s): the installer finds no "
+                     "archive here\n", input.Shown().c_str(), damage);
+        return STATUS_NO_ARCHIVE;
+    }
+    ArchiveContext* context = archive.Context();
+    while (ReadNextHeader(context, 0) > 0) {
+        if (context->lastBlock.headType == BLOCK_FILE) {
+            if (ReadNextHeader(context, BLOCK_FILE) <= 0)
+                break;
+            if ((context->fileHeader.fileAttr & (ATTR_VOLUME_LABEL | ATTR_DIRECTORY)) == 0) {
+                size.files++;
+                size.bytes += context->fileHeader.unpSize;
+            }
+        }
+        if (std::fseek(context->archiveStream, context->nextBlockPos, SEEK_SET) != 0)
+            break;
+    }
+    return 0;
 }
 
 // Why `path` cannot be made: the OS/2 error of making its first missing folder.
@@ -238,29 +256,86 @@ APIRET MakeDirectoryError(const char* path)
 int MakeTarget(const char* targetDir, const std::string& directory)
 {
     if (MakePath(targetDir) != 0) {
-        std::fprintf(stderr, "mira-archive: %s cannot be made: %s\n", directory.c_str(),
+        std::fprintf(stderr, "mira-archive: %s cannot be made: %s\n", ShownName(directory).c_str(),
                      Os2ErrorText(MakeDirectoryError(targetDir)).c_str());
-        return EXTRACT_STATUS_NO_DIRECTORY;
+        return STATUS_NO_DIRECTORY;
     }
     // MakePath takes a file of that name for the folder.
     FILESTATUS3 status;
     if (DosQueryPathInfo(targetDir, FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
         !(status.attrFile & FILE_DIRECTORY)) {
-        std::fprintf(stderr, "mira-archive: %s is a file, not a directory\n", directory.c_str());
-        return EXTRACT_STATUS_NO_DIRECTORY;
+        std::fprintf(stderr, "mira-archive: %s is a file, not a directory\n", ShownName(directory).c_str());
+        return STATUS_NO_DIRECTORY;
     }
     return 0;
 }
+
+constexpr double BYTES_PER_MB = 1e6;
+
+// The progress bar of an extraction: entries and bytes done of the archive's, the rate and the
+// time left, redrawn as each entry begins, as the extraction reads and writes (the layer's host
+// calls), and after each line it prints.
+class ExtractProgress {
+public:
+    ExtractProgress(const ArchiveSize& size, bool wanted) : size_(size), bar_(wanted) {}
+    void Show(uint64_t filesDone, uint64_t bytesDone)
+    {
+        if (!bar_.Due())
+            return;
+        const double fraction =
+            size_.bytes ? static_cast<double>(bytesDone) / static_cast<double>(size_.bytes) : 1.0;
+        const double seconds = bar_.Seconds();
+        const double rate = seconds > 0 ? static_cast<double>(bytesDone) / seconds : 0;
+        const std::string left =
+            rate > 0 ? TimeText(static_cast<double>(size_.bytes - std::min(bytesDone, size_.bytes)) / rate) : "--:--";
+        char bytes[64];
+        std::snprintf(bytes, sizeof bytes, "%.1f/%.1f MB", static_cast<double>(bytesDone) / BYTES_PER_MB,
+                      static_cast<double>(size_.bytes) / BYTES_PER_MB);
+        char rateText[32];
+        std::snprintf(rateText, sizeof rateText, "%.1f MB/s", rate / BYTES_PER_MB);
+        bar_.Draw(fraction, {std::to_string(static_cast<unsigned>(fraction * 100)) + "%",
+                             std::to_string(filesDone) + "/" + std::to_string(size_.files) + " files", bytes,
+                             left + " left", rateText});
+    }
+    void Clear() { bar_.Clear(); }
+    void Redraw() { bar_.Redraw(); }
+    void Finish() { bar_.Finish(); }
+
+private:
+    ArchiveSize size_;
+    TerminalBar bar_;
+};
 
 // What the tool asks of the driver for each entry it reaches (its hook entrySelected, which the
 // installer never sets): whether it is selected, counted for the summary, its name shown.
 struct ExtractSelection {
     EntrySelection* selection = nullptr;
+    ExtractProgress* progress = nullptr;
     bool quiet = false;
-    uint64_t files = 0;
+    uint64_t files = 0;      // selected so far, the entry at hand included
     uint64_t bytes = 0;
+    uint64_t filesDone = 0;  // reached so far, selected or not, the entry at hand included: the
+    uint64_t bytesDone = 0;  // bar's measure
+    uint64_t entryStart = 0; // bytesDone before the entry at hand
+    std::string refused;     // the first selected entry whose name the driver refuses, and why
 };
 ExtractSelection g_selection;
+const ArchiveContext* g_driverContext = nullptr;   // while the driver runs
+
+// Each read and write of the extraction redraws the bar when one is due, with what the entry at
+// hand has produced so far: a large entry shows its own progress. Fails nothing.
+Os2HostOutcome TickOnHostCall(const char* call, void*)
+{
+    constexpr Os2HostOutcome NO_FAULT = {0, -1};
+    if (g_driverContext == nullptr || g_selection.filesDone == 0 ||
+        (std::strcmp(call, "host.read") != 0 && std::strcmp(call, "host.write") != 0))
+        return NO_FAULT;
+    const int64_t left = std::max<int64_t>(g_driverContext->unpackedLeft, 0);
+    const uint64_t entrySize = g_driverContext->fileHeader.unpSize;
+    const uint64_t produced = entrySize - std::min<uint64_t>(static_cast<uint64_t>(left), entrySize);
+    g_selection.progress->Show(g_selection.filesDone - 1, g_selection.entryStart + produced);
+    return NO_FAULT;
+}
 
 bool SelectEntry(const ArchiveContext* context)
 {
@@ -268,10 +343,21 @@ bool SelectEntry(const ArchiveContext* context)
     if (selected) {
         g_selection.files++;
         g_selection.bytes += context->fileHeader.unpSize;
+        const int32_t refusal = NameRefusal(context->fileName);
+        if (refusal != NAME_ACCEPTED && g_selection.refused.empty())
+            g_selection.refused = DisplayName(context->fileName) + ": " + NameRefusalText(refusal);
     }
+    g_selection.progress->Show(g_selection.filesDone, g_selection.bytesDone);
+    g_selection.entryStart = g_selection.bytesDone;
+    g_selection.filesDone++;
+    g_selection.bytesDone += context->fileHeader.unpSize;
     ShowHeadlessNames(selected && !g_selection.quiet);
     return selected;
 }
+
+// The bar gives way to each line the extraction prints, and comes back under it.
+void BeforeHeadlessLine() { g_selection.progress->Clear(); }
+void AfterHeadlessLine() { g_selection.progress->Redraw(); }
 
 // How the driver's walk ended.
 struct DriverEnd {
@@ -281,6 +367,7 @@ struct DriverEnd {
     uint8_t unpVer = 0;
     bool headerBroken = false;
     bool continuesVolume = false;
+    int createError = 0;          // the last entry's file could not be created (errno)
 };
 
 // ExtractArchive's steps (the same set-up, through PrepareExtraction), keeping the context so that
@@ -295,12 +382,17 @@ DriverEnd RunDriver(char* archivePath, char* targetDir)
     }
     PrepareExtraction(context, archivePath, targetDir);
     context->entrySelected = SelectEntry;
+    g_driverContext = context;
+    Os2SetHostHook(TickOnHostCall, nullptr);
     end.code = ExtractEntries(context);
+    Os2SetHostHook(nullptr, nullptr);
+    g_driverContext = nullptr;
     end.inDateStep = end.code != EXTRACT_OK && end.code == context->dateStepCode;
     end.entry = DisplayName(context->fileName);
     end.unpVer = context->fileHeader.unpVer;
     end.headerBroken = context->fileHeaderBroken != 0;
     end.continuesVolume = (context->fileHeader.flags & LHD_SPLIT_BEFORE) != 0;
+    end.createError = context->createError;
     FreeAndClear(context);
     return end;
 }
@@ -308,11 +400,19 @@ DriverEnd RunDriver(char* archivePath, char* targetDir)
 // Says how the extraction ended and returns the exit status for it.
 int ReportEnd(const DriverEnd& end, const std::string& file, const std::string& directory)
 {
-    const char* entry = end.entry.c_str();
+    const std::string shownEntry = ShownName(end.entry);
+    const char* entry = shownEntry.c_str();
+    // The date step of a file that could not be created fails on its absence: the create is
+    // what was refused.
+    if (end.inDateStep && end.createError != 0) {
+        std::fprintf(stderr, "mira-archive: %s cannot be created under %s (os2_fopen: %s); the extraction stopped "
+                     "there\n", entry, directory.c_str(), std::strerror(end.createError));
+        return STATUS_WRITE_FAILED;
+    }
     if (end.inDateStep) {
         std::fprintf(stderr, "mira-archive: the date of %s cannot be set: %s; the extraction stopped there\n", entry,
                      Os2ErrorText(static_cast<uint32_t>(end.code)).c_str());
-        return EXTRACT_STATUS_DATE_STEP;
+        return STATUS_DATE_STEP;
     }
     switch (end.code) {
     case EXTRACT_OK:
@@ -333,8 +433,12 @@ int ReportEnd(const DriverEnd& end, const std::string& file, const std::string& 
                      end.headerBroken ? "its header's checksum fails" : "its checksum fails, or the disk filled up");
         break;
     case EXTRACT_UNSAFE_NAME:
-        std::fprintf(stderr, "mira-archive: an entry's name cannot be written under %s (it would lead outside it, or "
-                     "no OS/2 path can hold it): decoded without writing\n", directory.c_str());
+        if (!g_selection.refused.empty())
+            std::fprintf(stderr, "mira-archive: %s, so it is not written under %s\n",
+                         ShownName(g_selection.refused).c_str(), directory.c_str());
+        std::fprintf(stderr, "mira-archive: an entry's name cannot be written under %s (it would lead outside it, "
+                     "names an OS/2 device, ends a part in a dot or blank, or no OS/2 path can hold it): decoded "
+                     "without writing (mira-archive test names it)\n", directory.c_str());
         break;
     case EXTRACT_NO_MEMORY:
         std::fprintf(stderr, "mira-archive: out of memory for the extraction\n");
@@ -345,7 +449,7 @@ int ReportEnd(const DriverEnd& end, const std::string& file, const std::string& 
     default:
         std::fprintf(stderr, "mira-archive: the extraction ended with code %d, which this tool does not know\n",
                      end.code);
-        return EXTRACT_STATUS_UNKNOWN_CODE;
+        return STATUS_UNKNOWN_CODE;
     }
     return end.code;
 }
@@ -356,6 +460,7 @@ struct ExtractArguments {
     std::vector<std::string> names;
     bool quiet = false;
 };
+ExtractArguments g_extract;
 
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -365,53 +470,70 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 int ExtractOnMachine(const RunPrefix& prefix, const ExtractArguments& args)
 {
     const auto start = std::chrono::steady_clock::now();
-    const std::string& file = args.file;
-    const std::string& directory = args.directory;
+    const std::string directory = ShownName(args.directory);
     if (!prefix.Ready() || Os2InitializeLayer() != 0) {
         std::fprintf(stderr, "mira-archive: the emulated machine's prefix cannot be made\n");
-        return OS2_EXIT_NO_PREFIX;
+        return STATUS_NO_PREFIX;
     }
-    prefix.WatchMachine();
+    // A pipe's spool lies in the run's own machine when there is one, so that an interrupt
+    // removes it with the machine.
+    // An interrupt while a pipe is read removes its spool with the machine: the spool's name is
+    // watched before the file exists.
+    const std::string spool = prefix.Folder().empty() ? "" : prefix.Folder() + "/" + SPOOL_FILE;
+    prefix.WatchMachine(spool);
+    ArchiveInput input;
+    std::string error;
+    const int prepared = input.Prepare(args.file, error, spool);
+    if (prepared != STATUS_OK) {
+        std::fprintf(stderr, "mira-archive: %s\n", error.c_str());
+        return prepared;
+    }
     char archivePath[PATH_BUFFER];
     char targetDir[PATH_BUFFER];
-    if (!ToDriverPath(file, archivePath, "file") || !ToDriverPath(directory, targetDir, "directory"))
-        return EXTRACT_STATUS_USAGE;
+    if (!ToDriverPath(input.Path(), archivePath, "file") || !ToDriverPath(args.directory, targetDir, "directory"))
+        return STATUS_USAGE;
     // Nothing is made for a file that holds no archive.
-    if (const int status = CheckHoldsArchive(file); status != 0)
+    ArchiveSize size;
+    if (const int status = CheckHoldsArchive(input, size); status != 0)
         return status;
-    if (const int status = MakeTarget(targetDir, directory); status != 0)
+    if (const int status = MakeTarget(targetDir, args.directory); status != 0)
         return status;
     if (!OpenHeadlessFront()) {
         std::fprintf(stderr, "mira-archive: the headless display cannot be started\n");
-        return EXTRACT_STATUS_NO_DISPLAY;
+        return STATUS_NO_DISPLAY;
     }
     UseHostSlashes(true);
     EntrySelection selection(args.names);
-    g_selection = ExtractSelection{&selection, args.quiet, 0, 0};
+    ExtractProgress progress(size, !args.quiet);
+    g_selection = ExtractSelection{&selection, &progress, args.quiet, 0, 0, 0, 0, 0, ""};
+    SetHeadlessLineHooks(BeforeHeadlessLine, AfterHeadlessLine);
     const DriverEnd end = RunDriver(archivePath, targetDir);
+    progress.Finish();
+    SetHeadlessLineHooks(nullptr, nullptr);
     CloseHeadlessFront();
-    const int status = ReportEnd(end, file, directory);
+    const int status = ReportEnd(end, input.Shown(), directory);
     if (status != 0)
         return status;
     if (selection.ReportUnmatched())
-        return EXTRACT_STATUS_NO_MATCH;
+        return STATUS_NOTHING_SELECTED;
     if (!args.quiet)
-        std::printf("Extracted %llu files, %llu bytes in %.2f s\n", static_cast<unsigned long long>(g_selection.files),
-                    static_cast<unsigned long long>(g_selection.bytes), SecondsSince(start));
+        std::printf("Extracted %s, %s in %.2f s\n", CountOf(g_selection.files, "file", "files").c_str(),
+                    CountOf(g_selection.bytes, "byte", "bytes").c_str(), SecondsSince(start));
     return 0;
 }
 
-int RunExtract(const ExtractArguments& args)
+}  // namespace
+
+int RunExtract()
 {
     const RunPrefix prefix;
-    return ExtractOnMachine(prefix, args);
+    return ExtractOnMachine(prefix, g_extract);
 }
 
-CLI::App* SetupExtract(CLI::App& app)
+void SetupExtract(CLI::App& extract)
 {
-    static ExtractArguments args;
-    CLI::App* extract = app.add_subcommand("extract", "Extract an archive or installer as the installer does.");
-    extract->footer(std::string(
+    ExtractArguments& args = g_extract;
+    extract.footer(std::string(
         "Runs the installer's own extraction on the emulated OS/2 machine (libos2), into a host\n"
         "directory that it reaches through drive Z: (where the machine has none, through the drive\n"
         "that holds it). Once ARCHIVE is known to hold an archive, the directory and missing parents are\n"
@@ -419,36 +541,14 @@ CLI::App* SetupExtract(CLI::App& app)
         "is verified and every file gets the date recorded in the archive. Prints each entry's name as\n"
         "the installer shows it; message box texts go to standard error as \"message: TEXT\", and every\n"
         "failure is explained there, OS/2 errors by name and meaning. A summary line (files, bytes, time)\n"
-        "ends a run that succeeded; -q prints neither names nor summary. Names are shown with '/'.\n"
+        "ends a run that succeeded; -q prints neither names, progress nor summary.\n"
         "The machine is $OS2PREFIX when it is set, else a temporary one made for the run and removed\n"
         "after it, also when it is interrupted; OS2FAULT works as for any program on the machine.\n") +
-        SELECTION_HELP + " Unselected entries are neither written nor dated.\n"
-        "Exit status, one meaning each (1, 2, 3, 4, 9 and 13 are the extraction's own codes):\n"
-        "  0   every entry extracted\n"
-        "  1   an entry needs an unpack version outside 13-20\n"
-        "  2   ARCHIVE cannot be read or holds no archive, its main header refused included (DIR is not\n"
-        "      made), or its first entry continues a previous volume\n"
-        "  3   an entry's checksum (or its header's) failed, or the disk filled up; that file is removed\n"
-        "  4   an entry's name cannot be written under DIR: decoded without writing\n"
-        "  9   out of memory\n"
-        "  10  a file's date cannot be set: an OS/2 error of the date step (DosOpen, DosQueryFileInfo,\n"
-        "      DosSetFileInfo)\n"
-        "  11  DIR cannot be made (an OS/2 error), or is a file\n"
-        "  12  a NAME|GLOB matches no entry (the entries that matched are extracted)\n"
-        "  13  the archive is damaged before its end\n"
-        "  64  bad arguments, or a path the emulated machine cannot reach or the installer's paths cannot hold\n"
-        "  69  the headless display cannot be started\n"
-        "  70  the extraction ended with a code this tool does not know\n"
-        "  71  the emulated machine's prefix cannot be made\n"
-        "  74  standard output cannot be written");
-    extract->add_option("ARCHIVE", args.file, "archive or installer to extract")->required()->type_name("");
-    extract->add_option("DIR", args.directory, "directory to extract into")->required()->type_name("");
-    extract->add_option("NAME|GLOB", args.names, "entries to extract (default: all)")->type_name("");
-    extract->add_flag("-q,--quiet", args.quiet, "print no names and no summary");
-    extract->callback([] { g_exitStatus = RunExtract(args); });
-    return extract;
+        NAMES_HELP + "\n" + INPUT_HELP + "\n" + SELECTION_HELP + " Unselected entries are neither written nor dated.\n"
+        "On a terminal, standard error shows a progress bar (entries and bytes done, rate, time left),\n"
+        "not with -q.");
+    extract.add_option("ARCHIVE", args.file, "archive or installer to extract; - reads standard input")->required()->type_name("");
+    extract.add_option("DIR", args.directory, "directory to extract into")->required()->type_name("");
+    extract.add_option("NAME|GLOB", args.names, "entries to extract (default: all)")->type_name("");
+    extract.add_flag("-q,--quiet", args.quiet, "print no names, no progress and no summary");
 }
-
-CommandRegistrar extractCommand(30, SetupExtract, EXTRACT_STATUS_USAGE);
-
-}  // namespace

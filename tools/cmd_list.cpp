@@ -9,6 +9,12 @@
 
 #include "archive/archive_context.h"
 #include "archive/archive_headers.h"
+#include "tools/archive_input.h"
+#include "tools/commands.h"
+#include "tools/exit_status.h"
+#include "tools/installer_verdict.h"
+#include "tools/json_writer.h"
+#include "tools/shown_name.h"
 #include "tools/tool_support.h"
 
 namespace {
@@ -20,7 +26,14 @@ struct ListTotals {
     uint64_t packed = 0;
     uint64_t otherBlocks = 0;
     uint64_t brokenRows = 0;   // rows marked '!'
-    bool damaged = false;
+    uint64_t refusedRows = 0;  // rows marked 'x'
+    // The installer's verdict: the first failure in archive order.
+    int status = STATUS_OK;
+    void Fail(int failure)
+    {
+        if (status == STATUS_OK)
+            status = failure;
+    }
 };
 
 std::string EntryFlags(const FileHeader& h)
@@ -74,20 +87,24 @@ std::string ShortDate(uint32_t fileTime) { return FormatDosTime(fileTime).substr
 
 void CountFile(const FileHeader& h, bool broken, ListTotals& totals)
 {
-    if (broken) {
-        totals.damaged = true;
+    if (broken)
         totals.brokenRows++;
-    }
     (IsDirectory(h) ? totals.directories : totals.files)++;
     totals.size += h.unpSize;
     totals.packed += h.packSize;
 }
 
-void PrintFileRow(const ArchiveContext* context, ListStyle style)
+// '!' for a header whose checksum fails, 'x' for an entry the installer does not install.
+char RowMark(const ArchiveContext* context, const std::string& verdict)
+{
+    return context->fileHeaderBroken ? '!' : verdict.empty() ? ' ' : 'x';
+}
+
+void PrintFileRow(const ArchiveContext* context, const std::string& verdict, ListStyle style)
 {
     const FileHeader& h = context->fileHeader;
-    const char mark = context->fileHeaderBroken ? '!' : ' ';
-    const std::string name = DisplayName(context->fileName);
+    const char mark = RowMark(context, verdict);
+    const std::string name = ShownName(DisplayName(context->fileName));
     if (style == ListStyle::SHORT) {
         std::printf("%c%10u %10u %4s %16s %s%s\n", mark, h.unpSize, h.packSize,
                     FormatRatio(h.packSize, h.unpSize).c_str(), ShortDate(h.fileTime).c_str(), name.c_str(),
@@ -110,69 +127,101 @@ void PrintBlockRow(const ArchiveContext* context)
 }
 
 // One JSON object per line of the "entries" and "otherBlocks" arrays; keys never change.
-std::string FileJson(const ArchiveContext* context)
+std::string FileJson(const ArchiveContext* context, const std::string& verdict)
 {
     const FileHeader& h = context->fileHeader;
-    char numbers[512];
-    std::snprintf(numbers, sizeof numbers,
-                  "\"offset\": %d, \"headCrc\": %u, \"headType\": %u, \"flags\": %u, \"headSize\": %u, "
-                  "\"packSize\": %u, \"unpSize\": %u, \"hostOs\": %u, \"dataCrc\": %u, \"fileTime\": %u, "
-                  "\"unpVer\": %u, \"method\": %u, \"nameSize\": %u, \"fileAttr\": %u, ",
-                  context->blockPos, h.headCrc, h.headType, h.flags, h.headSize, h.packSize, h.unpSize, h.hostOs,
-                  h.dataCrc, h.fileTime, h.unpVer, h.method, h.nameSize, h.fileAttr);
-    return std::string("{\"name\": ") + JsonString(DisplayName(context->fileName)) + ", " + numbers +
-           "\"date\": " + JsonString(FormatDosTime(h.fileTime)) + ", \"directory\": " +
-           (IsDirectory(h) ? "true" : "false") + ", \"headerBroken\": " +
-           (context->fileHeaderBroken ? "true" : "false") + "}";
+    return JsonObject()
+        .Text("name", DisplayName(context->fileName))
+        .Number("offset", context->blockPos)
+        .Number("headCrc", h.headCrc)
+        .Number("headType", h.headType)
+        .Number("flags", h.flags)
+        .Number("headSize", h.headSize)
+        .Number("packSize", h.packSize)
+        .Number("unpSize", h.unpSize)
+        .Number("hostOs", h.hostOs)
+        .Number("dataCrc", h.dataCrc)
+        .Number("fileTime", h.fileTime)
+        .Number("unpVer", h.unpVer)
+        .Number("method", h.method)
+        .Number("nameSize", h.nameSize)
+        .Number("fileAttr", h.fileAttr)
+        .Text("date", FormatDosTime(h.fileTime))
+        .Bool("directory", IsDirectory(h))
+        .Bool("headerBroken", context->fileHeaderBroken != 0)
+        .Add("installerRefuses", verdict.empty() ? JSON_NULL : JsonString(verdict))
+        .Inline();
 }
 
 std::string BlockJson(const ArchiveContext* context)
 {
     const BlockHeader& b = context->lastBlock;
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "{\"offset\": %d, \"headCrc\": %u, \"headType\": %u, \"flags\": %u, \"headSize\": %u, "
-                  "\"dataSize\": %u, \"type\": ",
-                  context->blockPos, b.headCrc, b.headType, b.flags, b.headSize,
-                  (b.flags & LONG_BLOCK) ? b.dataSize : 0);
-    return text + JsonString(BlockTypeName(b.headType)) + "}";
+    return JsonObject()
+        .Number("offset", context->blockPos)
+        .Number("headCrc", b.headCrc)
+        .Number("headType", b.headType)
+        .Number("flags", b.flags)
+        .Number("headSize", b.headSize)
+        .Number("dataSize", (b.flags & LONG_BLOCK) ? b.dataSize : 0)
+        .Text("type", BlockTypeName(b.headType))
+        .Inline();
 }
 
-std::string Join(const std::vector<std::string>& items)
-{
-    if (items.empty())
-        return "[]";
-    std::string text = "[\n    ";
-    for (size_t i = 0; i < items.size(); i++)
-        text += (i ? ",\n    " : "") + items[i];
-    return text + "\n  ]";
-}
+constexpr int JSON_TOP_INDENT = 2;
+constexpr int JSON_ARRAY_INDENT = 4;
 
 void PrintJson(const std::string& path, const ArchiveContext* context, const std::vector<std::string>& entries,
                const std::vector<std::string>& blocks, const ListTotals& totals, const char* mainDamage)
 {
     const MainHeader& m = context->mainHeader;
-    std::printf("{\n  \"archive\": %s,\n  \"offset\": %d,\n  \"kind\": %d,\n  \"kindText\": %s,\n  \"format\": %d,\n",
-                JsonString(path).c_str(), context->archiveOffset, context->archiveKind,
-                JsonString(ArchiveKindText(context->archiveKind)).c_str(), context->archiveFormat);
-    std::printf("  \"mainHeader\": {\"headCrc\": %u, \"headType\": %u, \"flags\": %u, \"headSize\": %u, "
-                "\"reserved1\": %u, \"reserved2\": %u, \"checksumHolds\": %s, \"refused\": %s},\n",
-                m.headCrc, m.headType, m.flags, m.headSize, m.reserved1, m.reserved2,
-                context->mainHeaderBroken ? "false" : "true",
-                mainDamage != nullptr ? JsonString(mainDamage).c_str() : "null");
-    std::printf("  \"entries\": %s,\n  \"otherBlocks\": %s,\n", Join(entries).c_str(), Join(blocks).c_str());
-    std::printf("  \"totals\": {\"files\": %llu, \"directories\": %llu, \"size\": %llu, \"packed\": %llu},\n",
-                static_cast<unsigned long long>(totals.files), static_cast<unsigned long long>(totals.directories),
-                static_cast<unsigned long long>(totals.size), static_cast<unsigned long long>(totals.packed));
-    const bool clean = context->walkStop == WALK_END_OF_FILE;
-    std::printf("  \"end\": {\"offset\": %d, \"clean\": %s, \"stop\": %s},\n  \"damaged\": %s\n}\n",
-                context->blockPos, clean ? "true" : "false", JsonString(WalkStopText(context->walkStop)).c_str(),
-                totals.damaged ? "true" : "false");
+    const std::string mainHeader = JsonObject()
+                                       .Number("headCrc", m.headCrc)
+                                       .Number("headType", m.headType)
+                                       .Number("flags", m.flags)
+                                       .Number("headSize", m.headSize)
+                                       .Number("reserved1", m.reserved1)
+                                       .Number("reserved2", m.reserved2)
+                                       .Bool("checksumHolds", !context->mainHeaderBroken)
+                                       .Add("refused", mainDamage != nullptr ? JsonString(mainDamage) : JSON_NULL)
+                                       .Inline();
+    const std::string sums = JsonObject()
+                                 .Number("files", static_cast<int64_t>(totals.files))
+                                 .Number("directories", static_cast<int64_t>(totals.directories))
+                                 .Number("size", static_cast<int64_t>(totals.size))
+                                 .Number("packed", static_cast<int64_t>(totals.packed))
+                                 .Inline();
+    const std::string end = JsonObject()
+                                .Number("offset", context->blockPos)
+                                .Bool("clean", context->walkStop == WALK_END_OF_FILE)
+                                .Text("stop", WalkStopText(context->walkStop))
+                                .Inline();
+    const std::string document = JsonObject()
+                                     .Text("archive", path)
+                                     .Number("offset", context->archiveOffset)
+                                     .Number("kind", context->archiveKind)
+                                     .Text("kindText", ArchiveKindText(context->archiveKind))
+                                     .Number("format", context->archiveFormat)
+                                     .Add("mainHeader", mainHeader)
+                                     .Add("entries", JsonArray(entries, JSON_ARRAY_INDENT))
+                                     .Add("otherBlocks", JsonArray(blocks, JSON_ARRAY_INDENT))
+                                     .Add("totals", sums)
+                                     .Add("end", end)
+                                     .Bool("damaged", totals.status != STATUS_OK)
+                                     .Block(JSON_TOP_INDENT);
+    std::printf("%s\n", document.c_str());
 }
 
-void PrintFullHead(const std::string& path, const ArchiveContext* context)
+// The document for a file the listing cannot go through: it says why, and nothing else.
+void PrintJsonWithoutArchive(const std::string& path, const std::string& reason)
 {
-    std::printf("Archive: %s\n", path.c_str());
+    const std::string document =
+        JsonObject().Text("archive", path).Bool("found", false).Text("reason", reason).Block(JSON_TOP_INDENT);
+    std::printf("%s\n", document.c_str());
+}
+
+void PrintFullHead(const std::string& shownPath, const ArchiveContext* context)
+{
+    std::printf("Archive: %s\n", shownPath.c_str());
     std::printf("Found at offset %d (kind %d: %s), format %d (%s)\n", context->archiveOffset, context->archiveKind,
                 ArchiveKindText(context->archiveKind).c_str(), context->archiveFormat,
                 context->archiveFormat == 1 ? "old format, 16-bit data checksums" : "RAR 2.0");
@@ -184,49 +233,59 @@ void PrintFullHead(const std::string& path, const ArchiveContext* context)
     std::printf("%s\n", RULE);
 }
 
+std::string FileAndDirectoryCounts(const ListTotals& totals)
+{
+    return CountOf(totals.files, "file", "files") + ", " + CountOf(totals.directories, "directory", "directories");
+}
+
 void PrintFullTotals(const ListTotals& totals)
 {
     std::printf("%s\n", RULE);
-    std::printf("  %8llu %8llu %5s %19s %5s %8s %-5s %3s %4s %-14s %llu files, %llu directories",
+    std::printf("  %8llu %8llu %5s %19s %5s %8s %-5s %3s %4s %-14s %s",
                 static_cast<unsigned long long>(totals.size), static_cast<unsigned long long>(totals.packed),
                 FormatRatio(totals.packed, totals.size).c_str(), "", "", "", "", "", "", "",
-                static_cast<unsigned long long>(totals.files), static_cast<unsigned long long>(totals.directories));
+                FileAndDirectoryCounts(totals).c_str());
     if (totals.otherBlocks)
-        std::printf(", %llu other blocks", static_cast<unsigned long long>(totals.otherBlocks));
+        std::printf(", %s", CountOf(totals.otherBlocks, "other block", "other blocks").c_str());
     std::printf("\n");
 }
 
 void PrintShortTotals(const ListTotals& totals)
 {
     std::printf("%s\n", SHORT_RULE);
-    std::printf(" %10llu %10llu %4s %16s %llu files, %llu directories\n",
-                static_cast<unsigned long long>(totals.size), static_cast<unsigned long long>(totals.packed),
-                FormatRatio(totals.packed, totals.size).c_str(), "", static_cast<unsigned long long>(totals.files),
-                static_cast<unsigned long long>(totals.directories));
+    std::printf(" %10llu %10llu %4s %16s %s\n", static_cast<unsigned long long>(totals.size),
+                static_cast<unsigned long long>(totals.packed), FormatRatio(totals.packed, totals.size).c_str(), "",
+                FileAndDirectoryCounts(totals).c_str());
 }
 
-int RunList(const ListArguments& args)
+ListArguments g_list;
+
+}  // namespace
+
+int RunList()
 {
+    const ListArguments& args = g_list;
     const ListStyle style = args.json ? ListStyle::JSON : args.full ? ListStyle::FULL : ListStyle::SHORT;
-    ArchiveContext* context = NewContext();
-    if (context == nullptr) {
-        std::fprintf(stderr, "mira-archive: out of memory\n");
-        return TOOL_USAGE_ERROR;
-    }
+    ArchiveInput input;
+    OpenedArchive archive;
     std::string error;
-    const int opened = OpenArchiveFile(context, args.path, error);
-    if (opened != TOOL_OK) {
+    int opened = input.Prepare(args.path, error);
+    if (opened == STATUS_OK)
+        opened = archive.Open(input, error);
+    if (opened != STATUS_OK) {
+        if (opened == STATUS_NO_ARCHIVE && style == ListStyle::JSON)
+            PrintJsonWithoutArchive(args.path, "no archive found in this file");
         std::fprintf(stderr, "mira-archive: %s\n", error.c_str());
-        FreeContext(context);
         return opened;
     }
+    ArchiveContext* context = archive.Context();
 
     ListTotals totals;
-    const char* mainDamage = MainHeaderDamage(context);
+    const char* mainDamage = archive.MainHeaderDamage();
     if (mainDamage != nullptr)
-        totals.damaged = true;
+        totals.Fail(STATUS_NO_ARCHIVE);
     if (style == ListStyle::FULL) {
-        PrintFullHead(args.path, context);
+        PrintFullHead(input.Shown(), context);
     } else if (style == ListStyle::SHORT) {
         std::printf(" %10s %10s %4s %-16s %s\n", "Size", "Packed", "Rat.", "Date", "Name");
         std::printf("%s\n", SHORT_RULE);
@@ -235,6 +294,7 @@ int RunList(const ListArguments& args)
     // Each block is first taken as it comes (any type); a file header is then read again with
     // its name. Nothing in the file is passed over unseen.
     EntrySelection selection(args.names);
+    InstallerVerdict installer;
     std::vector<std::string> entriesJson;
     std::vector<std::string> blocksJson;
     for (;;) {
@@ -245,13 +305,16 @@ int RunList(const ListArguments& args)
                 break;
             // Damage counts whether or not the entry was asked for: it stops the installer.
             if (context->fileHeaderBroken)
-                totals.damaged = true;
+                totals.Fail(STATUS_ENTRY_FAILED);
+            const std::string verdict = installer.Judge(*context);
             if (selection.Selects(DisplayName(context->fileName))) {
                 CountFile(context->fileHeader, context->fileHeaderBroken != 0, totals);
+                if (RowMark(context, verdict) == 'x')
+                    totals.refusedRows++;
                 if (style == ListStyle::JSON)
-                    entriesJson.push_back(FileJson(context));
+                    entriesJson.push_back(FileJson(context, verdict));
                 else
-                    PrintFileRow(context, style);
+                    PrintFileRow(context, verdict, style);
             }
         } else if (selection.SelectsAll()) {
             totals.otherBlocks++;
@@ -264,7 +327,7 @@ int RunList(const ListArguments& args)
         std::fseek(context->archiveStream, context->nextBlockPos, SEEK_SET);
     }
     if (context->walkStop != WALK_END_OF_FILE)
-        totals.damaged = true;
+        totals.Fail(STATUS_DAMAGED);
 
     if (style == ListStyle::JSON) {
         PrintJson(args.path, context, entriesJson, blocksJson, totals, mainDamage);
@@ -275,6 +338,8 @@ int RunList(const ListArguments& args)
             PrintShortTotals(totals);
         if (totals.brokenRows)
             std::printf("! marks a header whose checksum fails\n");
+        if (totals.refusedRows)
+            std::printf("x marks an entry the installer does not install (mira-archive test says why)\n");
         if (mainDamage != nullptr)
             std::printf(style == ListStyle::FULL
                             ? "DAMAGED: the main header is refused (%s): the installer finds no archive here.\n"
@@ -287,18 +352,15 @@ int RunList(const ListArguments& args)
                         WalkStopText(context->walkStop));
     }
     const bool unmatched = selection.ReportUnmatched();
-    CloseArchiveFile(context);
-    FreeContext(context);
-    if (totals.damaged)
-        return TOOL_DAMAGED;
-    return unmatched ? TOOL_USAGE_ERROR : TOOL_OK;
+    if (totals.status != STATUS_OK)
+        return totals.status;
+    return unmatched ? STATUS_NOTHING_SELECTED : STATUS_OK;
 }
 
-CLI::App* SetupList(CLI::App& app)
+void SetupList(CLI::App& list)
 {
-    static ListArguments args;
-    CLI::App* list = app.add_subcommand("list", "List the entries of an archive or installer.");
-    list->footer(
+    ListArguments& args = g_list;
+    list.footer(
         std::string(
         "By default one line per entry: size, packed size, ratio, date, name (a folder's ends in '/'), in\n"
         "80 columns for names of up to 35; then totals and how the block chain ends.\n"
@@ -307,25 +369,15 @@ CLI::App* SetupList(CLI::App& app)
         "packed size, ratio, date, attributes R H S D A, CRC-32, host, unpack version, method, flags,\n"
         "name) and a row for every other block.\n"
         "--json, one JSON document for scripts: archive, offset, kind, format, mainHeader, entries (every\n"
-        "header field and its offset), otherBlocks, totals, end (where and how the walk ended), damaged.\n"
-        "A row whose header checksum fails is marked '!'. Names are shown with '/' between folders.\n") +
-        SELECTION_HELP + "\n"
-        "Exit status, the installer's verdict on the headers:\n"
-        "  0   the archive is listed to the end of the file and no header is damaged\n"
-        "  1   ARCHIVE cannot be read, bad arguments, or a NAME|GLOB that matches no entry\n"
-        "  2   no archive in ARCHIVE\n"
-        "  3   damaged: the main header's checksum fails or its size is below 13 (the installer finds no\n"
-        "      archive), a file or directory header's checksum fails (the installer stops with code 3), or\n"
-        "      the block chain ends before the end of the file\n"
-        "  74  standard output cannot be written");
-    list->add_option("ARCHIVE", args.path, "archive or installer to list")->required()->type_name("");
-    list->add_option("NAME|GLOB", args.names, "entries to list (default: all)")->type_name("");
-    CLI::Option* full = list->add_flag("-v,--verbose", args.full, "the full table: every header field, every block");
-    list->add_flag("--json", args.json, "one JSON document of every header")->excludes(full);
-    list->callback([] { g_exitStatus = RunList(args); });
-    return list;
+        "header field and its offset), otherBlocks, totals, end (where and how the walk ended), damaged;\n"
+        "for a file without an archive, a document of archive, found (false) and reason. JSON strings\n"
+        "keep names as they are, escaped as JSON escapes them.\n"
+        "A row whose header checksum fails is marked '!', an entry the installer does not install 'x'\n"
+        "(its reason in --json as installerRefuses, and in test).\n") +
+        NAMES_HELP + "\n" + INPUT_HELP + "\n" + SELECTION_HELP + "\n"
+        "The exit status is the installer's verdict on the headers: the first failure in archive order.");
+    list.add_option("ARCHIVE", args.path, "archive or installer to list; - reads standard input")->required()->type_name("");
+    list.add_option("NAME|GLOB", args.names, "entries to list (default: all)")->type_name("");
+    CLI::Option* full = list.add_flag("-v,--verbose", args.full, "the full table: every header field, every block");
+    list.add_flag("--json", args.json, "one JSON document of every header")->excludes(full);
 }
-
-CommandRegistrar listCommand(10, SetupList);
-
-}  // namespace

@@ -8,8 +8,8 @@
 #include "archive/archive_context.h"
 
 // Refill thresholds: each caller refills when inputPos is above its value.
-constexpr uint32_t MAIN_LOOP_REFILL = INPUT_BUFFER_SIZE - 30;   // 8162, before each main symbol
-constexpr uint32_t TABLE_HEADER_REFILL = 8167;                 // before a table header
+constexpr uint32_t MAIN_LOOP_REFILL = INPUT_BUFFER_SIZE - 30;      // 8162, before each main symbol
+constexpr uint32_t TABLE_HEADER_REFILL = INPUT_BUFFER_SIZE - 25;   // 8167, before a table header
 
 // The longest main-loop step reads 15 + 5 + 15 + 16 bits; a peek reads 3 bytes from inputPos.
 constexpr uint32_t LONGEST_STEP_BITS = 15 + 5 + 15 + 16;
@@ -53,14 +53,14 @@ inline bool InputOverrun(const ArchiveContext* context)
 }
 
 // The decoding loop's 64-bit bit reader: `bits` holds the next bits from its most significant
-// end, the first ValidBits of them valid, taken from inputBuffer up to `nextByte`. Its bit
-// position is 8 * nextByte - ValidBits. The low six bits of `available` count the valid bits;
+// end, the first ValidBits of them valid, taken from inputBuffer up to `next`. Its bit
+// position is 8 * (next - inputBuffer) - ValidBits. The low six bits of `available` count the valid bits;
 // the bits above them are junk that the loop leaves by subtracting a whole step entry, whose low
 // six bits are the bits it takes: the count stays right without masking the entry each symbol.
 struct BitBuffer {
     uint64_t bits;
     uint32_t available;
-    uint32_t nextByte;
+    const uint8_t* next;   // a pointer, not an index: the loop's refill needs no base
 };
 
 constexpr uint32_t AVAILABLE_MASK = 63;   // a buffer never holds 64 valid bits
@@ -70,20 +70,23 @@ inline uint32_t ValidBits(const BitBuffer& b) { return b.available & AVAILABLE_M
 // A refill keeps at least this many bits in the buffer.
 constexpr uint32_t BUFFER_MIN_BITS = 56;
 
-// Tops the buffer up to 56..63 valid bits, reading 8 bytes from nextByte. The bits below the
+// Tops the buffer up to 56..63 valid bits, reading 8 bytes from `next`. The bits below the
 // valid ones already hold the stream's next bits, so OR-ing the same bits in again changes
 // nothing: a refill of a buffer that holds 56 bits or more changes nothing at all.
-inline void Refill(const uint8_t* input, BitBuffer& b)
+inline void Refill(BitBuffer& b)
 {
     uint64_t chunk;
-    std::memcpy(&chunk, input + b.nextByte, sizeof chunk);
+    std::memcpy(&chunk, b.next, sizeof chunk);
     const uint32_t valid = ValidBits(b);
     b.bits |= __builtin_bswap64(chunk) >> valid;
-    b.nextByte += (AVAILABLE_MASK - valid) >> 3;
+    b.next += (AVAILABLE_MASK - valid) >> 3;
     b.available |= BUFFER_MIN_BITS;
 }
 
-inline uint64_t BitPosition(const BitBuffer& b) { return 8ull * b.nextByte - ValidBits(b); }
+inline uint64_t BitPosition(const BitBuffer& b, const uint8_t* input)
+{
+    return 8ull * static_cast<uint64_t>(b.next - input) - ValidBits(b);
+}
 
 inline uint32_t Peek(const BitBuffer& b) { return static_cast<uint32_t>(b.bits >> 48); }
 

@@ -17,15 +17,16 @@ constexpr uint32_t VALUE_END = 0x10000;                    // what a clamped lim
 // b reaches it), and codes of an over-subscribed set that lie past it never decode.
 uint32_t LimitEnd(uint32_t limit) { return limit == LIMIT_CLAMP ? VALUE_END : limit; }
 
-// Fills the look-up from `at` for `codes` codes of `length` bits, the symbols' entries in turn,
-// each over the 2^SHIFT entries its value leads. With the run a constant the compiler stores
-// each one as wide as it is: one store for a 10-bit code, 16-byte stores for the short codes.
+// Fills the look-up from `at` for `codes` codes of `length` bits from `code` on, the symbols'
+// entries in turn, each over the 2^SHIFT entries its value leads. With the run a constant the
+// compiler stores each one as wide as it is: one store for a 10-bit code, 16-byte stores for the
+// short codes.
 template <uint32_t SHIFT, typename Entry, typename Make>
-void FillCodes(Entry* at, const uint32_t* symbols, uint32_t codes, uint32_t length, Make make)
+void FillCodes(Entry* at, const uint32_t* symbols, uint32_t codes, uint32_t length, uint32_t code, Make make)
 {
     constexpr uint32_t COPIES = 1u << SHIFT;
     for (uint32_t k = 0; k < codes; k++, at += COPIES) {
-        const Entry entry = make(symbols[k], length);
+        const Entry entry = make(symbols[k], length, code + k);
         for (uint32_t i = 0; i < COPIES; i++)
             at[i] = entry;
     }
@@ -33,16 +34,16 @@ void FillCodes(Entry* at, const uint32_t* symbols, uint32_t codes, uint32_t leng
 
 // FillCodes with the run of `shift`, one of SHIFTS, as its constant.
 template <typename Entry, typename Make, uint32_t... SHIFTS>
-void FillCodesOfShift(uint32_t shift, Entry* at, const uint32_t* symbols, uint32_t codes, uint32_t length, Make make,
-                      std::integer_sequence<uint32_t, SHIFTS...>)
+void FillCodesOfShift(uint32_t shift, Entry* at, const uint32_t* symbols, uint32_t codes, uint32_t length,
+                      uint32_t code, Make make, std::integer_sequence<uint32_t, SHIFTS...>)
 {
-    ((shift == SHIFTS ? FillCodes<SHIFTS>(at, symbols, codes, length, make) : void()), ...);
+    ((shift == SHIFTS ? FillCodes<SHIFTS>(at, symbols, codes, length, code, make) : void()), ...);
 }
 
 // The look-up for the short codes, as the limits decode them: the values from limits[L - 1] up to
 // limits[L] hold the codes of length L in turn, each over the 2^(QUICK_BITS - L) entries its
-// value leads. `make` turns a symbol and its length into an entry. Each length's values begin
-// where the last length's end, so the short codes fill the look-up from its start without a
+// value leads. `make` turns a symbol, its length and its code into an entry. Each length's values
+// begin where the last length's end, so the short codes fill the look-up from its start without a
 // gap, up to limits[QUICK_BITS]; the rest is set to `longCode`, the long codes' entry.
 template <typename Entry, typename Make>
 void FillLookUp(const DecodeTable* table, const uint32_t* count, Entry* lookUp, Entry longCode, Make make)
@@ -53,8 +54,8 @@ void FillLookUp(const DecodeTable* table, const uint32_t* count, Entry* lookUp, 
         const uint32_t shift = QUICK_BITS - length;   // a code of this length leads 2^shift entries
         // An over-subscribed length has more codes than values left: those past the end never decode.
         const uint32_t codes = first < end ? std::min(count[length], (end - first) >> shift) : 0;
-        FillCodesOfShift(shift, lookUp + first, table->symbols + table->firstIndex[length], codes, length, make,
-                         std::make_integer_sequence<uint32_t, QUICK_BITS>{});
+        FillCodesOfShift(shift, lookUp + first, table->symbols + table->firstIndex[length], codes, length,
+                         first >> shift, make, std::make_integer_sequence<uint32_t, QUICK_BITS>{});
     }
     const uint32_t filled = LimitEnd(table->limits[QUICK_BITS]) >> QUICK_INDEX_SHIFT;
     for (uint32_t i = filled; i < QUICK_ENTRIES; i++)
@@ -80,15 +81,15 @@ static_assert(TABLE_HEADER_REFILL + (7 + TABLE_HEADER_MOST_BITS + BIT_LENGTH_SYM
 // The bit buffer at the context's position, which must leave 8 bytes in the input buffer.
 BitBuffer LoadBits(const ArchiveContext* context)
 {
-    BitBuffer in{0, 0, context->inputPos};
-    Refill(context->inputBuffer, in);
+    BitBuffer in{0, 0, context->inputBuffer + context->inputPos};
+    Refill(in);
     Skip(in, context->bitPos);
     return in;
 }
 
 void StoreBits(const BitBuffer& in, ArchiveContext* context)
 {
-    const uint64_t position = BitPosition(in);
+    const uint64_t position = BitPosition(in, context->inputBuffer);
     context->inputPos = static_cast<uint32_t>(position >> 3);
     context->bitPos = static_cast<uint32_t>(position & 7);
     context->peekedBits = Peek(in);
@@ -96,7 +97,7 @@ void StoreBits(const BitBuffer& in, ArchiveContext* context)
 
 }  // namespace
 
-void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size, const uint32_t* entryBases)
+void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size, const StepKind* steps)
 {
     if (size > MAIN_SYMBOLS)   // no alphabet is larger; `symbols` has room for no more
         size = MAIN_SYMBOLS;
@@ -125,12 +126,14 @@ void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size,
             table->symbols[next[length]++] = i;
     }
     table->symbolCount = size;
-    if (entryBases != nullptr) {
+    if (steps != nullptr) {
         std::memset(table->quick, 0, sizeof table->quick);
         FillLookUp(table, count, table->entries, LONG_CODE_ENTRY,
-                   [entryBases](uint32_t symbol, uint32_t length) { return entryBases[symbol] + length; });
+                   [steps](uint32_t symbol, uint32_t length, uint32_t code) {
+                       return StepEntry(*steps, symbol, length, code);
+                   });
     } else {
-        FillLookUp(table, count, table->quick, uint16_t{0}, [](uint32_t symbol, uint32_t length) {
+        FillLookUp(table, count, table->quick, uint16_t{0}, [](uint32_t symbol, uint32_t length, uint32_t) {
             return static_cast<uint16_t>(symbol << QUICK_SYMBOL_SHIFT | length);
         });
     }
@@ -180,12 +183,12 @@ void ReadCodeTables(ArchiveContext* context)
     BitBuffer in = LoadBits(context);
     uint32_t i = 0;
     while (i < size) {
-        if (in.nextByte > LENGTHS_REFILL_LIMIT) {
+        if (in.next > input + LENGTHS_REFILL_LIMIT) {
             StoreBits(in, context);
             FillInput(context, 0);
             in = LoadBits(context);
         }
-        Refill(input, in);
+        Refill(in);
         const uint32_t s = TakeSymbol(&context->bitLengthTable, &in.bits, &in.available);
         if (s < BIT_LENGTH_REPEAT) {
             lengths[i] = static_cast<uint8_t>((context->previousLengths[i] + s) & MAX_CODE_LENGTH);
@@ -212,11 +215,11 @@ void ReadCodeTables(ArchiveContext* context)
         for (int32_t c = 0; c < context->channelCount; c++)
             BuildDecodeTable(lengths + c * AUDIO_SYMBOLS, &context->audioTables[c], AUDIO_SYMBOLS);
     } else {
-        BuildDecodeTable(lengths + MAIN_LENGTHS_AT, &context->mainTable, MAIN_SYMBOLS, MAIN_ENTRY_BASES.at);
+        BuildDecodeTable(lengths + MAIN_LENGTHS_AT, &context->mainTable, MAIN_SYMBOLS, &MAIN_STEPS);
         BuildDecodeTable(lengths + DISTANCE_LENGTHS_AT, &context->distanceTable, DISTANCE_SYMBOLS,
-                         DISTANCE_ENTRY_BASES.at);
+                         &DISTANCE_STEPS);
         BuildDecodeTable(lengths + REPEAT_LENGTHS_AT, &context->repeatLengthTable, REPEAT_LENGTH_SYMBOLS,
-                         RECENT_LENGTH_ENTRY_BASES.at);
+                         &RECENT_LENGTH_STEPS);
     }
     std::memcpy(context->previousLengths, lengths, sizeof context->previousLengths);
 }

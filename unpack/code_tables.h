@@ -22,12 +22,13 @@ static_assert((SHIFT_COUNT_MASK >> QUICK_SYMBOL_SHIFT) == 0 &&
                   (SHIFT_COUNT_MASK & QUICK_LENGTH_MASK) == QUICK_LENGTH_MASK,
               "a shift's count bits of a quick entry hold its length and nothing else");
 
+struct StepKind;
+
 // Builds `table` from `size` code lengths (only their low four bits count). Lengths are not
-// validated: an incomplete or over-subscribed set builds a table all the same. With `entryBases`
-// (one per symbol, unpack/step_entries.h) it builds the step entries in place of the quick
-// look-up, which it leaves clear: symbols decoded outside the loop go through the limits.
-void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size,
-                      const uint32_t* entryBases = nullptr);
+// validated: an incomplete or over-subscribed set builds a table all the same. With `steps`
+// (unpack/step_entries.h) it builds the step entries in place of the quick look-up, which it
+// leaves clear: symbols decoded outside the loop go through the limits.
+void BuildDecodeTable(const uint8_t* lengths, DecodeTable* table, uint32_t size, const StepKind* steps = nullptr);
 
 // The code length whose range holds the left-aligned value `b` (lowest bit clear): the smallest
 // L of 1 to 14 with b < limits[L], else 15. Since the limits never decrease, a fixed tree of four

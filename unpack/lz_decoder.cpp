@@ -89,14 +89,40 @@ inline void CopyBlock(uint8_t* to, const uint8_t* from, uint32_t length)
 }
 #endif
 
+// Copies a match whose source lies `distance` (1..7) bytes behind it and overlaps it: a
+// repeated pattern of `distance` bytes. Once the first bytes are in place, every byte equals the
+// one a whole number of patterns (8 bytes or more) before it, which word moves can read.
+inline void CopyPattern(uint8_t* to, const uint8_t* from, uint32_t distance, uint32_t length)
+{
+    const uint32_t period = (8 + distance - 1) / distance * distance;
+    const uint32_t head = period < length ? period : length;
+    for (uint32_t n = 0; n < head; n++)
+        to[n] = from[n];
+    if (length > period)
+        CopyApartOrFarBehind(to + period, to, length - period);
+}
+
+// The bytes CopyLinear may touch from where it writes: the match rounded up to whole vectors, and
+// one vector at least.
+constexpr uint32_t LinearCopyReach(uint32_t length) { return length + BLOCK; }
+
 // Copies a match whose source lies wholly behind it inside the window (`distance` at most the
-// write position), exactly as the byte loop would, with no index to reduce. It touches
-// `length` bytes from `to`, and at least BLOCK: that much room must be left before the window's end.
+// write position), exactly as the byte loop would, with no index to reduce. It touches up to
+// LinearCopyReach(length) bytes from `to`, leaving those past the match as they were: that much
+// room must be left before the window's end.
 inline void CopyLinear(uint8_t* to, uint32_t distance, uint32_t length)
 {
     const uint8_t* from = to - distance;
 #if defined(__SSE2__)
     if (length <= BLOCK && distance >= length) {
+        CopyBlock(to, from, length);
+        return;
+    }
+    // At least a vector behind: whole vector moves, each reading bytes that are final, then one
+    // move of the rest.
+    if (distance >= BLOCK) {
+        for (; length > BLOCK; length -= BLOCK, to += BLOCK, from += BLOCK)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
         CopyBlock(to, from, length);
         return;
     }
@@ -107,22 +133,14 @@ inline void CopyLinear(uint8_t* to, uint32_t distance, uint32_t length)
     }
     if (distance == 0)   // every byte copied onto itself
         return;
-    // A short distance repeats a pattern of `distance` bytes: once the first bytes are in place,
-    // every byte equals the one a whole number of patterns (8 bytes or more) before it, which
-    // word moves can read.
-    const uint32_t period = (8 + distance - 1) / distance * distance;
-    const uint32_t head = period < length ? period : length;
-    for (uint32_t n = 0; n < head; n++)
-        to[n] = from[n];
-    if (length > period)
-        CopyApartOrFarBehind(to + period, to, length - period);
+    CopyPattern(to, from, distance, length);
 }
 
 // Copies a match in the window exactly as a byte-by-byte copy in increasing order would: a
 // distance below the length repeats the last `distance` bytes. Returns the new write position.
 inline uint32_t CopyInWindow(uint8_t* window, uint32_t writePos, uint32_t distance, uint32_t length)
 {
-    if (distance <= writePos && writePos <= WINDOW_SIZE - BLOCK && length <= WINDOW_SIZE - writePos) {
+    if (distance <= writePos && LinearCopyReach(length) <= WINDOW_SIZE - writePos) {
         CopyLinear(window + writePos, distance, length);
         return (writePos + length) & WINDOW_MASK;
     }
@@ -143,15 +161,7 @@ inline uint32_t CopyInWindow(uint8_t* window, uint32_t writePos, uint32_t distan
             return (writePos + length) & WINDOW_MASK;
         }
         if (behind && gap > 0) {
-            // As in CopyLinear: the pattern's first period by bytes, the rest by words.
-            const uint32_t period = (8 + gap - 1) / gap * gap;
-            uint8_t* to = window + writePos;
-            const uint8_t* source = window + from;
-            const uint32_t head = period < length ? period : length;
-            for (uint32_t n = 0; n < head; n++)
-                to[n] = source[n];
-            if (length > period)
-                CopyApartOrFarBehind(to + period, to, length - period);
+            CopyPattern(window + writePos, window + from, gap, length);
             return (writePos + length) & WINDOW_MASK;
         }
         if (!behind) {
@@ -173,15 +183,16 @@ inline uint32_t CopyInWindow(uint8_t* window, uint32_t writePos, uint32_t distan
 }
 
 // The decoder's working state, held in locals while the loop runs: the window stores alias the
-// context, and reloading these after each byte written costs more than the decoding. The ring
-// and the last match live here too; Store and Load convert to and from the context.
+// context, and reloading these after each byte written costs more than the decoding. The last
+// match lives here too; Store and Load convert to and from the context. The ring stays in the
+// context: as an array here it would keep the whole state out of registers.
 struct LoopState {
     uint8_t* window;
     BitBuffer in;
     uint32_t writePos;
     uint32_t flushedPos;
     int64_t unpackedLeft;
-    uint32_t recent[RECENT_DISTANCES];
+    uint32_t* recent;   // the context's ring
     uint32_t recentIndex;
     uint32_t lastLength;
     uint32_t lastDistance;
@@ -206,32 +217,34 @@ static_assert(LONG_MATCH_HEAD_BITS + QUICK_BITS <= BUFFER_MIN_BITS,
 static_assert(MAIN_LOOP_REFILL + (LONG_MATCH_HEAD_BITS + 7) / 8 + 8 + 8 <= INPUT_BUFFER_SIZE,
               "the refill after a long match's length stays inside the input");
 
-LoopState Load(const ArchiveContext* context)
+LoopState Load(ArchiveContext* context)
 {
     LoopState s;
     s.window = context->window;
     s.in.bits = 0;
     s.in.available = 0;
-    s.in.nextByte = context->inputPos;
-    if (s.in.nextByte + sizeof(uint64_t) <= INPUT_BUFFER_SIZE) {
-        Refill(context->inputBuffer, s.in);
+    s.in.next = context->inputBuffer + context->inputPos;
+    if (context->inputPos + sizeof(uint64_t) <= INPUT_BUFFER_SIZE) {
+        Refill(s.in);
     } else {
         // Past the refill threshold (after a table read): the loop refills the input before it
         // reads a bit, so only the position matters here; load what the buffer holds.
         uint8_t tail[sizeof(uint64_t)] = {};
-        if (s.in.nextByte < INPUT_BUFFER_SIZE)
-            std::memcpy(tail, context->inputBuffer + s.in.nextByte, INPUT_BUFFER_SIZE - s.in.nextByte);
+        if (context->inputPos < INPUT_BUFFER_SIZE)
+            std::memcpy(tail, s.in.next, INPUT_BUFFER_SIZE - context->inputPos);
         uint64_t chunk;
         std::memcpy(&chunk, tail, sizeof chunk);
         s.in.bits = __builtin_bswap64(chunk);
-        s.in.nextByte += 7;
+        // As a refill of an empty buffer leaves it.
+        static_assert(AVAILABLE_MASK >> 3 == BUFFER_MIN_BITS / 8, "an empty buffer's refill takes 7 bytes");
+        s.in.next += BUFFER_MIN_BITS / 8;
         s.in.available = BUFFER_MIN_BITS;
     }
     Skip(s.in, context->bitPos);
     s.writePos = context->writePos;
     s.flushedPos = context->flushedPos;
     s.unpackedLeft = context->unpackedLeft;
-    std::memcpy(s.recent, context->recentDistances, sizeof s.recent);
+    s.recent = context->recentDistances;
     s.recentIndex = context->recentIndex;
     s.lastLength = context->lastMatchLength;
     s.lastDistance = context->lastMatchDistance;
@@ -240,14 +253,13 @@ LoopState Load(const ArchiveContext* context)
 
 void Store(const LoopState& s, ArchiveContext* context)
 {
-    const uint64_t position = BitPosition(s.in);
+    const uint64_t position = BitPosition(s.in, context->inputBuffer);
     context->inputPos = static_cast<uint32_t>(position >> 3);
     context->bitPos = static_cast<uint32_t>(position & 7);
     context->peekedBits = Peek(s.in);
     context->writePos = s.writePos;
     context->flushedPos = s.flushedPos;
     context->unpackedLeft = s.unpackedLeft;
-    std::memcpy(context->recentDistances, s.recent, sizeof s.recent);
     context->recentIndex = s.recentIndex;
     context->lastMatchLength = s.lastLength;
     context->lastMatchDistance = s.lastDistance;
@@ -315,23 +327,75 @@ inline void PutLiteral(LoopState& s, uint32_t entry)
     s.unpackedLeft--;
 }
 
-// A pass of the loop that begins with a literal goes on with up to this many literals in all,
-// while the next symbol is a literal and the entry is not complete. Every literal of a run comes
-// from the quick look-up (a long code ends it, or goes the long way alone), so each reads at
-// most QUICK_BITS bits.
-constexpr uint32_t RUN_LITERALS = 4;
-static_assert(RUN_LITERALS * QUICK_BITS <= LONGEST_STEP_BITS && RUN_LITERALS <= LONGEST_MATCH,
-              "a run of literals reads and writes no more than one pass may");
-static_assert(RUN_LITERALS * QUICK_BITS + QUICK_BITS <= BUFFER_MIN_BITS,
-              "after a run from one refill, QUICK_BITS are left for the next look-up");
+// A pass of the loop that begins with a literal goes on with up to RUN_LITERALS literals in all,
+// while the next symbol is a literal and the entry is not complete, refilling the buffer after
+// each RUN_LITERALS_PER_REFILL. Every literal of a run comes from the quick look-up (a long code
+// ends it, or goes the long way alone), so each reads at most QUICK_BITS bits. Long runs are the
+// data that does not compress: there the pass's own tests and refill cost more than its literals.
+constexpr uint32_t RUN_LITERALS_PER_REFILL = 4;
+constexpr uint32_t RUN_LITERALS = 3 * RUN_LITERALS_PER_REFILL;
+static_assert(RUN_LITERALS_PER_REFILL * QUICK_BITS <= LONGEST_STEP_BITS && RUN_LITERALS <= LONGEST_MATCH,
+              "a run's refill reads no further than one after a whole step, and a run writes no more than "
+              "one pass may");
+static_assert(RUN_LITERALS_PER_REFILL * QUICK_BITS + QUICK_BITS <= BUFFER_MIN_BITS,
+              "after the literals of one refill, QUICK_BITS are left for the next look-up");
+
+// When a long match's distance part gets its refill: before it, in a checked step (whose one
+// refill came before the main symbol), or only where needed after it, in a test-free pass (whose
+// refill holds the whole match).
+enum MatchRefill { REFILL_BEFORE_DISTANCE, REFILL_AFTER_DISTANCE };
+
+// The match a main symbol's entry stands for, read from the bits that follow it: its length with
+// the far-distance increases, and its distance. `bits` is the buffer as it was before the symbol
+// was taken, for its extra bits. False when the symbol asks for new tables instead.
+template <MatchRefill refill>
+inline bool ReadMatch(const ArchiveContext* context, const LoopState& s, BitBuffer& in, uint32_t entry, uint64_t bits,
+                      uint32_t& length, uint32_t& distance)
+{
+    if (entry & LONG_MATCH_FLAG) {
+        length = MainValue(entry, bits);
+        uint32_t d;
+        if constexpr (refill == REFILL_BEFORE_DISTANCE) {
+            // As for the main symbol, the distance look-up need not wait for the refill.
+            const uint64_t head = in.bits;
+            Refill(in);
+            d = EntryAt(&context->distanceTable, DISTANCE_STEPS, head, in.bits);
+        } else {
+            d = EntryAt(&context->distanceTable, DISTANCE_STEPS, in.bits, in.bits);
+        }
+        distance = SlotValue(d, Take(in, d));
+        if constexpr (refill == REFILL_AFTER_DISTANCE) {
+            if (__builtin_expect(ValidBits(in) < QUICK_BITS, 0))
+                Refill(in);
+        }
+        // Added without branches: far distances come and go unpredictably.
+        length += MatchIncrease(distance);
+        return true;
+    }
+    const uint32_t symbol = EntrySymbol(entry);
+    if (symbol >= FIRST_SHORT_MATCH) {
+        if (symbol == MAIN_NEW_TABLES)
+            return false;
+        length = SHORT_MATCH_LENGTH;
+        distance = MainValue(entry, bits);
+    } else if (symbol == REPEAT_MATCH) {
+        length = s.lastLength;
+        distance = s.lastDistance;
+    } else {
+        distance = s.recent[(s.recentIndex - (symbol - REPEAT_MATCH)) & (RECENT_DISTANCES - 1)];
+        const uint32_t e = EntryAt(&context->repeatLengthTable, RECENT_LENGTH_STEPS, in.bits, in.bits);
+        length = SlotValue(e, Take(in, e)) + RecentIncrease(distance);
+    }
+    return true;
+}
 
 // One symbol of the loop, after its tests. Returns true when it read new tables: the input and
 // the tables have changed under the loop.
-inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* input)
+inline bool DecodeStep(ArchiveContext* context, LoopState& s)
 {
     // The refill adds bits only below the valid ones: the look-up need not wait for it.
     const uint64_t top = s.in.bits;
-    Refill(input, s.in);
+    Refill(s.in);
     uint32_t entry = QuickEntry(&context->mainTable, top);
     uint64_t bits = Take(s.in, entry);
     if (IsLiteral(entry)) {
@@ -339,40 +403,20 @@ inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* inp
         return false;
     }
     if (entry == LONG_CODE_ENTRY) {   // it took no bits
-        entry = LongCodeEntry(&context->mainTable, MAIN_ENTRY_BASES.at, s.in.bits);
+        entry = LongCodeEntry(&context->mainTable, MAIN_STEPS, s.in.bits);
         bits = Take(s.in, entry);
         if (IsLiteral(entry)) {
             PutLiteral(s, entry);
             return false;
         }
     }
-    if (entry & LONG_MATCH_FLAG) {
-        uint32_t length = MainValue(entry, bits);
-        // As for the main symbol, the distance look-up need not wait for the refill.
-        const uint64_t head = s.in.bits;
-        Refill(input, s.in);
-        const uint32_t d = EntryAt(&context->distanceTable, DISTANCE_ENTRY_BASES.at, head, s.in.bits);
-        const uint32_t distance = SlotValue(d, Take(s.in, d));
-        // Added without branches: far distances come and go unpredictably.
-        length += MatchIncrease(distance);
-        Match(s, length, distance);
-        return false;
+    uint32_t length;
+    uint32_t distance;
+    if (!ReadMatch<REFILL_BEFORE_DISTANCE>(context, s, s.in, entry, bits, length, distance)) {
+        s = WithContext(context, s, STEP_READ_TABLES);
+        return true;
     }
-    const uint32_t symbol = EntrySymbol(entry);
-    if (symbol >= FIRST_SHORT_MATCH) {
-        if (symbol == MAIN_NEW_TABLES) {
-            s = WithContext(context, s, STEP_READ_TABLES);
-            return true;
-        }
-        Match(s, SHORT_MATCH_LENGTH, MainValue(entry, bits));
-    } else if (symbol == REPEAT_MATCH) {
-        Match(s, s.lastLength, s.lastDistance);
-    } else {
-        const uint32_t distance = s.recent[(s.recentIndex - (symbol - REPEAT_MATCH)) & (RECENT_DISTANCES - 1)];
-        const uint32_t e = EntryAt(&context->repeatLengthTable, RECENT_LENGTH_ENTRY_BASES.at, s.in.bits, s.in.bits);
-        const uint32_t length = SlotValue(e, Take(s.in, e)) + RecentIncrease(distance);
-        Match(s, length, distance);
-    }
+    Match(s, length, distance);
     return false;
 }
 
@@ -384,25 +428,25 @@ inline bool DecodeStep(ArchiveContext* context, LoopState& s, const uint8_t* inp
 // write through a pointer that never wraps, and the entry's size is counted once, when they stop.
 constexpr uint32_t RUN_EXTRA_BITS = (RUN_LITERALS - 1) * QUICK_BITS;
 constexpr uint32_t RUN_EXTRA_BYTES = RUN_LITERALS - 1;
-constexpr uint32_t FAST_WINDOW_MARGIN = LONGEST_MATCH + BLOCK;
+constexpr uint32_t FAST_WINDOW_MARGIN = LinearCopyReach(LONGEST_MATCH);
 static_assert(LONGEST_MATCH >= BLOCK && LONGEST_MATCH >= RUN_LITERALS,
               "a pass started FAST_WINDOW_MARGIN before the window's end leaves CopyLinear its room and ends "
               "before the end: the write position needs no reducing");
 
 // Where the test-free passes must stop: the pass may start while out <= outLast and
-// nextByte <= inLast (8 * nextByte is never below the bit position).
+// next <= inLast (8 bits a byte up to `next` are never fewer than the bit position).
 struct FastBounds {
     uint8_t* outLast;
-    uint32_t inLast;
+    const uint8_t* inLast;
 };
 
 // True when a test-free pass may start at `out` with the buffer `in`.
 inline bool WithinBounds(const uint8_t* out, const BitBuffer& in, const FastBounds& bounds)
 {
-    return out <= bounds.outLast && in.nextByte <= bounds.inLast;
+    return out <= bounds.outLast && in.next <= bounds.inLast;
 }
 
-inline bool FastPassBounds(const LoopState& s, uint64_t checkAt, FastBounds* bounds)
+inline bool FastPassBounds(const LoopState& s, const uint8_t* input, uint64_t checkAt, FastBounds* bounds)
 {
     if (checkAt <= RUN_EXTRA_BITS || s.unpackedLeft < RUN_EXTRA_BYTES || s.writePos > WINDOW_SIZE - FAST_WINDOW_MARGIN)
         return false;
@@ -413,8 +457,8 @@ inline bool FastPassBounds(const LoopState& s, uint64_t checkAt, FastBounds* bou
     span = std::min<uint64_t>(span, static_cast<uint64_t>(s.unpackedLeft) - RUN_EXTRA_BYTES);
     span = std::min<uint64_t>(span, WINDOW_SIZE - FAST_WINDOW_MARGIN - s.writePos);
     bounds->outLast = s.window + s.writePos + span;
-    bounds->inLast = static_cast<uint32_t>((checkAt - RUN_EXTRA_BITS - 1) / 8);
-    return s.in.nextByte <= bounds->inLast;
+    bounds->inLast = input + (checkAt - RUN_EXTRA_BITS - 1) / 8;
+    return s.in.next <= bounds->inLast;
 }
 
 static_assert(MAIN_LOOP_REFILL + (LONGEST_STEP_BITS + 7) / 8 + 8 + 8 <= INPUT_BUFFER_SIZE,
@@ -435,8 +479,10 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
 
 // Runs test-free passes while the bounds hold. Returns true when it read new tables: the input and
 // the tables have changed under the loop.
-[[gnu::noinline]] bool FastPasses(ArchiveContext* context, LoopState& s, const uint8_t* input, const FastBounds& bounds)
+[[gnu::noinline]] bool FastPasses(ArchiveContext* context, LoopState& loop, const FastBounds& bounds)
 {
+    // A copy that the window's stores cannot alias: it stays in registers.
+    LoopState s = loop;
     BitBuffer in = s.in;
     uint8_t* out = s.window + s.writePos;
     uint8_t* const outStart = out;
@@ -447,13 +493,15 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
     // adds bits only below them.
     uint32_t entry = QuickEntry(mainTable, in.bits);
     while (__builtin_expect(WithinBounds(out, in, bounds), 1)) {
-        Refill(input, in);
+        Refill(in);
         uint64_t bits = Take(in, entry);
         if (IsLiteral(entry)) {
             *out++ = EntryLiteral(entry);
             // A literal with a long code ends the run: the next pass decodes it.
             entry = QuickEntry(mainTable, in.bits);
             for (uint32_t i = 1; i < RUN_LITERALS && IsLiteral(entry); i++) {
+                if (i % RUN_LITERALS_PER_REFILL == 0)
+                    Refill(in);   // as at a pass's start, after the look-up
                 Take(in, entry);
                 *out++ = EntryLiteral(entry);
                 entry = QuickEntry(mainTable, in.bits);
@@ -462,11 +510,11 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
             // (bounds and refill as at a pass's start), without the literal test.
             if (IsLiteral(entry) || !WithinBounds(out, in, bounds))
                 continue;
-            Refill(input, in);
+            Refill(in);
             bits = Take(in, entry);
         }
         if (__builtin_expect(entry == LONG_CODE_ENTRY, 0)) {   // it took no bits
-            entry = LongCodeEntry(mainTable, MAIN_ENTRY_BASES.at, in.bits);
+            entry = LongCodeEntry(mainTable, MAIN_STEPS, in.bits);
             bits = Take(in, entry);
             if (IsLiteral(entry)) {
                 *out++ = EntryLiteral(entry);
@@ -476,33 +524,9 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
         }
         uint32_t length;
         uint32_t distance;
-        if (entry & LONG_MATCH_FLAG) {
-            length = MainValue(entry, bits);
-            // The pass's refill holds the whole match; one more is needed only when too few bits
-            // are left for the next look-up.
-            const uint32_t d = EntryAt(&context->distanceTable, DISTANCE_ENTRY_BASES.at, in.bits, in.bits);
-            distance = SlotValue(d, Take(in, d));
-            if (__builtin_expect(ValidBits(in) < QUICK_BITS, 0))
-                Refill(input, in);
-            // Added without branches: far distances come and go unpredictably.
-            length += MatchIncrease(distance);
-        } else {
-            const uint32_t symbol = EntrySymbol(entry);
-            if (symbol >= FIRST_SHORT_MATCH) {
-                if (symbol == MAIN_NEW_TABLES) {
-                    newTables = true;
-                    break;
-                }
-                length = SHORT_MATCH_LENGTH;
-                distance = MainValue(entry, bits);
-            } else if (symbol == REPEAT_MATCH) {
-                length = s.lastLength;
-                distance = s.lastDistance;
-            } else {
-                distance = s.recent[(s.recentIndex - (symbol - REPEAT_MATCH)) & (RECENT_DISTANCES - 1)];
-                const uint32_t e = EntryAt(&context->repeatLengthTable, RECENT_LENGTH_ENTRY_BASES.at, in.bits, in.bits);
-                length = SlotValue(e, Take(in, e)) + RecentIncrease(distance);
-            }
+        if (!ReadMatch<REFILL_AFTER_DISTANCE>(context, s, in, entry, bits, length, distance)) {
+            newTables = true;
+            break;
         }
         entry = QuickEntry(mainTable, in.bits);
         out = FastMatch(s, out, length, distance);
@@ -510,8 +534,7 @@ inline uint8_t* FastMatch(LoopState& s, uint8_t* out, uint32_t length, uint32_t 
     s.in = in;
     s.unpackedLeft -= out - outStart;
     s.writePos = static_cast<uint32_t>(out - s.window);
-    if (newTables)
-        s = WithContext(context, s, STEP_READ_TABLES);
+    loop = newTables ? WithContext(context, s, STEP_READ_TABLES) : s;
     return newTables;
 }
 
@@ -522,7 +545,7 @@ void DecodeLoop(ArchiveContext* context)
     uint64_t checkAt = InputCheckAt(context);
 
     while (s.unpackedLeft >= 0) {
-        if (BitPosition(s.in) >= checkAt) {
+        if (BitPosition(s.in, input) >= checkAt) {
             Store(s, context);
             // Damaged data must not keep the loop going on stale buffer bytes: once the bits
             // consumed run past the last valid byte with nothing left to read, the entry ends
@@ -537,12 +560,12 @@ void DecodeLoop(ArchiveContext* context)
         }
         if (((s.flushedPos - s.writePos) & WINDOW_MASK) < FLUSH_MARGIN && s.flushedPos != s.writePos)
             s = WithContext(context, s, STEP_FLUSH_WINDOW);
-        if (DecodeStep(context, s, input)) {
+        if (DecodeStep(context, s)) {
             checkAt = InputCheckAt(context);
             continue;
         }
         FastBounds bounds;
-        if (FastPassBounds(s, checkAt, &bounds) && FastPasses(context, s, input, bounds))
+        if (FastPassBounds(s, input, checkAt, &bounds) && FastPasses(context, s, bounds))
             checkAt = InputCheckAt(context);
     }
     Store(s, context);

@@ -2,7 +2,8 @@
 // solid archive decoded and checked into a discarding output, and the same payload as a gzip -9
 // file decoded with its CRC-32 check, by zlib into a reused buffer and by libdeflate whole into
 // one buffer, both written to the same kind of output a buffer at a time. Rounds alternate; prints
-// MB/s of output for each and its ratio to ours.
+// MB/s of output for each and its ratio to ours. With a contender named (ours, unchecked, zlib,
+// libdeflate), it runs that one alone and prints its bytes out: for counting it under callgrind.
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -131,7 +132,7 @@ struct Contender {
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: unpack_bench ARCHIVE PAYLOAD.gz [ROUNDS]\n");
+        std::fprintf(stderr, "usage: unpack_bench ARCHIVE PAYLOAD.gz [ROUNDS [ours|unchecked|zlib|libdeflate]]\n");
         return 1;
     }
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : DEFAULT_ROUNDS;
@@ -156,9 +157,20 @@ int main(int argc, char** argv)
                                {"  without checksum", "test mode, no CRC"},
                                {"zlib inflate", "gzip -9 data, CRC-32 checked"},
                                {"libdeflate", "gzip -9 data, CRC-32 checked"}};
+    const char* const keys[CONTENDERS] = {"ours", "unchecked", "zlib", "libdeflate"};
+    int only = -1;
+    for (int k = 0; argc > 4 && k < CONTENDERS; k++)
+        if (std::strcmp(argv[4], keys[k]) == 0)
+            only = k;
+    if (argc > 4 && only < 0) {
+        std::fprintf(stderr, "unpack_bench: no contender %s\n", argv[4]);
+        return 1;
+    }
     // Rounds alternate, so all see the same machine load; the best of each counts.
     for (int round = 0; round < rounds; round++) {
         for (int k = 0; k < CONTENDERS; k++) {
+            if (only >= 0 && k != only)
+                continue;
             const auto start = std::chrono::steady_clock::now();
             switch (k) {
             case OURS: c[k].bytes = DecodeArchive(argv[1], context, window); break;
@@ -173,16 +185,22 @@ int main(int argc, char** argv)
             }
         }
     }
-    if (c[ZLIB].bytes != c[LIBDEFLATE].bytes)
-        std::fprintf(stderr, "warning: zlib and libdeflate disagree on the size\n");
-    const double ours = c[OURS].bytes / MB / c[OURS].best;
-    std::printf("%-20s %9s %8s %9s %8s\n", "decode + verify", "MB out", "s", "MB/s", "/ ours");
-    for (const Contender& k : c) {
-        const double rate = k.bytes / MB / k.best;
-        std::printf("%-20s %9.1f %8.3f %9.1f %8.2f  (%s)\n", k.name, k.bytes / MB, k.best, rate, rate / ours, k.note);
+    if (only >= 0) {
+        std::printf("%s: %llu bytes out\n", keys[only], static_cast<unsigned long long>(c[only].bytes));
+    } else {
+        if (c[ZLIB].bytes != c[LIBDEFLATE].bytes)
+            std::fprintf(stderr, "warning: zlib and libdeflate disagree on the size\n");
+        const double ours = c[OURS].bytes / MB / c[OURS].best;
+        std::printf("%-20s %9s %8s %9s %8s\n", "decode + verify", "MB out", "s", "MB/s", "/ ours");
+        for (const Contender& k : c) {
+            const double rate = k.bytes / MB / k.best;
+            std::printf("%-20s %9.1f %8.3f %9.1f %8.2f  (%s)\n", k.name, k.bytes / MB, k.best, rate, rate / ours,
+                        k.note);
+        }
+        std::printf("best of %d alternating rounds each; ours / libdeflate = %.2f, ours / zlib = %.2f\n", rounds,
+                    ours / (c[LIBDEFLATE].bytes / MB / c[LIBDEFLATE].best),
+                    ours / (c[ZLIB].bytes / MB / c[ZLIB].best));
     }
-    std::printf("best of %d alternating rounds each; ours / libdeflate = %.2f, ours / zlib = %.2f\n", rounds,
-                ours / (c[LIBDEFLATE].bytes / MB / c[LIBDEFLATE].best), ours / (c[ZLIB].bytes / MB / c[ZLIB].best));
     libdeflate_free_decompressor(decompressor);
     std::fclose(sink);
     std::free(window);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/kernel/error_map.h"
 #include "platform/kernel/host_files.h"
 #include "platform/kernel/host_seam.h"
 #include "platform/kernel/prefix.h"
@@ -92,13 +93,19 @@ std::string DesktopFolder(bool make)
     return folder;
 }
 
-bool ReadDesktopObjects(const std::string& folder, std::vector<Os2DesktopObject>& objects, uint32_t& nextHandle)
+bool ReadDesktopObjects(const std::string& folder, std::vector<Os2DesktopObject>& objects, uint32_t& nextHandle,
+                        std::string* unreadable)
 {
     objects.clear();
     nextHandle = 1;
     std::vector<std::string> names;
-    if (!HostListDir(folder, names))
-        return errno == ENOENT;   // no folder yet: no objects
+    if (!HostListDir(folder, names)) {
+        if (errno == ENOENT)
+            return true;   // no folder yet: no objects
+        if (unreadable != nullptr)
+            *unreadable = folder;
+        return false;
+    }
     for (const std::string& name : names) {
         Os2DesktopObject object{HandleOfName(name), "", "", "", ""};
         if (object.handle == 0)
@@ -108,6 +115,8 @@ bool ReadDesktopObjects(const std::string& folder, std::vector<Os2DesktopObject>
         if (!ReadWholeFile(folder + "/" + name, text)) {
             if (errno == ENOENT || errno == EISDIR)
                 continue;   // gone meanwhile, or not a record
+            if (unreadable != nullptr)
+                *unreadable = folder + "/" + name;
             return false;
         }
         if (ParseRecord(text, object))
@@ -127,12 +136,25 @@ bool WriteDesktopObject(const std::string& folder, const Os2DesktopObject& objec
     return ReplaceFile(RecordPath(folder, object.handle), FormatRecord(object), RECORD_MODE);
 }
 
+uint32_t Os2LoadDesktopObjects(std::vector<Os2DesktopObject>& objects, std::string& unreadable)
+{
+    objects.clear();
+    unreadable.clear();
+    uint32_t nextHandle;
+    const std::string folder = DesktopFolder(false);
+    if (folder.empty())
+        return ERROR_PATH_NOT_FOUND;
+    if (ReadDesktopObjects(folder, objects, nextHandle, &unreadable))
+        return NO_ERROR;
+    const uint32_t rc = Os2ErrorFromErrno(errno);
+    objects.clear();
+    return rc;
+}
+
 std::vector<Os2DesktopObject> Os2ListDesktopObjects()
 {
     std::vector<Os2DesktopObject> objects;
-    uint32_t nextHandle;
-    const std::string folder = DesktopFolder(false);
-    if (folder.empty() || !ReadDesktopObjects(folder, objects, nextHandle))
-        objects.clear();
+    std::string unreadable;
+    Os2LoadDesktopObjects(objects, unreadable);
     return objects;
 }

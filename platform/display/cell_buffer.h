@@ -35,6 +35,7 @@ struct CellBuffer {
     int rows = 0;
     std::vector<Cell> cells;
     bool cursorVisible = false;
+    bool cursorBlock = false;   // overwrite mode's block; otherwise the thin insert cursor
     int cursorCol = 0;
     int cursorRow = 0;
 };

@@ -14,7 +14,7 @@ enum class InputKind {
     Key,      // a key press: WM_CHAR flags, character and virtual key
     Click,    // click the control with this id in the active window (scripted)
     Menu,     // choose the menu item with this id in the active frame (scripted)
-    Mouse,    // button 1 pressed or released over a cell
+    Mouse,    // button 1 pressed or released over a cell, or moved while held
     Resize,   // the display changed its size
 };
 
@@ -27,6 +27,7 @@ struct InputEvent {
     int col = 0;
     int row = 0;
     bool buttonDown = false;
+    bool motion = false;   // the pointer moved with button 1 held (buttonDown stays true)
     // A mouse event from a display that shows pixels: the point in desktop pixels (origin at the
     // lower left), which the window system takes instead of the cell.
     bool inPixels = false;
@@ -55,6 +56,8 @@ struct DisplayBackend {
     // A display that shows pixels gets them too, drawn from the same window tree; null for one
     // that shows cells only.
     void (*presentPixels)(const PixelImage& screen);
+    // Shows the pointer itself (X11: its window's cursor), so the pixels leave it out.
+    bool ownPointer;
 };
 
 // How to give the headless display its input, for the lines that tell a user.

@@ -1,7 +1,7 @@
 // Chooses and opens the display: the terminal when stdin and stdout are one, otherwise the
 // headless display; OS2DISPLAY or a test may choose it, or the headless pixel display, or a
-// window on X11. A display that cannot serve the
-// program (a terminal without cursor addressing, a script that cannot be read) ends it with
+// window on X11. A display that cannot serve the program (a terminal without cursor addressing,
+// a script that cannot be read, a library it draws with that cannot be loaded) ends it with
 // OS2EMU_EXIT_NO_DISPLAY and one line that says why.
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/display/display.h"
+#include "platform/display/host_libraries.h"
 
 namespace {
 
@@ -53,6 +54,18 @@ const DisplayBackend& Choose(Os2EmuDisplayKind kind)
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? TerminalBackend() : HeadlessBackend();
 }
 
+// Loads the libraries the display draws with, so that one that is missing is said before the
+// display opens rather than in its first paint.
+bool LoadLibrariesOf(const DisplayBackend& backend, std::string& reason)
+{
+    if (&backend == &TerminalBackend())
+        return LoadHostLibrary(CursesLibrary(), reason);
+    const bool pixels = &backend == &HeadlessPixelBackend() || &backend == &X11Backend();
+    if (pixels && !LoadHostLibrary(CairoLibrary(), reason))
+        return false;
+    return &backend != &X11Backend() || LoadHostLibrary(X11Library(), reason);
+}
+
 }  // namespace
 
 const DisplayBackend& CurrentDisplay()
@@ -61,7 +74,8 @@ const DisplayBackend& CurrentDisplay()
     if (state.open == nullptr) {
         const DisplayBackend* backend = &Choose(state.chosen);
         std::string reason;
-        DisplayOpened opened = backend->open(state.cols, state.rows, reason);
+        DisplayOpened opened =
+            LoadLibrariesOf(*backend, reason) ? backend->open(state.cols, state.rows, reason) : DisplayOpened::CannotShow;
         if (opened == DisplayOpened::NotHere) {
             std::fprintf(stderr, "os2: the %s display cannot be opened; using headless\n", backend->name);
             backend = &HeadlessBackend();

@@ -169,6 +169,19 @@ bool Expand(const std::string& line)
         h.pending.push_back(e);
         break;
     }
+    case ScriptActionKind::Drag: {
+        // Press, one move with the button held, release where the move ended.
+        for (int step = 0; step < 3; step++) {
+            InputEvent e;
+            e.kind = InputKind::Mouse;
+            e.col = action.cells[step == 0 ? 0 : 2];
+            e.row = action.cells[step == 0 ? 1 : 3];
+            e.buttonDown = step < 2;
+            e.motion = step == 1;
+            h.pending.push_back(e);
+        }
+        break;
+    }
     case ScriptActionKind::Nothing:
         break;
     }
@@ -236,14 +249,14 @@ void Bell() {}
 const DisplayBackend& HeadlessBackend()
 {
     static const DisplayBackend backend = {"headless", false, Open, InputEnded, Close, Present, NextInput, Bell,
-                                           nullptr};
+                                           nullptr,    false};
     return backend;
 }
 
 const DisplayBackend& HeadlessPixelBackend()
 {
-    static const DisplayBackend backend = {"pixels",  false,     OpenPixels, InputEnded,   Close,
-                                           Present,   NextInput, Bell,       PresentPixels};
+    static const DisplayBackend backend = {"pixels",  false,     OpenPixels, InputEnded,    Close,
+                                           Present,   NextInput, Bell,       PresentPixels, false};
     return backend;
 }
 

@@ -12,6 +12,7 @@ struct PixelImage {
     int cy = 0;
     std::vector<uint32_t> pixels;
     std::string title;   // the active frame's title, for a display that shows one
+    bool waitPointer = false;   // the program is busy: for a display that shows its own pointer
 };
 
 void ResizePixels(PixelImage& image, int cx, int cy);

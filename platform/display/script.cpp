@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "platform/codepage/cp850.h"
 
@@ -10,6 +11,7 @@ namespace {
 
 constexpr int MAX_REPEAT = 10000;
 constexpr size_t PNG_WORD_LENGTH = 3;   // "png" after "screen"
+constexpr int MAX_DRAG_CELL = 500;       // the widest screen the headless display takes
 
 struct NamedKey {
     const char* name;
@@ -160,6 +162,19 @@ bool ParseScriptLine(const std::string& rawLine, ScriptAction& action, std::stri
             return false;
         }
         action.kind = verb == "click" ? ScriptActionKind::Click : ScriptActionKind::Menu;
+        return true;
+    }
+    if (verb == "drag") {
+        std::istringstream numbers(argument);
+        int n = 0;
+        while (n < 4 && numbers >> action.cells[n] && action.cells[n] >= 0 && action.cells[n] <= MAX_DRAG_CELL)
+            n++;
+        std::string rest;
+        if (n < 4 || numbers >> rest) {
+            error = "drag: needs four cell numbers: from column and row, to column and row";
+            return false;
+        }
+        action.kind = ScriptActionKind::Drag;
         return true;
     }
     if (verb == "screen" && argument.empty()) {

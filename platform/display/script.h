@@ -4,7 +4,9 @@
 //                      Insert, Home, End, PageUp, PageDown, Left, Right, Up, Down, Space, F1..F12,
 //                      a letter, a digit or another printable character; with Alt+, Ctrl+, Shift+
 //   click ID           clicks the control with window id ID in the active window
-//   menu ID            chooses the menu item ID of the active frame (32772 is the system menu's Close)
+//   menu ID            chooses the menu item ID of the active frame (32772 is the system menu's Close,
+//                      32769 its Move)
+//   drag COL ROW COL ROW  presses button 1 over the first cell, moves to the second, releases it
 //   screen             writes the screen into the transcript
 //   screen png FILE    writes the screen as a PNG file (the pixel display, OS2DISPLAY=pixels)
 //   # ...              a comment; blank lines are skipped
@@ -14,7 +16,7 @@
 
 #include "os2.h"
 
-enum class ScriptActionKind { Nothing, Type, Key, Click, Menu, Screen, ScreenPng };
+enum class ScriptActionKind { Nothing, Type, Key, Click, Menu, Drag, Screen, ScreenPng };
 
 struct ScriptAction {
     ScriptActionKind kind = ScriptActionKind::Nothing;
@@ -24,6 +26,7 @@ struct ScriptAction {
     USHORT vk = 0;
     int repeat = 1;
     ULONG id = 0;       // Click, Menu
+    int cells[4] = {};  // Drag: from column, row, to column, row
 };
 
 // False with a message in `error` for a line that is not an action.

@@ -8,27 +8,24 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <langinfo.h>
-#include <iterator>
 #include <map>
 #include <utility>
 
-#include "platform/codepage/cp850.h"
 #include "platform/display/display.h"
 #include "platform/display/script.h"
+#include "platform/display/terminal_input.h"
 
 // Last: its capability macros (lines, bell, ...) would rename the layer's own names.
 #include <ncursesw/term.h>
 
 namespace {
 
-constexpr int ESC = 27;
-constexpr int DEL = 127;
-constexpr int CTRL_BACKSPACE = 8;
-constexpr int LAST_CONTROL_LETTER = 26;
+// How long the rest of an escape sequence may take: a pause this long after Esc makes it Esc.
 constexpr int ALT_KEY_TIMEOUT_MS = 40;
 constexpr int ESC_DELAY_MS = 25;
 // Reads that fail this many times in a row mean the terminal is gone.
@@ -41,30 +38,31 @@ constexpr int ALT_FUNCTION_BASE = 48;
 
 const int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 
-// The keypad in application mode (which keypad() asks the terminal for) sends Esc O and a
-// letter for each key. Many terminal descriptions list only a few of them: an unlisted one would
-// read as Alt+O and a letter, a listed one comes as a code of the description's own. So each is
-// bound to a key code of ours, numbered from FIRST_KEYPAD_CODE in the order of this table, in
-// place of whatever the description says.
-struct KeypadKey {
-    const char* sequence;
-    const char* name;   // the key as the script names it
-};
-const KeypadKey KEYPAD_KEYS[] = {
-    {"\033OM", "PadEnter"}, {"\033Oj", "*"}, {"\033Ok", "+"}, {"\033Ol", ","}, {"\033Om", "-"},
-    {"\033On", "."},        {"\033Oo", "/"}, {"\033OX", "="}, {"\033Op", "0"}, {"\033Oq", "1"},
-    {"\033Or", "2"},        {"\033Os", "3"}, {"\033Ot", "4"}, {"\033Ou", "5"}, {"\033Ov", "6"},
-    {"\033Ow", "7"},        {"\033Ox", "8"}, {"\033Oy", "9"},
-};
-constexpr int FIRST_KEYPAD_CODE = KEY_MAX + 1;
-
 struct Terminal {
     bool open = false;
     SCREEN* screen = nullptr;
     bool utf8 = false;
     bool handlersInstalled = false;
     std::map<std::pair<int, int>, short> pairs;
+    TerminalInput input;
+    int cursorShape = 0;   // the shape last asked of the terminal's Ss, 0 none
+    bool button1Down = false;
+    bool motionTracking = false;   // the terminal was asked to report moves with a button held
 };
+
+constexpr char BUTTON_MOTION_ON[] = "\033[?1002h";
+constexpr char BUTTON_MOTION_OFF[] = "\033[?1002l";
+
+// DECSCUSR's shapes, which a terminal's Ss takes: steady block and steady bar.
+constexpr int CURSOR_BLOCK = 2;
+constexpr int CURSOR_BAR = 6;
+
+// The terminal's own description's capability, or null.
+const char* Capability(const char* name)
+{
+    char* value = tigetstr(name);
+    return value != nullptr && value != reinterpret_cast<char*>(-1) ? value : nullptr;
+}
 
 Terminal& State()
 {
@@ -77,6 +75,15 @@ void Restore()
     Terminal& t = State();
     if (t.open) {
         t.open = false;
+        if (t.cursorShape != 0)
+            if (const char* reset = Capability("Se"))
+                putp(reset);
+        t.cursorShape = 0;
+        if (t.motionTracking) {
+            std::fputs(BUTTON_MOTION_OFF, stdout);
+            std::fflush(stdout);
+        }
+        t.motionTracking = false;
         endwin();
     }
 }
@@ -186,13 +193,22 @@ char AsciiOf(char32_t ch)
     }
 }
 
-void DefineKeypadKeys()
+// Many descriptions list only some keypad keys, as codes of their own: their bindings are
+// dropped, so that every keypad key reaches the decoder as the bytes it sends.
+void DropKeypadKeys()
 {
-    int code = FIRST_KEYPAD_CODE;
-    for (const KeypadKey& key : KEYPAD_KEYS) {
-        define_key(key.sequence, 0);   // drops the description's binding
-        define_key(key.sequence, code++);
-    }
+    for (const KeypadKey& key : KEYPAD_KEYS)
+        define_key(key.sequence, 0);
+}
+
+// What the terminal sends is read as UTF-8, or as the 8-bit code page the locale names, whatever
+// the locale loaded for the program can decode.
+void StartInput(Terminal& t)
+{
+    const std::string codeset = DeclaredCodeset(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"),
+                                                nl_langinfo(CODESET));
+    HighHalf high{};
+    StartTerminalInput(t.input, EightBitCodePage(codeset, high) ? &high : nullptr);
 }
 
 // Why the terminal cannot show the window, with what to do instead.
@@ -242,9 +258,16 @@ DisplayOpened Open(int& cols, int& rows, std::string& reason)
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
     set_escdelay(ESC_DELAY_MS);
-    DefineKeypadKeys();
-    mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
+    DropKeypadKeys();
+    StartInput(t);
+    // Button-event tracking, where the terminal has a mouse: it reports the pointer's moves while
+    // a button is held, which a drag of a title bar needs.
+    t.motionTracking = mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | REPORT_MOUSE_POSITION, nullptr) != 0;
     mouseinterval(0);
+    if (t.motionTracking) {
+        std::fputs(BUTTON_MOTION_ON, stdout);
+        std::fflush(stdout);
+    }
     if (has_colors()) {
         start_color();
         use_default_colors();
@@ -293,18 +316,21 @@ void Present(const CellBuffer& screen)
         }
     }
     if (screen.cursorVisible) {
-        curs_set(1);
         move(screen.cursorRow, screen.cursorCol);
-    } else {
-        curs_set(0);
+        const char* shape = Capability("Ss");
+        // Without Ss the terminal's very visible cursor stands for the block.
+        curs_set(shape == nullptr && screen.cursorBlock ? 2 : 1);
+        refresh();
+        const int wanted = screen.cursorBlock ? CURSOR_BLOCK : CURSOR_BAR;
+        if (shape != nullptr && t.cursorShape != wanted) {
+            putp(tiparm(shape, wanted));
+            std::fflush(stdout);
+            t.cursorShape = wanted;
+        }
+        return;
     }
+    curs_set(0);
     refresh();
-}
-
-bool NamedKey(const char* name, InputEvent& event)
-{
-    event.kind = InputKind::Key;
-    return ParseKeyName(name, event.flags, event.ch, event.vk);
 }
 
 bool FunctionKey(int code, bool alt, InputEvent& event)
@@ -318,10 +344,7 @@ bool FunctionKey(int code, bool alt, InputEvent& event)
     std::string prefix = alt ? "Alt+" : "";
     for (const auto& [key, name] : keys)
         if (code == key)
-            return NamedKey((prefix + name).c_str(), event);
-    const int keypadIndex = code - FIRST_KEYPAD_CODE;
-    if (keypadIndex >= 0 && keypadIndex < static_cast<int>(std::size(KEYPAD_KEYS)))
-        return NamedKey((prefix + KEYPAD_KEYS[keypadIndex].name).c_str(), event);
+            return NamedKeyEvent(prefix + name, event);
     for (int n = 1; n <= ALT_FUNCTION_BASE + FUNCTION_KEYS; n++) {
         if (code != KEY_F(n))
             continue;
@@ -338,38 +361,38 @@ bool FunctionKey(int code, bool alt, InputEvent& event)
         }
         if (f > FUNCTION_KEYS)
             return false;
-        return NamedKey((prefix + "F" + std::to_string(f)).c_str(), event);
+        return NamedKeyEvent(prefix + "F" + std::to_string(f), event);
     }
     return false;
 }
 
-bool CharacterKey(wint_t ch, bool alt, InputEvent& event)
+// A key the description matched is the key its bytes are on the common terminals, so that a
+// sequence means one key whichever way it came (vt220's Select is End, the linux console's F13 is
+// Shift+F3, xterm's kRIT5 is Ctrl+Right); by its code where its bytes are none of theirs.
+bool DescriptionKey(int code, bool alt, InputEvent& event)
 {
-    const std::string prefix = alt ? "Alt+" : "";
-    if (ch == '\r' || ch == '\n')
-        return NamedKey((prefix + "Enter").c_str(), event);
-    if (ch == '\t')
-        return NamedKey((prefix + "Tab").c_str(), event);
-    if (ch == DEL || ch == CTRL_BACKSPACE)
-        return NamedKey((prefix + "Backspace").c_str(), event);
-    if (ch == ' ')
-        return NamedKey((prefix + "Space").c_str(), event);
-    if (ch >= 1 && ch <= LAST_CONTROL_LETTER)
-        return NamedKey((prefix + "Ctrl+" + static_cast<char>('a' + ch - 1)).c_str(), event);
-    if (ch < ' ')
-        return false;
-    std::string utf8;
-    AppendUtf8(utf8, static_cast<char32_t>(ch));
-    std::string cp850;
-    if (!Cp850FromUtf8(utf8, cp850) || cp850.size() != 1)
-        return false;
-    event = InputEvent{};
-    event.kind = InputKind::Key;
-    event.flags = KC_CHAR | (alt ? KC_ALT : 0);
-    event.ch = static_cast<unsigned char>(cp850[0]);
-    if (alt && event.ch >= 'A' && event.ch <= 'Z')
-        event.flags |= KC_SHIFT;
-    return true;
+    char* bound = keybound(code, 0);
+    if (bound == nullptr)
+        return FunctionKey(code, alt, event);
+    const std::string bytes = std::string(alt ? "\033" : "") + bound;
+    std::free(bound);
+    return DecodeKeySequence(bytes, event) || FunctionKey(code, alt, event);
+}
+
+// One key code or byte from the terminal: KEY_CODE_YES with a code of the description's keys, OK
+// with a byte, ERR when nothing came (within the pause when `pause` is set). Bytes, not wide
+// characters: ncurses decodes those in the locale, and one it cannot decode stops every key after it.
+int ReadKey(wint_t& ch, bool pause)
+{
+    if (pause)
+        timeout(ALT_KEY_TIMEOUT_MS);
+    const int code = wgetch(stdscr);
+    if (pause)
+        timeout(-1);
+    if (code == ERR)
+        return ERR;
+    ch = static_cast<wint_t>(code);
+    return code >= KEY_MIN ? KEY_CODE_YES : OK;
 }
 
 bool NextInput(InputEvent& event)
@@ -380,7 +403,13 @@ bool NextInput(InputEvent& event)
     int failedReads = 0;
     for (;;) {
         wint_t ch = 0;
-        const int kind = wget_wch(stdscr, &ch);
+        const bool pause = InputWaitsForPause(t.input);
+        const int kind = ReadKey(ch, pause);
+        if (kind == ERR && pause) {
+            if (EndPause(t.input, event))
+                return true;
+            continue;
+        }
         if (kind == ERR) {
             if (!isatty(STDIN_FILENO) || ++failedReads >= MAX_FAILED_READS)
                 return false;
@@ -395,30 +424,27 @@ bool NextInput(InputEvent& event)
         }
         if (kind == KEY_CODE_YES && ch == KEY_MOUSE) {
             MEVENT mouse;
-            if (getmouse(&mouse) != OK || (mouse.bstate & (BUTTON1_PRESSED | BUTTON1_RELEASED)) == 0)
+            if (getmouse(&mouse) != OK)
+                continue;
+            // A move counts only while button 1 is held.
+            const bool press = (mouse.bstate & BUTTON1_PRESSED) != 0;
+            const bool release = (mouse.bstate & BUTTON1_RELEASED) != 0;
+            const bool motion = !press && !release && (mouse.bstate & REPORT_MOUSE_POSITION) != 0;
+            if (press || release)
+                t.button1Down = press;
+            if (!press && !release && !(motion && t.button1Down))
                 continue;
             event = InputEvent{};
             event.kind = InputKind::Mouse;
             event.col = mouse.x;
             event.row = mouse.y;
-            event.buttonDown = (mouse.bstate & BUTTON1_PRESSED) != 0;
+            event.buttonDown = press || motion;
+            event.motion = motion;
             return true;
         }
-        bool alt = false;
-        int kindAfter = kind;
-        if (kind == OK && ch == ESC) {
-            // Esc followed at once by another key is that key with Alt.
-            timeout(ALT_KEY_TIMEOUT_MS);
-            wint_t next = 0;
-            const int nextKind = wget_wch(stdscr, &next);
-            timeout(-1);
-            if (nextKind == ERR)
-                return NamedKey("Esc", event);
-            alt = true;
-            ch = next;
-            kindAfter = nextKind;
-        }
-        if (kindAfter == KEY_CODE_YES ? FunctionKey(static_cast<int>(ch), alt, event) : CharacterKey(ch, alt, event))
+        // Esc followed at once by another key is that key with Alt.
+        if (kind == KEY_CODE_YES ? DescriptionKey(static_cast<int>(ch), TakeEscapeBefore(t.input), event)
+                                 : FeedTerminalByte(t.input, static_cast<unsigned char>(ch), event))
             return true;
     }
 }
@@ -435,6 +461,7 @@ std::string InputEnded() { return "terminal input ended while waiting for input"
 
 const DisplayBackend& TerminalBackend()
 {
-    static const DisplayBackend backend = {"terminal", true, Open, InputEnded, Close, Present, NextInput, Bell, nullptr};
+    static const DisplayBackend backend = {"terminal", true, Open, InputEnded, Close, Present, NextInput, Bell, nullptr,
+                                           false};
     return backend;
 }

@@ -1,8 +1,10 @@
 // The X11 display: a window on the X server that DISPLAY names, showing the pixel screen, its
-// title the active frame's. Button 1 and the keyboard come in as X events and become the window
-// system's input; an exposed window is drawn again from the last screen.
+// title the active frame's, the wait pointer its cursor. Button 1 (with its moves while held) and the keyboard come in as X
+// events and become the window system's input; an exposed window is drawn again from the last
+// screen.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
 #include <bit>
@@ -23,7 +25,8 @@ constexpr int TRUE_COLOUR_DEPTH = 24;
 constexpr int LOOKUP_BUFFER = 16;
 constexpr unsigned LAST_CONTROL_CHAR = 0x1F;
 constexpr unsigned LATIN1_LAST = 0xFF;
-constexpr long EVENT_MASK = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+constexpr long EVENT_MASK =
+    ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask | StructureNotifyMask;
 
 struct X11 {
     Display* display = nullptr;
@@ -34,6 +37,8 @@ struct X11 {
     Atom utf8String = 0;
     PixelImage shown;
     std::string title;
+    Cursor waitCursor = 0;
+    bool waitShown = false;
     bool closeRequested = false;
 };
 
@@ -127,6 +132,8 @@ DisplayOpened Open(int& cols, int& rows, std::string& reason)
     XSetWMProtocols(x.display, x.window, &x.deleteWindow, 1);
     XSelectInput(x.display, x.window, EVENT_MASK);
     x.gc = XCreateGC(x.display, x.window, 0, nullptr);
+    x.waitCursor = XCreateFontCursor(x.display, XC_watch);
+    x.waitShown = false;
     x.title.clear();
     SetTitle("OS/2");
     XMapWindow(x.display, x.window);
@@ -142,6 +149,7 @@ void Close()
     if (x.display == nullptr)
         return;
     XFreeGC(x.display, x.gc);
+    XFreeCursor(x.display, x.waitCursor);
     XDestroyWindow(x.display, x.window);
     XCloseDisplay(x.display);
     x = X11{};
@@ -154,6 +162,14 @@ void PresentPixels(const PixelImage& screen)
     X11& x = State();
     x.shown = screen;
     SetTitle(screen.title);
+    // The wait pointer is the window's cursor, the X cursor font's watch.
+    if (screen.waitPointer != x.waitShown) {
+        if (screen.waitPointer)
+            XDefineCursor(x.display, x.window, x.waitCursor);
+        else
+            XUndefineCursor(x.display, x.window);
+        x.waitShown = screen.waitPointer;
+    }
     Draw();
 }
 
@@ -246,6 +262,24 @@ bool NextInput(InputEvent& event)
             event.x = e.xbutton.x;
             event.y = x.shown.cy - 1 - e.xbutton.y;
             return true;
+        case MotionNotify: {
+            // Of moves queued one after the other only the last counts.
+            XEvent next;
+            while (XPending(x.display) > 0 && XPeekEvent(x.display, &next) == 1 && next.type == MotionNotify)
+                XNextEvent(x.display, &e);
+            if ((e.xmotion.state & Button1Mask) == 0)
+                break;
+            event = InputEvent{};
+            event.kind = InputKind::Mouse;
+            event.col = e.xmotion.x / OS2EMU_CELL_CX;
+            event.row = e.xmotion.y / OS2EMU_CELL_CY;
+            event.buttonDown = true;
+            event.motion = true;
+            event.inPixels = true;
+            event.x = e.xmotion.x;
+            event.y = x.shown.cy - 1 - e.xmotion.y;
+            return true;
+        }
         case KeyPress:
             if (KeyEvent(e.xkey, event))
                 return true;
@@ -275,6 +309,7 @@ void Bell()
 
 const DisplayBackend& X11Backend()
 {
-    static const DisplayBackend backend = {"x11", true, Open, InputEnded, Close, Present, NextInput, Bell, PresentPixels};
+    static const DisplayBackend backend = {"x11",     true, Open, InputEnded, Close, Present, NextInput, Bell,
+                                           PresentPixels, true};
     return backend;
 }

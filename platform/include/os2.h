@@ -266,6 +266,7 @@ OS2EMU_API void os2_free(void* block);
 #define CMDSRC_OTHER 0
 
 // WM_SYSCOMMAND commands.
+#define SC_MOVE 0x8001
 #define SC_CLOSE 0x8004
 
 // WM_CHAR: first parameter = flags (low 16 bits), repeat count, scan code; second = char, virtual key.
@@ -299,6 +300,7 @@ OS2EMU_API void os2_free(void* block);
 #define VK_ENTER 0x1E
 #define VK_F1 0x20
 #define VK_F4 0x23
+#define VK_F7 0x26
 #define VK_F10 0x29
 
 // Window styles.

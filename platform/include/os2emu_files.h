@@ -97,6 +97,9 @@ struct Os2ProfileEntry {
 };
 // Every entry of the user profile, in file order.
 OS2EMU_API std::vector<Os2ProfileEntry> Os2ReadUserProfile();
+// The same, or the OS/2 error of a profile that cannot be read (a FIFO, a device or a folder at
+// its name is refused with 5), `unreadable` then being its host path. A missing one is empty.
+OS2EMU_API uint32_t Os2LoadUserProfile(std::vector<Os2ProfileEntry>& entries, std::string& unreadable);
 // Host path of the user profile file.
 OS2EMU_API std::string Os2UserProfilePath();
 
@@ -109,3 +112,6 @@ struct Os2DesktopObject {
 };
 // Every desktop object record, by handle.
 OS2EMU_API std::vector<Os2DesktopObject> Os2ListDesktopObjects();
+// The same, or the OS/2 error of the folder or the record that cannot be read, whose host path
+// `unreadable` then is.
+OS2EMU_API uint32_t Os2LoadDesktopObjects(std::vector<Os2DesktopObject>& objects, std::string& unreadable);

@@ -9,6 +9,7 @@
 #include "platform/kernel/host_seam.h"
 #include "platform/kernel/kept_folders.h"
 #include "platform/kernel/path_map.h"
+#include "platform/kernel/written_file.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr mode_t NEW_DIRECTORY_MODE = 0777;
 
 APIRET DosDelete(PCSZ fileName)
 {
+    ForgetWrittenFile();
     APIRET rc = InjectedError("DosDelete");
     MappedPath mapped;
     if (rc == NO_ERROR)

@@ -21,6 +21,12 @@ APIRET CheckBuffer(ULONG infoLevel, PVOID infoBuffer, ULONG infoBufferSize, APIR
     return NO_ERROR;
 }
 
+// The handle's file as the host shows it now: through its descriptor, or by its name.
+int CurrentStatus(const OpenFile& open, struct stat& status)
+{
+    return open.fd >= 0 ? HostFstat(open.fd, status) : HostLstat(open.host, status);
+}
+
 APIRET MapExisting(PCSZ pathName, MappedPath& mapped)
 {
     const APIRET rc = MapOs2Path(pathName, mapped);
@@ -66,8 +72,10 @@ APIRET DosQueryFileInfo(HFILE file, ULONG infoLevel, PVOID infoBuffer, ULONG inf
     OpenFile open;
     if (rc == NO_ERROR && !FindHandle(file, open))
         rc = ERROR_INVALID_HANDLE;
-    struct stat status {};
-    if (rc == NO_ERROR && HostFstat(open.fd, status) != 0)
+    // The status the descriptor showed at the open, when nothing was set through the handle
+    // since, answers at no host call.
+    struct stat status = open.status;
+    if (rc == NO_ERROR && !open.statusKnown && CurrentStatus(open, status) != 0)
         rc = Os2ErrorFromErrno(errno);
     if (rc == NO_ERROR) {
         FillFileStatus(status, *static_cast<FILESTATUS3*>(infoBuffer));
@@ -94,8 +102,10 @@ APIRET DosSetFileInfo(HFILE file, ULONG infoLevel, PVOID infoBuffer, ULONG infoB
     // The status the handle last showed is taken as the file's, so that setting costs one host
     // call; a change another program makes between the query and the set is not seen.
     struct stat status = open.status;
-    if (!open.statusKnown && HostFstat(open.fd, status) != 0)
+    if (!open.statusKnown && CurrentStatus(open, status) != 0)
         return Os2ErrorFromErrno(errno);
     KeepHandleStatus(file, nullptr);
-    return ApplyFileStatus(open.host, open.fd, status, wanted);
+    rc = ApplyFileStatus(open.host, open.fd, status, wanted);
+    // A handle by name whose file another program took away meanwhile: nothing is left to change.
+    return open.fd < 0 && rc == ERROR_FILE_NOT_FOUND ? NO_ERROR : rc;
 }

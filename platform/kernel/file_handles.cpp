@@ -7,9 +7,13 @@
 
 namespace {
 
+// Handles by name count up from here, above any descriptor's number.
+constexpr HFILE FIRST_NAME_HANDLE = 0x40000000;
+
 struct HandleTable {
     std::mutex lock;
     std::map<HFILE, OpenFile> files;
+    HFILE nextNameHandle = FIRST_NAME_HANDLE;
 };
 
 HandleTable& Table()
@@ -24,7 +28,12 @@ HFILE AddHandle(const OpenFile& file)
 {
     HandleTable& table = Table();
     std::lock_guard<std::mutex> guard(table.lock);
-    const HFILE handle = static_cast<HFILE>(file.fd);
+    HFILE handle = static_cast<HFILE>(file.fd);
+    if (file.fd < 0) {
+        while (table.nextNameHandle < FIRST_NAME_HANDLE || table.files.count(table.nextNameHandle) != 0)
+            table.nextNameHandle = table.nextNameHandle < FIRST_NAME_HANDLE ? FIRST_NAME_HANDLE : table.nextNameHandle + 1;
+        handle = table.nextNameHandle++;
+    }
     table.files[handle] = file;
     return handle;
 }
@@ -69,6 +78,7 @@ void CloseAllHandles()
     HandleTable& table = Table();
     std::lock_guard<std::mutex> guard(table.lock);
     for (auto& [handle, file] : table.files)
-        HostClose(file.fd);
+        if (file.fd >= 0)
+            HostClose(file.fd);
     table.files.clear();
 }

@@ -1,5 +1,7 @@
-// The handles that DosOpen gives out: each stands for one open host descriptor. The handle's
-// value is the descriptor's number, but only handles opened through DosOpen are valid.
+// The handles that DosOpen gives out: each stands for one open host descriptor, whose number is
+// the handle's value, or for a file by name with no descriptor (the date step's handle on a file
+// this process has just written), numbered above every descriptor. Only handles opened through
+// DosOpen are valid.
 #pragma once
 
 #include <sys/stat.h>
@@ -9,7 +11,7 @@
 #include "os2.h"
 
 struct OpenFile {
-    int fd = -1;
+    int fd = -1;             // none for a handle by name
     std::string host;        // host path, for messages and tests
     bool writable = false;   // opened with write access
     bool link = false;       // opened through a host link at its last name

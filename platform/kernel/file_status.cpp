@@ -107,7 +107,7 @@ APIRET ApplyLinkStatus(const std::string& path, const FILESTATUS3& wanted)
     const APIRET rc = WantedTimes(current, wanted, times);
     if (rc != NO_ERROR)
         return rc;
-    if ((times[0].tv_nsec != UTIME_OMIT || times[1].tv_nsec != UTIME_OMIT) && HostLutimens(path, times) != 0)
+    if ((times[0].tv_nsec != UTIME_OMIT || times[1].tv_nsec != UTIME_OMIT) && HostUtimens(path, times) != 0)
         return Os2ErrorFromErrno(errno);
     return NO_ERROR;
 }

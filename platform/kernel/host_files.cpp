@@ -35,13 +35,21 @@ bool WriteTemporary(const std::string& path, const std::string& content, mode_t 
 {
     temporary = path + TEMP_SUFFIX;
     constexpr int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
-    int fd = HostOpen(temporary, flags, mode);
-    if (fd < 0 && errno == ELOOP && HostUnlink(temporary) == 0)
-        fd = HostOpen(temporary, flags, mode);
-    if (fd < 0)
-        return false;
-    bool ok = HostFchmod(fd, mode) == 0 && WriteAll(fd, content) && HostFsync(fd) == 0;
+    struct stat status {};
+    int fd = OpenRegularFile(temporary, flags, mode, status);
     int error = errno;
+    // A link or a FIFO at the name is removed, never written through or waited on.
+    if (fd < 0 && (error == ELOOP || error == EACCES) && HostUnlink(temporary) == 0) {
+        fd = OpenRegularFile(temporary, flags, mode, status);
+        error = errno;
+    }
+    if (fd < 0) {
+        HostUnlink(temporary);   // made before its status could be looked at
+        errno = error;
+        return false;
+    }
+    bool ok = HostFchmod(fd, mode) == 0 && WriteAll(fd, content) && HostFsync(fd) == 0;
+    error = errno;
     if (HostClose(fd) != 0 && ok) {
         ok = false;
         error = errno;
@@ -55,9 +63,27 @@ bool WriteTemporary(const std::string& path, const std::string& content, mode_t 
 
 }  // namespace
 
+int OpenRegularFile(const std::string& path, int flags, mode_t mode, struct stat& status)
+{
+    const int fd = HostOpen(path, flags | O_NONBLOCK, mode);
+    if (fd < 0) {
+        if (errno == ENXIO)
+            errno = EACCES;   // a FIFO nobody reads refuses the writer at once
+        return -1;
+    }
+    const bool known = HostFstat(fd, status) == 0;
+    if (known && S_ISREG(status.st_mode))
+        return fd;
+    const int error = !known ? errno : S_ISDIR(status.st_mode) ? EISDIR : EACCES;
+    HostClose(fd);
+    errno = error;
+    return -1;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& content)
 {
-    const int fd = HostOpen(path, O_RDONLY, 0);
+    struct stat status {};
+    const int fd = OpenRegularFile(path, O_RDONLY, 0, status);
     if (fd < 0)
         return false;
     content.clear();

@@ -11,11 +11,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "os2emu_files.h"
 #include "platform/faults/faults.h"
+#include "platform/kernel/kept_folders.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ constexpr FaultErrno FAULT_ERRNO[] = {
     {"host.close", EIO},       {"host.lseek", EINVAL},     {"host.fsync", EIO},        {"host.ftruncate", ENOSPC},
     {"host.stat", EIO},        {"host.lstat", EIO},        {"host.fstat", EIO},
     {"host.chmod", EPERM},     {"host.fchmod", EPERM},     {"host.utimens", EPERM},
-    {"host.futimens", EPERM},  {"host.mkdir", EACCES},     {"host.unlink", EACCES},
+    {"host.futimens", EPERM},  {"host.mkdir", EACCES},     {"host.unlink", EACCES},     {"host.rmdir", EACCES},
     {"host.rename", EACCES},   {"host.link", EACCES},      {"host.symlink", EACCES},
     {"host.readlink", EIO},    {"host.opendir", EACCES},
     {"host.flock", ENOLCK},
@@ -108,7 +110,10 @@ void Os2SetHostHook(Os2HostHook hook, void* context)
 
 int HostOpen(const std::string& path, int flags, mode_t mode)
 {
-    return Guarded("host.open", [&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+    const int fd = Guarded("host.open", [&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+    if (fd >= 0 && (flags & O_CREAT) != 0)
+        NoteNameMade(path);
+    return fd;
 }
 
 ssize_t HostRead(int fd, void* buffer, size_t size)
@@ -185,7 +190,7 @@ int HostFstat(int fd, struct stat& status)
 
 int HostChmod(const std::string& path, mode_t mode)
 {
-    return Guarded("host.chmod", [&] { return ::chmod(path.c_str(), mode); });
+    return Guarded("host.chmod", [&] { return ::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW); });
 }
 
 int HostFchmod(int fd, mode_t mode)
@@ -195,7 +200,7 @@ int HostFchmod(int fd, mode_t mode)
 
 int HostUtimens(const std::string& path, const struct timespec times[2])
 {
-    return Guarded("host.utimens", [&] { return ::utimensat(AT_FDCWD, path.c_str(), times, 0); });
+    return Guarded("host.utimens", [&] { return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW); });
 }
 
 int HostFutimens(int fd, const struct timespec times[2])
@@ -203,14 +208,12 @@ int HostFutimens(int fd, const struct timespec times[2])
     return Guarded("host.futimens", [&] { return ::futimens(fd, times); });
 }
 
-int HostLutimens(const std::string& path, const struct timespec times[2])
-{
-    return Guarded("host.utimens", [&] { return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW); });
-}
-
 int HostMkdir(const std::string& path, mode_t mode)
 {
-    return Guarded("host.mkdir", [&] { return ::mkdir(path.c_str(), mode); });
+    const int rc = Guarded("host.mkdir", [&] { return ::mkdir(path.c_str(), mode); });
+    if (rc == 0)
+        NoteNameMade(path);
+    return rc;
 }
 
 int HostUnlink(const std::string& path)
@@ -218,9 +221,21 @@ int HostUnlink(const std::string& path)
     return Guarded("host.unlink", [&] { return ::unlink(path.c_str()); });
 }
 
+int HostRmdir(const std::string& path)
+{
+    return Guarded("host.rmdir", [&] { return ::rmdir(path.c_str()); });
+}
+
 int HostRename(const std::string& from, const std::string& to)
 {
     return Guarded("host.rename", [&] { return ::rename(from.c_str(), to.c_str()); });
+}
+
+int HostRenameNoReplace(const std::string& from, const std::string& to)
+{
+    return Guarded("host.rename", [&] {
+        return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    });
 }
 
 int HostLink(const std::string& from, const std::string& to)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+// A file created (O_CREAT) or a folder made is told to the folder cache (NoteNameMade).
 int HostOpen(const std::string& path, int flags, mode_t mode);
 ssize_t HostRead(int fd, void* buffer, size_t size);
 ssize_t HostWrite(int fd, const void* buffer, size_t size);
@@ -22,15 +23,19 @@ int HostFtruncate(int fd, off_t size);
 int HostStat(const std::string& path, struct stat& status);    // follows links
 int HostLstat(const std::string& path, struct stat& status);   // the entry itself
 int HostFstat(int fd, struct stat& status);
+// The mode and the times by name never follow a link at the last name: a file swapped for a link
+// after it was looked up is refused (chmod: EOPNOTSUPP), or the link's own times are set.
 int HostChmod(const std::string& path, mode_t mode);
 int HostFchmod(int fd, mode_t mode);
 int HostUtimens(const std::string& path, const struct timespec times[2]);
-// The times of a link itself, never of what it points to.
-int HostLutimens(const std::string& path, const struct timespec times[2]);
 int HostFutimens(int fd, const struct timespec times[2]);
 int HostMkdir(const std::string& path, mode_t mode);
 int HostUnlink(const std::string& path);
+int HostRmdir(const std::string& path);
 int HostRename(const std::string& from, const std::string& to);
+// A rename that never replaces: EEXIST when `to` exists; EINVAL or ENOSYS where the file
+// system cannot do it in one step.
+int HostRenameNoReplace(const std::string& from, const std::string& to);
 int HostLink(const std::string& from, const std::string& to);
 int HostSymlink(const std::string& target, const std::string& linkPath);
 // Takes the descriptor's exclusive advisory lock (flock), waiting while another holds it. The

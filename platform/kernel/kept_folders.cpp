@@ -1,8 +1,11 @@
 #include "platform/kernel/kept_folders.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <cerrno>
@@ -64,7 +67,8 @@ struct Folder {
 struct KeptState {
     std::mutex lock;
     int notices = -1;
-    bool unavailable = false;   // the host refused notices; tried again after a reset
+    bool unavailable = false;   // the host refused notices, or they were let go at exit
+    bool watched = false;       // the notices have held a watch
     std::map<std::string, Folder> folders;   // by host path, so a folder's subtree is a range
     std::unordered_map<int, std::vector<std::string>> pathsOfWatch;   // one folder may have two paths
     int devicesWatch = -1;
@@ -97,10 +101,62 @@ void ForgetInChild()
     state.lock.unlock();
 }
 
+void DropAll(KeptState& state);
+
+// Closes every descriptor of the process but a and b; async-signal-safe, for a child of fork.
+void CloseAllBut(int a, int b)
+{
+    const unsigned low = static_cast<unsigned>(std::min(a, b));
+    const unsigned high = static_cast<unsigned>(std::max(a, b));
+    if (low > 0)
+        ::close_range(0, low - 1, 0);
+    if (high > low + 1)
+        ::close_range(low + 1, high - 1, 0);
+    ::close_range(high + 1, ~0U, 0);
+}
+
+// The last close of notices that have held a watch waits for the kernel to retire the watches
+// (8-16 ms), and so would the end of every run that kept a folder. At exit a child takes a share
+// of the descriptor and makes the last close once this process has let go of its own: the wait
+// is the child's, and this process ends at once. Nothing is kept after: a call made later in the
+// exit (a handler of the program's) finds its paths on the host.
+void LeaveNoticesAtExit()
+{
+    KeptState& state = State();
+    // A program that ends while another of its threads is in the cache ends with the wait.
+    const std::unique_lock<std::mutex> guard(state.lock, std::try_to_lock);
+    if (!guard.owns_lock() || state.notices < 0 || !state.watched)
+        return;
+    int ours[2];
+    if (::pipe2(ours, O_CLOEXEC) == 0) {
+        const pid_t child = ::_Fork();   // the fork handlers would take the locks this holds
+        if (child == 0) {
+            // Only the notices and the pipe: the program's output ends when it does, not later.
+            CloseAllBut(ours[0], state.notices);
+            char end;
+            while (::read(ours[0], &end, 1) < 0 && errno == EINTR) {
+            }
+            ::close(state.notices);
+            ::_exit(0);
+        }
+        ::close(ours[0]);
+        ::close(state.notices);   // the parent's share goes first ...
+        ::close(ours[1]);         // ... and then the child may close the last
+    } else {
+        ::close(state.notices);
+    }
+    state.notices = -1;
+    state.unavailable = true;
+    DropAll(state);
+}
+
 bool Open(KeptState& state)
 {
     static std::once_flag forkHandlers;
-    std::call_once(forkHandlers, [] { ::pthread_atfork(LockForFork, UnlockAfterFork, ForgetInChild); });
+    std::call_once(forkHandlers, [] {
+        ::pthread_atfork(LockForFork, UnlockAfterFork, ForgetInChild);
+        std::atexit(LeaveNoticesAtExit);
+    });
     if (state.notices >= 0)
         return true;
     if (state.unavailable)
@@ -250,6 +306,7 @@ KeepResult KeepFolder(const std::string& folder, bool inKeptParent)
     const int watch = HostNoticesWatch(state.notices, folder, FOLDER_EVENTS);
     if (watch < 0)
         return errno == ENOENT || errno == ENOTDIR ? KeepResult::NOT_A_FOLDER : KeepResult::CANNOT;
+    state.watched = true;
     std::vector<std::string> entries;
     if (!HostListDir(folder, entries))
         return errno == ENOENT || errno == ENOTDIR ? KeepResult::NOT_A_FOLDER : KeepResult::CANNOT;
@@ -261,6 +318,18 @@ KeepResult KeepFolder(const std::string& folder, bool inKeptParent)
     state.folders.emplace(folder, std::move(kept));
     state.pathsOfWatch[watch].push_back(folder);
     return KeepResult::KEPT;
+}
+
+void NoteNameMade(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size())
+        return;
+    KeptState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    const auto kept = state.folders.find(path.substr(0, slash));
+    if (kept != state.folders.end())
+        AddName(kept->second, path.substr(slash + 1));
 }
 
 bool FolderKept(const std::string& folder)
@@ -283,6 +352,7 @@ bool WatchDevices(const std::string& devices)
                                            IN_MOVE_SELF | IN_DONT_FOLLOW | IN_ONLYDIR);
     if (watch < 0)
         return false;
+    state.watched = true;
     state.devicesWatch = watch;
     state.devices = devices;
     state.devicesChanges++;
@@ -304,6 +374,7 @@ void ForgetFolders()
         HostClose(state.notices);
     state.notices = -1;
     state.unavailable = false;
+    state.watched = false;
     state.devicesWatch = -1;
     state.devices.clear();
     DropAll(state);

@@ -2,6 +2,7 @@
 // watched through the host's change notices before it is listed, and every notice that has come
 // (of a change by this process or any other) is applied before a kept listing is used, so a kept
 // answer is never older than the call that uses it. Where notices cannot be had, nothing is kept.
+// At exit the notices' last close, which waits for the kernel, is left to a child of the process.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,11 @@ enum class KeepResult { KEPT, NOT_A_FOLDER, CANNOT };
 // folder just made in a kept one, so on a file system already found to give notices.
 KeepResult KeepFolder(const std::string& folder, bool inKeptParent = false);
 bool FolderKept(const std::string& folder);
+
+// A name this process has just made at `path` (a file created, a folder made): the kept listing
+// of its folder has it at once, so a look-up of it that follows needs no notice. The notice of
+// it still comes, and changes nothing then.
+void NoteNameMade(const std::string& path);
 
 // Watches the prefix's devices folder; false when it cannot be watched. DevicesChanges counts
 // the changes noticed in it (and every loss of notices), so a drive root found before the count

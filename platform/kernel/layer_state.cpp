@@ -5,6 +5,7 @@
 #include "platform/kernel/hard_errors.h"
 #include "platform/kernel/kept_folders.h"
 #include "platform/kernel/prefix.h"
+#include "platform/kernel/written_file.h"
 
 uint32_t Os2InitializeLayer()
 {
@@ -15,6 +16,7 @@ uint32_t Os2InitializeLayer()
 void Os2ResetLayer()
 {
     CloseAllHandles();
+    ForgetWrittenFile();
     ResetDrives();
     ForgetFolders();
     ResetHardErrors();

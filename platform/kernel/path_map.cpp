@@ -42,6 +42,54 @@ bool ValidName(const std::string& name)
     return true;
 }
 
+// Names OS/2 keeps for its devices, in every folder and whatever extension follows: CON, NUL, PRN,
+// AUX, COM1-COM9, LPT1-LPT9, CLOCK$, KBD$, MOUSE$, POINTER$, SCREEN$. Told apart by length first,
+// since every path's every component is asked.
+constexpr size_t LONGEST_DEVICE_NAME = 8;
+
+bool IsDeviceStem(const char* upper, size_t length)
+{
+    auto is = [&](const char* device) { return std::memcmp(upper, device, length) == 0; };
+    const bool numbered = length == 4 && upper[3] >= '1' && upper[3] <= '9';
+    switch (length) {
+    case 3: return is("CON") || is("NUL") || is("PRN") || is("AUX");
+    case 4: return (numbered && (std::memcmp(upper, "COM", 3) == 0 || std::memcmp(upper, "LPT", 3) == 0)) || is("KBD$");
+    case 6: return is("CLOCK$") || is("MOUSE$");
+    case 7: return is("SCREEN$");
+    case 8: return is("POINTER$");
+    default: return false;
+    }
+}
+
+bool IsDeviceName(const std::string& name)
+{
+    size_t stem = std::min(name.find('.'), name.size());
+    while (stem > 0 && name[stem - 1] == ' ')
+        --stem;
+    if (stem > LONGEST_DEVICE_NAME)
+        return false;
+    char upper[LONGEST_DEVICE_NAME];
+    for (size_t i = 0; i < stem; ++i)
+        upper[i] = UpperAscii(name[i]);
+    return IsDeviceStem(upper, stem);
+}
+
+// The name as OS/2 stores it: trailing dots and blanks are not part of it ("C.TXT." is C.TXT).
+void DropTrailingDotsAndBlanks(std::string& name)
+{
+    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        name.pop_back();
+}
+
+// A device on the way is no folder; at the end it is no file either.
+APIRET DeviceRefusal(const PathComponents& components)
+{
+    for (size_t i = 0; i < components.size(); ++i)
+        if (IsDeviceName(components[i]))
+            return i + 1 == components.size() ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+    return NO_ERROR;
+}
+
 // OS/2 names compare without regard to case, in code page 850.
 bool SameName(const std::string& a, const std::string& b)
 {
@@ -147,14 +195,15 @@ APIRET ParseOs2Path(const char* os2Path, char& drive, PathComponents& components
             continue;
         }
         components.emplace_back(start, length);
-        if (!ValidName(components.back()))
-            return ERROR_INVALID_NAME;
-        if (length > OS2_MAX_NAME)
+        DropTrailingDotsAndBlanks(components.back());
+        if (components.back().empty() || !ValidName(components.back()))
+            return ERROR_INVALID_NAME;   // "...", " ": nothing is left of the name
+        if (components.back().size() > OS2_MAX_NAME)
             return ERROR_FILENAME_EXCED_RANGE;
     }
     if (Os2Length(components) >= OS2_MAX_PATH)
         return ERROR_FILENAME_EXCED_RANGE;
-    return NO_ERROR;
+    return DeviceRefusal(components);
 }
 
 namespace {
@@ -357,7 +406,9 @@ bool Os2PathFromHost(const std::string& hostPath, bool preferZ, char& drive, Pat
     components.clear();
     for (const std::string& name : best) {
         std::string cp850;
-        if (!Cp850FromUtf8(name, cp850) || !ValidName(cp850) || cp850.find('\\') != std::string::npos)
+        // A host name OS/2 would read as another name or a device cannot be reached from OS/2.
+        if (!Cp850FromUtf8(name, cp850) || !ValidName(cp850) || cp850.find('\\') != std::string::npos ||
+            IsDeviceName(cp850) || cp850.back() == '.' || cp850.back() == ' ')
             return false;
         components.push_back(cp850);
     }

@@ -23,8 +23,10 @@ struct MappedPath {
     struct stat status {};
 };
 
-// Splits an OS/2 path into drive and absolute components: NO_ERROR, ERROR_PATH_NOT_FOUND for an
-// empty path, ERROR_INVALID_NAME, ERROR_FILENAME_EXCED_RANGE.
+// Splits an OS/2 path into drive and absolute components, each without its trailing dots and
+// blanks: NO_ERROR, ERROR_PATH_NOT_FOUND for an empty path or a device name (CON, LPT1.TXT, ...)
+// on the way, ERROR_ACCESS_DENIED for a device name at the end, ERROR_INVALID_NAME,
+// ERROR_FILENAME_EXCED_RANGE.
 APIRET ParseOs2Path(const char* os2Path, char& drive, PathComponents& components);
 // Parses and finds the path on the host. A missing last component is not an error (`exists` is
 // false); a missing or non-directory parent is ERROR_PATH_NOT_FOUND.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "os2emu_files.h"   // Os2PrefixPath, Os2OpenExistingPrefix
 #include "platform/kernel/error_map.h"
@@ -78,26 +79,51 @@ bool MakeDirectories(const std::string& path, bool& created)
     return errno == EEXIST && HostStat(path, status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// Removes a drive map that was being made, with the links made in it so far.
+void RemoveUnfinished(const std::string& devices)
+{
+    HostUnlink(devices + "/c:");
+    HostUnlink(devices + "/z:");
+    HostRmdir(devices);
+}
+
 // A new prefix gets its drive C: and the host's root as Z:. An existing one is left as the user
-// arranged it.
+// arranged it. The drive map is made under a name of this process's own and put in place whole,
+// so that a program starting on the same new prefix at that moment never finds it without its
+// drives: where another program put its map there first, that one is kept.
 APIRET MakePrefix(const std::string& prefix)
 {
     bool created;
     if (!MakeDirectories(prefix, created))
         return Os2ErrorFromErrno(errno);
     const std::string devices = prefix + "/" + PREFIX_DOSDEVICES;
-    if (!MakeDirectories(devices, created))
+    struct stat status {};
+    if (HostStat(devices, status) == 0)
+        return S_ISDIR(status.st_mode) ? NO_ERROR : Os2ErrorFromErrno(ENOTDIR);
+    if (errno != ENOENT)
         return Os2ErrorFromErrno(errno);
-    if (!created)
-        return NO_ERROR;
     bool driveCreated;
     if (!MakeDirectories(prefix + "/" + PREFIX_DRIVE_C, driveCreated))
         return Os2ErrorFromErrno(errno);
-    if (HostSymlink(std::string("../") + PREFIX_DRIVE_C, devices + "/c:") != 0 && errno != EEXIST)
-        return Os2ErrorFromErrno(errno);
-    if (HostSymlink("/", devices + "/z:") != 0 && errno != EEXIST)
-        return Os2ErrorFromErrno(errno);
-    return NO_ERROR;
+    const std::string unfinished = devices + ".new." + std::to_string(::getpid());
+    RemoveUnfinished(unfinished);   // what a killed start of a process of this number left
+    const bool made = HostMkdir(unfinished, PREFIX_MODE) == 0 &&
+                      HostSymlink(std::string("../") + PREFIX_DRIVE_C, unfinished + "/c:") == 0 &&
+                      HostSymlink("/", unfinished + "/z:") == 0;
+    int error = errno;
+    if (made && HostRenameNoReplace(unfinished, devices) == 0)
+        return NO_ERROR;
+    if (made && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+        error = HostRename(unfinished, devices) == 0 ? 0 : errno;   // onto no map or a full one, never replaced
+    else if (made)
+        error = errno;
+    if (error == 0)
+        return NO_ERROR;
+    RemoveUnfinished(unfinished);
+    // Another program's map, put in place meanwhile, is the prefix's.
+    if (HostStat(devices, status) == 0 && S_ISDIR(status.st_mode))
+        return NO_ERROR;
+    return Os2ErrorFromErrno(error);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@ namespace pm {
 
 namespace {
 
-constexpr int BEVEL = 2;
 constexpr LONG FOCUS_INSET = 5;
-constexpr LONG TALL_BUTTON_CY = 24;
+// Below PM's height a button keeps room for its text with a thinner bevel.
+constexpr LONG TALL_BUTTON_CY = PUSHBUTTON_CY - 2;
 
 void Click(const Window& w, bool byMouse)
 {
@@ -64,10 +64,10 @@ MRESULT EXPENTRY ButtonWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
 }
 
-void DrawButton(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
+CellRect ButtonCells(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
 {
     const bool focused = Pm().focus == w.handle;
-    const bool enabled = IsEnabledForInput(w.handle);
+    const bool enabled = !LooksDisabled(w);
     int8_t bg = BackgroundOf(w, focused ? CLR_DARKBLUE : CLR_PALEGRAY);
     int8_t fg = ForegroundOf(w, focused ? CLR_WHITE : CLR_BLACK);
     if (!enabled)
@@ -85,20 +85,20 @@ void DrawButton(CellBuffer& screen, const Window& w, const CellRect& rect, const
     inner.col0++;
     inner.col1--;
     DrawText(screen, Intersect(clip, inner), col, row, w.text, fg, bg, CELL_PLAIN, true);
+    return clip;
 }
 
-
-void PaintButton(PresentationSpace& ps, const Window& w, const RECTL& r)
+RECTL ButtonPixels(PresentationSpace& ps, const Window& w, const RECTL& r, const RECTL& clip)
 {
     const bool focused = Pm().focus == w.handle;
-    const bool enabled = IsEnabledForInput(w.handle);
+    const bool enabled = !LooksDisabled(w);
     const bool isDefault = (w.style & BS_DEFAULT) != 0;
     GpiFillRect(ps, r, BackgroundOf(w, CLR_PALEGRAY));
     // The default button has a second, heavier outline.
     const int outline = isDefault ? 2 : 1;
     GpiBorder(ps, r, CLR_BLACK, outline);
     const RECTL face = {r.xLeft + outline, r.yBottom + outline, r.xRight - outline, r.yTop - outline};
-    const int bevel = r.yTop - r.yBottom < TALL_BUTTON_CY ? 1 : BEVEL;   // a low button keeps room for its text
+    const int bevel = r.yTop - r.yBottom < TALL_BUTTON_CY ? 1 : BUTTON_BEVEL;
     GpiBevel(ps, face, !ButtonOf(w).pressed, bevel);
     RECTL text = face;
     if (ButtonOf(w).pressed) {   // the face moves down and to the right as it goes in
@@ -122,23 +122,12 @@ void PaintButton(PresentationSpace& ps, const Window& w, const RECTL& r)
         mark.yTop = std::min(mark.yTop, face.yTop - bevel);
         GpiDottedBorder(ps, mark, CLR_BLACK);
     }
+    return clip;
 }
 
 namespace {
 
 std::unique_ptr<ControlState> NewButton() { return std::make_unique<ButtonState>(); }
-
-CellRect ButtonCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
-{
-    DrawButton(screen, w, rect, clip);
-    return clip;
-}
-
-RECTL ButtonPixels(PresentationSpace& ps, const Window& w, const RECTL& rect, const RECTL& clip)
-{
-    PaintButton(ps, w, rect);
-    return clip;
-}
 
 }  // namespace
 

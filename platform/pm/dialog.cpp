@@ -2,6 +2,7 @@
 // WM_INITDLG and runs its own message loop, which keeps dispatching every window's messages,
 // until WinDismissDlg; WinDefDlgProc gives the dialog keys their meaning (Esc, Enter, Tab,
 // mnemonics).
+#include <algorithm>
 #include <cstring>
 
 #include "platform/display/transcript.h"
@@ -14,6 +15,17 @@ namespace pm {
 namespace {
 
 LONG Pixels(SHORT dialogUnits) { return static_cast<LONG>(dialogUnits) * OS2EMU_DIALOG_UNIT_PIXELS; }
+
+// An item that would lie on the dialog border (a whole cell on the cell displays, where it would
+// not be seen) is moved inside it, keeping its size.
+void KeepInsideBorder(const Window& dialog, LONG& x, LONG& y, LONG cx, LONG cy)
+{
+    LONG bx = 0;
+    LONG by = 0;
+    FrameBorder(dialog, bx, by);
+    x = std::max(bx, std::min(x, dialog.cx - bx - cx));
+    y = std::max(by, std::min(y, dialog.cy - by - cy));
+}
 
 HWND DefaultButton(HWND dialog)
 {
@@ -59,8 +71,12 @@ HWND CreateDialog(HWND parent, HWND owner, PFNWP dialogProc, const DLGITEMDEF* i
     FrameOf(w)->isDialog = true;
     for (ULONG i = 1; i < count; i++) {
         const DLGITEMDEF& item = items[i];
-        if (CreateWindowRecord(dialog, item.className, item.text, item.style, Pixels(item.x), Pixels(item.y),
-                               Pixels(item.cx), Pixels(item.cy), dialog, HWND_TOP, item.id, nullptr) == 0) {
+        LONG x = Pixels(item.x);
+        LONG y = Pixels(item.y);
+        if (const Window* d = Find(dialog))
+            KeepInsideBorder(*d, x, y, Pixels(item.cx), Pixels(item.cy));
+        if (CreateWindowRecord(dialog, item.className, item.text, item.style, x, y, Pixels(item.cx), Pixels(item.cy),
+                               dialog, HWND_TOP, item.id, nullptr) == 0) {
             WinDestroyWindow(dialog);
             return 0;
         }

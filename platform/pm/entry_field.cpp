@@ -16,6 +16,7 @@ constexpr USHORT FIRST_PRINTABLE = 0x20;
 constexpr USHORT DELETE_CHARACTER = 0x7F;
 constexpr USHORT LAST_CHARACTER = 0xFF;
 constexpr int MARGIN_MIN_CELLS = 3;   // ES_MARGIN's brackets need room for one character between
+constexpr LONG MARGIN_PIXELS = 4;     // ES_MARGIN's room between the edge and the text
 
 void Notify(const Window& w, USHORT code)
 {
@@ -29,6 +30,105 @@ void Changed(HWND hwnd)
         EntryOf(*w).changed = true;
         Notify(*w, EN_CHANGE);
     }
+}
+
+// The text's first cell: one in from the left when ES_MARGIN draws brackets.
+int TextCol0(const Window& w, const CellRect& rect)
+{
+    return (w.style & ES_MARGIN) != 0 && rect.col1 - rect.col0 >= MARGIN_MIN_CELLS ? rect.col0 + 1 : rect.col0;
+}
+
+// The cells that show the text.
+CellRect TextCellsOf(const Window& w)
+{
+    CellRect text = CellsOfWindow(w);
+    if (TextCol0(w, text) != text.col0) {
+        text.col0++;
+        text.col1--;
+    }
+    return text;
+}
+
+// The first character shown in `cells` columns: the stored one, moved just far enough to show
+// the cursor, with room for it behind the last character.
+size_t FirstInView(size_t first, size_t cursor, int cells)
+{
+    const size_t width = static_cast<size_t>(std::max(cells, 1));
+    if (cursor < first)
+        return cursor;
+    if (cursor >= first + width)
+        return cursor - width + 1;
+    return first;
+}
+
+// The pixel rectangle of the text inside the field, in window coordinates.
+RECTL TextPixels(const Window& w)
+{
+    const LONG margin = (w.style & ES_MARGIN) != 0 ? MARGIN_PIXELS : 0;
+    return {margin, 0, std::max(margin, w.cx - margin), w.cy};
+}
+
+bool ShowsPixels() { return DisplayIsOpen() && CurrentDisplay().presentPixels != nullptr; }
+
+// Pixel widths of the text's leading characters on a scratch space: the pixel device's font.
+struct TextMeasure {
+    PixelImage scratch;
+    PresentationSpace ps;
+    TextMeasure()
+    {
+        ResizePixels(scratch, 1, 1);
+        GpiOpen(ps, scratch);
+    }
+    ~TextMeasure() { GpiClose(ps); }
+    TextMeasure(const TextMeasure&) = delete;
+    TextMeasure& operator=(const TextMeasure&) = delete;
+    LONG Width(const Window& w, size_t count)
+    {
+        return GpiTextWidth(ps, w.text.substr(0, std::min(count, w.text.size())), FontOf(w), false);
+    }
+};
+
+constexpr LONG CURSOR_CX = 1;
+constexpr LONG END_BLOCK_CX = 6;   // the overwrite block behind the last character
+
+// The cursor's pixel span from the text's start: a bar before its character, or in overwrite
+// mode a block over it.
+void CursorSpan(TextMeasure& m, const Window& w, LONG& x0, LONG& x1)
+{
+    const EntryFieldState& e = EntryOf(w);
+    const size_t cursor = std::min(e.cursor, w.text.size());
+    x0 = m.Width(w, cursor);
+    if (!e.overwrite)
+        x1 = x0 + CURSOR_CX;
+    else if (cursor < w.text.size())
+        x1 = m.Width(w, cursor + 1);
+    else
+        x1 = x0 + END_BLOCK_CX;
+}
+
+// Scrolls each device's view just far enough to show the cursor: after input, cursor moves and
+// new texts, never while painting. The pixel view is kept only where pixels are shown.
+void KeepCursorInView(Window& w)
+{
+    EntryFieldState& e = EntryOf(w);
+    e.cursor = std::min(e.cursor, w.text.size());
+    const CellRect cells = TextCellsOf(w);
+    e.firstVisible = FirstInView(std::min(e.firstVisible, w.text.size()), e.cursor, cells.col1 - cells.col0);
+    if (!ShowsPixels())
+        return;
+    TextMeasure m;
+    LONG x0 = 0;
+    LONG x1 = 0;
+    CursorSpan(m, w, x0, x1);
+    const RECTL text = TextPixels(w);
+    const LONG width = text.xRight - text.xLeft;
+    // Text scrolled out beyond what the whole text needs comes back.
+    e.scrollX = std::min(e.scrollX, std::max<LONG>(0, m.Width(w, w.text.size()) + CURSOR_CX - width));
+    if (x0 < e.scrollX)
+        e.scrollX = x0;
+    if (x1 > e.scrollX + width)
+        e.scrollX = x1 - width;
+    e.scrollX = std::max<LONG>(e.scrollX, 0);
 }
 
 // True when the key was the field's own.
@@ -88,54 +188,38 @@ bool EditKey(Window& w, USHORT flags, USHORT ch, USHORT vk)
     return false;
 }
 
-// The text's first cell: one in from the left when ES_MARGIN draws brackets.
-int TextCol0(const Window& w, const CellRect& rect)
-{
-    return (w.style & ES_MARGIN) != 0 && rect.col1 - rect.col0 >= MARGIN_MIN_CELLS ? rect.col0 + 1 : rect.col0;
-}
-
-constexpr LONG MARGIN_PIXELS = 4;   // ES_MARGIN's room between the edge and the text
-
 // On a display that shows pixels: the cursor goes to the gap between characters, as drawn
 // there, nearest to the click.
 size_t PixelCursorAt(const Window& w, LONG x)
 {
-    const EntryFieldState& e = EntryOf(w);
-    PixelImage scratch;
-    ResizePixels(scratch, 1, 1);
-    PresentationSpace ps;
-    GpiOpen(ps, scratch);
-    const size_t first = std::min(e.firstVisible, w.text.size());
-    const LONG left = (w.style & ES_MARGIN) != 0 ? MARGIN_PIXELS : 0;
-    size_t at = w.text.size();
+    TextMeasure m;
+    const LONG at = x - TextPixels(w).xLeft + EntryOf(w).scrollX;
     LONG before = 0;
-    for (size_t i = first; i < w.text.size(); i++) {
-        const LONG after = GpiTextWidth(ps, w.text.substr(first, i + 1 - first), FontOf(w), false);
-        if (x < left + (before + after) / 2) {
-            at = i;
-            break;
-        }
+    for (size_t i = 0; i < w.text.size(); i++) {
+        const LONG after = m.Width(w, i + 1);
+        if (at < (before + after) / 2)
+            return i;
         before = after;
     }
-    GpiClose(ps);
-    return at;
+    return w.text.size();
 }
 
 // A click puts the cursor before the character in the clicked cell, or behind the last one.
 void CursorToClick(Window& w, LONG x)
 {
     EntryFieldState& e = EntryOf(w);
-    if (DisplayIsOpen() && CurrentDisplay().presentPixels != nullptr) {
+    if (ShowsPixels()) {
         e.cursor = PixelCursorAt(w, x);
-        return;
+    } else {
+        LONG originX = 0;
+        LONG originY = 0;
+        DesktopOrigin(w, originX, originY);
+        const LONG desktopX = originX + x;
+        const int col = static_cast<int>(desktopX >= 0 ? desktopX / OS2EMU_CELL_CX : -1);
+        const int offset = std::max(0, col - TextCellsOf(w).col0);
+        e.cursor = std::min(e.firstVisible + static_cast<size_t>(offset), w.text.size());
     }
-    LONG originX = 0;
-    LONG originY = 0;
-    DesktopOrigin(w, originX, originY);
-    const LONG desktopX = originX + x;
-    const int col = static_cast<int>(desktopX >= 0 ? desktopX / OS2EMU_CELL_CX : -1);
-    const int offset = std::max(0, col - TextCol0(w, CellsOfWindow(w)));
-    e.cursor = std::min(e.firstVisible + static_cast<size_t>(offset), w.text.size());
+    KeepCursorInView(w);
 }
 
 }  // namespace
@@ -147,6 +231,8 @@ void EntryFieldTextSet(Window& w, bool notify)
         w.text.resize(e.textLimit);
     e.cursor = w.text.size();
     e.firstVisible = 0;
+    e.scrollX = 0;
+    KeepCursorInView(w);
     if (notify)
         Changed(w.handle);
 }
@@ -160,6 +246,8 @@ MRESULT EXPENTRY EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM m
     case WM_CHAR: {
         const USHORT flags = SHORT1FROMMP(mp1);
         if ((flags & KC_KEYUP) == 0 && EditKey(*w, flags, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2))) {
+            if ((w = Find(hwnd)) != nullptr)
+                KeepCursorInView(*w);
             RefreshIfLive();
             return MRFROMSHORT(TRUE);
         }
@@ -171,6 +259,9 @@ MRESULT EXPENTRY EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM m
             WinSetFocus(HWND_DESKTOP, hwnd);
         }
         return MRFROMSHORT(TRUE);
+    case WM_SIZE:
+        KeepCursorInView(*w);
+        return nullptr;
     case WM_SETFOCUS:
         Notify(*w, SHORT1FROMMP(mp2) ? EN_SETFOCUS : EN_KILLFOCUS);
         return nullptr;
@@ -189,10 +280,10 @@ MRESULT EXPENTRY EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM m
     }
 }
 
-void DrawEntryField(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
+CellRect EntryFieldCells(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
 {
-    EntryFieldState& e = EntryOf(w);
-    const bool enabled = IsEnabledForInput(w.handle);
+    const EntryFieldState& e = EntryOf(w);
+    const bool enabled = !LooksDisabled(w);
     const int8_t bg = BackgroundOf(w, CLR_WHITE);
     const int8_t fg = enabled ? ForegroundOf(w, CLR_BLACK) : static_cast<int8_t>(CLR_DARKGRAY);
     FillCells(screen, clip, rect, bg);
@@ -204,78 +295,69 @@ void DrawEntryField(CellBuffer& screen, Window& w, const CellRect& rect, const C
         text.col0++;
         text.col1--;
     }
-    // Keep the cursor in view, with room for it behind the last character.
-    const size_t width = static_cast<size_t>(std::max(text.col1 - text.col0, 1));
-    e.cursor = std::min(e.cursor, w.text.size());
-    if (e.cursor < e.firstVisible)
-        e.firstVisible = e.cursor;
-    if (e.cursor >= e.firstVisible + width)
-        e.firstVisible = e.cursor - width + 1;
-    const std::string shown = w.text.substr(std::min(e.firstVisible, w.text.size()), width);
+    // The view as input left it; a window moved since may have a cell less, and still shows the
+    // cursor.
+    const int width = std::max(text.col1 - text.col0, 1);
+    const size_t cursor = std::min(e.cursor, w.text.size());
+    const size_t first = FirstInView(std::min(e.firstVisible, w.text.size()), cursor, width);
+    const std::string shown = w.text.substr(first, static_cast<size_t>(width));
     DrawText(screen, Intersect(clip, text), text.col0, row, shown, fg, bg, CELL_PLAIN, false);
     if (Pm().focus == w.handle) {
-        const int col = text.col0 + static_cast<int>(e.cursor - e.firstVisible);
+        const int col = text.col0 + static_cast<int>(cursor - first);
         const CellRect visible = Intersect(clip, text);
         if (col >= visible.col0 && col < visible.col1 && row >= visible.row0 && row < visible.row1) {
             screen.cursorVisible = true;
+            screen.cursorBlock = e.overwrite;
             screen.cursorCol = col;
             screen.cursorRow = row;
         }
     }
+    return clip;
 }
 
-namespace {
-
-constexpr LONG CURSOR_CX = 1;
-constexpr LONG OVERWRITE_CURSOR_CX = 2;
-
-}  // namespace
-
-// The text from the first shown character, as the cell drawing scrolled it, and the cursor as a
-// bar between two characters.
-void PaintEntryField(PresentationSpace& ps, const Window& w, const RECTL& r)
+// The text scrolled as input left it, and the cursor: a bar between two characters, or in
+// overwrite mode a block over the character it replaces.
+RECTL EntryFieldPixels(PresentationSpace& ps, const Window& w, const RECTL& r, const RECTL& clip)
 {
     const EntryFieldState& e = EntryOf(w);
-    const bool enabled = IsEnabledForInput(w.handle);
+    const bool enabled = !LooksDisabled(w);
     const LONG bg = BackgroundOf(w, CLR_WHITE);
     const LONG fg = enabled ? ForegroundOf(w, CLR_BLACK) : static_cast<LONG>(CLR_DARKGRAY);
     GpiFillRect(ps, r, bg);
-    RECTL text = r;
-    if ((w.style & ES_MARGIN) != 0) {
+    if ((w.style & ES_MARGIN) != 0)
         GpiBevel(ps, r, false, 1);
-        text.xLeft += MARGIN_PIXELS;
-        text.xRight -= MARGIN_PIXELS;
-    }
-    const size_t first = std::min(e.firstVisible, w.text.size());
-    const std::string shown = w.text.substr(first);
+    const RECTL inField = TextPixels(w);
+    const RECTL text = {r.xLeft + inField.xLeft, r.yBottom, r.xLeft + inField.xRight, r.yTop};
+    const RECTL outer = GpiClip(ps);
+    GpiIntersectClip(ps, text);
     const GpiFont font = FontOf(w);
-    GpiText(ps, text, shown, font, fg, DT_LEFT | DT_VCENTER, false);
-    if (Pm().focus != w.handle)
-        return;
-    const size_t cursor = std::min(e.cursor, w.text.size());
-    const LONG x = text.xLeft + GpiTextWidth(ps, w.text.substr(first, cursor > first ? cursor - first : 0), font, false);
-    const LONG height = GpiLineHeight(ps, font);
-    const LONG mid = (r.yBottom + r.yTop) / 2;
-    const LONG cx = e.overwrite ? OVERWRITE_CURSOR_CX : CURSOR_CX;
-    if (x + cx <= text.xRight)
-        GpiFillRect(ps, {x, mid - height / 2, x + cx, mid + height / 2}, fg);
+    const LONG start = text.xLeft - e.scrollX;
+    GpiText(ps, {start, text.yBottom, std::max(text.xRight, start + 1), text.yTop}, w.text, font, fg,
+            DT_LEFT | DT_VCENTER, false);
+    if (Pm().focus == w.handle) {
+        TextMeasure m;
+        LONG x0 = 0;
+        LONG x1 = 0;
+        CursorSpan(m, w, x0, x1);
+        const LONG height = GpiLineHeight(ps, font);
+        const LONG mid = (r.yBottom + r.yTop) / 2;
+        const RECTL cursor = {start + x0, mid - height / 2, start + x1, mid + height / 2};
+        GpiFillRect(ps, cursor, fg);
+        const size_t at = std::min(e.cursor, w.text.size());
+        if (e.overwrite && at < w.text.size()) {
+            // The replaced character stays readable inside the block.
+            GpiIntersectClip(ps, cursor);
+            GpiText(ps, {start, text.yBottom, std::max(text.xRight, start + 1), text.yTop}, w.text, font, bg,
+                    DT_LEFT | DT_VCENTER, false);
+        }
+    }
+    GpiSetClip(ps, outer);
+    return clip;
 }
 
 namespace {
 
 std::unique_ptr<ControlState> NewEntryField() { return std::make_unique<EntryFieldState>(); }
-
-CellRect EntryFieldCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
-{
-    DrawEntryField(screen, w, rect, clip);
-    return clip;
-}
-
-RECTL EntryFieldPixels(PresentationSpace& ps, const Window& w, const RECTL& rect, const RECTL& clip)
-{
-    PaintEntryField(ps, w, rect);
-    return clip;
-}
 
 }  // namespace
 

@@ -160,6 +160,8 @@ MRESULT EXPENTRY FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_SYSCOMMAND:
         if (SHORT1FROMMP(mp1) == SC_CLOSE)
             WinPostMsg(client != 0 ? client : hwnd, WM_CLOSE, MPVOID, MPVOID);
+        else if (SHORT1FROMMP(mp1) == SC_MOVE)
+            StartKeyboardMove(hwnd);
         return nullptr;
     case WM_CLOSE:
         if (client != 0)
@@ -177,8 +179,17 @@ MRESULT EXPENTRY FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
 }
 
+// Button 1 on the title bar drags the frame.
 MRESULT EXPENTRY TitleBarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
+    const Window* w = Find(hwnd);
+    if (msg == WM_BUTTON1DOWN && w != nullptr && IsMoveable(w->parent)) {
+        LONG x = 0;
+        LONG y = 0;
+        DesktopOrigin(*w, x, y);
+        StartDragMove(w->parent, x + static_cast<SHORT>(SHORT1FROMMP(mp1)), y + static_cast<SHORT>(SHORT2FROMMP(mp1)));
+        return MRFROMSHORT(TRUE);
+    }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
@@ -190,7 +201,7 @@ constexpr LONG FRAME_EDGE = 1 + FRAME_BEVEL;   // the outline and the raised ban
 std::unique_ptr<ControlState> NewFrame() { return std::make_unique<FrameState>(); }
 
 // The frame controls sit inside the border.
-CellRect FrameCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
+CellRect FrameCells(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
 {
     FillCells(screen, clip, rect, CLR_PALEGRAY);
     LONG bx = 0;
@@ -205,7 +216,7 @@ CellRect FrameCells(CellBuffer& screen, Window& w, const CellRect& rect, const C
 }
 
 // PM's dialog border: a dark outline, a raised band, and a sunken edge around what the frame
-// controls fill. A dialog's items may reach over the band, up to the drawn edge, as in PM.
+// controls (or a dialog's items) fill; a dialog without frame controls has the same band.
 RECTL FramePixels(PresentationSpace& ps, const Window& w, const RECTL& r, const RECTL& clip)
 {
     GpiFillRect(ps, r, CLR_PALEGRAY);
@@ -216,15 +227,14 @@ RECTL FramePixels(PresentationSpace& ps, const Window& w, const RECTL& r, const 
         return clip;
     GpiBorder(ps, r, IsFrameActive(w.handle) ? CLR_BLACK : CLR_DARKGRAY, 1);
     GpiBevel(ps, {r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, true, FRAME_BEVEL);
-    if (FlagsOf(w) != 0)
-        GpiBevel(ps, {r.xLeft + bx - 1, r.yBottom + by - 1, r.xRight - bx + 1, r.yTop - by + 1}, false, 1);
+    GpiBevel(ps, {r.xLeft + bx - 1, r.yBottom + by - 1, r.xRight - bx + 1, r.yTop - by + 1}, false, 1);
     return {std::max(clip.xLeft, r.xLeft + FRAME_EDGE), std::max(clip.yBottom, r.yBottom + FRAME_EDGE),
             std::min(clip.xRight, r.xRight - FRAME_EDGE), std::min(clip.yTop, r.yTop - FRAME_EDGE)};
 }
 
 // The busy mark is the program's, busy between inputs; a dialog or message box is up to wait
 // for the user, and shows none.
-CellRect TitleBarCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
+CellRect TitleBarCells(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
 {
     const bool active = IsFrameActive(w.parent);
     const int8_t bg = active ? CLR_DARKBLUE : CLR_DARKGRAY;

@@ -34,6 +34,8 @@ void Note(const std::string& line)
 void Key(USHORT flags, USHORT ch, USHORT vk)
 {
     PmState& state = Pm();
+    if (KeyboardMoveKey(flags, vk))
+        return;
     if (state.menu.menu != 0) {
         MenuModeKey(flags, ch, vk);
         return;
@@ -53,6 +55,11 @@ void Key(USHORT flags, USHORT ch, USHORT vk)
     const bool plain = (flags & (KC_ALT | KC_CTRL | KC_SHIFT)) == 0;
     if (frame != 0 && virtualKey && vk == VK_F4 && alt) {
         WinPostMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        return;
+    }
+    if (frame != 0 && virtualKey && vk == VK_F7 && alt) {
+        if (IsMoveable(frame))
+            WinPostMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MOVE), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
         return;
     }
     if (frame != 0 && virtualKey && vk == VK_F10 && plain) {
@@ -125,12 +132,20 @@ void Mouse(const InputEvent& event)
     const int col = event.col;
     const int row = event.row;
     const bool down = event.buttonDown;
-    if (MenuModeMouse(col, row, down))
-        return;
     LONG px = event.x;
     LONG py = event.y;
     if (!event.inPixels)
         PixelOfCell(col, row, px, py);
+    state.pointerMoved = true;
+    state.pointerX = px;
+    state.pointerY = py;
+    // The pointer's moves matter only to a drag of a title bar.
+    if (event.motion || !down) {
+        if (DragMoveMouse(px, py, down && event.motion) || event.motion)
+            return;
+    }
+    if (MenuModeMouse(col, row, down))
+        return;
     if (!down) {
         const HWND capture = state.capture;
         state.capture = 0;
@@ -167,7 +182,7 @@ void PresentScreen(const DisplayBackend& display)
     display.present(screen);
     if (display.presentPixels != nullptr) {
         PixelImage pixels;
-        RenderPixels(pixels);
+        RenderPixels(pixels, !display.ownPointer);
         display.presentPixels(pixels);
     }
 }

@@ -1,23 +1,12 @@
 // Menus: the action bar and the system menu built from their items, MM_SETITEMATTR and
-// MM_QUERYITEMATTR, and the menu being worked: F10, Alt with a mnemonic, the cursor keys,
-// Enter and Esc, the mouse; drawing the bar and the open submenu.
+// MM_QUERYITEMATTR, the menu being worked (F10, Alt with a mnemonic, the cursor keys, Enter and
+// Esc, the mouse) and where the bar's items and the open submenu lie. menu_paint.cpp draws them.
 #include <algorithm>
 
 #include "platform/pm/menu.h"
 
-#include "platform/pm/gpi.h"
-
 namespace pm {
 
-namespace {
-
-constexpr USHORT MIS_SYSCOMMAND_ITEM = 0x0040;
-constexpr char SYSTEM_MENU_TEXT[] = "[-]";
-constexpr int BAR_ITEM_PADDING = 2;    // a blank either side of an action bar item
-constexpr int CHECK_COLUMN = 2;        // the check mark and a blank before a submenu item
-constexpr int HINT_GAP = 3;            // between an item and its key hint
-
-// The menu's items; none for a window of another class that stands where a menu was asked for.
 std::vector<MenuItem>& ItemsOf(const Window& w)
 {
     static std::vector<MenuItem> none;
@@ -26,6 +15,32 @@ std::vector<MenuItem>& ItemsOf(const Window& w)
 }
 
 bool Selectable(const MenuItem& item) { return (item.style & MIS_SEPARATOR) == 0; }
+
+const MenuItem* OpenBarItem()
+{
+    const MenuMode& m = Pm().menu;
+    std::vector<MenuItem>* items = MenuItemsOf(Find(m.menu));
+    if (items == nullptr || m.bar < 0 || m.bar >= static_cast<int>(items->size()))
+        return nullptr;
+    return &(*items)[static_cast<size_t>(m.bar)];
+}
+
+std::string ItemLabel(const std::string& text)
+{
+    const size_t tab = text.find('\t');
+    return tab == std::string::npos ? text : text.substr(0, tab);
+}
+
+std::string ItemHint(const std::string& text)
+{
+    const size_t tab = text.find('\t');
+    return tab == std::string::npos ? "" : text.substr(tab + 1);
+}
+
+namespace {
+
+constexpr USHORT MIS_SYSCOMMAND_ITEM = 0x0040;
+constexpr int BAR_ITEM_PADDING = 2;    // a blank either side of an action bar item
 
 int StepSelectable(const std::vector<MenuItem>& items, int from, int step)
 {
@@ -36,21 +51,6 @@ int StepSelectable(const std::vector<MenuItem>& items, int from, int step)
             return at;
     }
     return -1;
-}
-
-std::vector<MenuItem>* OpenBarItems()
-{
-    Window* w = Find(Pm().menu.menu);
-    return MenuItemsOf(w);
-}
-
-const MenuItem* OpenBarItem()
-{
-    const MenuMode& m = Pm().menu;
-    std::vector<MenuItem>* bar = OpenBarItems();
-    if (bar == nullptr || m.bar < 0 || m.bar >= static_cast<int>(bar->size()))
-        return nullptr;
-    return &(*bar)[static_cast<size_t>(m.bar)];
 }
 
 void Drop(bool dropped)
@@ -71,18 +71,6 @@ void ChooseBarItem()
         Drop(true);
     else
         ChooseMenuItem(Pm().menu.menu, *item, false);
-}
-
-std::string ItemLabel(const std::string& text)
-{
-    const size_t tab = text.find('\t');
-    return tab == std::string::npos ? text : text.substr(0, tab);
-}
-
-std::string ItemHint(const std::string& text)
-{
-    const size_t tab = text.find('\t');
-    return tab == std::string::npos ? "" : text.substr(tab + 1);
 }
 
 int FindByMnemonic(const std::vector<MenuItem>& items, USHORT ch)
@@ -124,6 +112,10 @@ std::vector<MenuItem> MenuFromTemplate(const MENUITEMDEF* items, ULONG count)
 
 std::vector<MenuItem> SystemMenuItems()
 {
+    MenuItem move;
+    move.text = "~Move\tAlt+F7";
+    move.id = SC_MOVE;
+    move.style = MIS_TEXT | MIS_SYSCOMMAND_ITEM;
     MenuItem close;
     close.text = "~Close\tAlt+F4";
     close.id = SC_CLOSE;
@@ -131,6 +123,7 @@ std::vector<MenuItem> SystemMenuItems()
     MenuItem icon;
     icon.text = SYSTEM_MENU_TEXT;
     icon.style = MIS_SUBMENU;
+    icon.submenu.push_back(move);
     icon.submenu.push_back(close);
     return {icon};
 }
@@ -191,7 +184,7 @@ bool OpenMenuByMnemonic(HWND frame, USHORT ch)
 void MenuModeKey(USHORT flags, USHORT ch, USHORT vk)
 {
     MenuMode& m = Pm().menu;
-    std::vector<MenuItem>* bar = OpenBarItems();
+    std::vector<MenuItem>* bar = MenuItemsOf(Find(m.menu));
     if (bar == nullptr || bar->empty()) {
         CloseMenuMode();
         return;
@@ -342,32 +335,6 @@ MRESULT EXPENTRY MenuWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
 }
 
-void DrawMenuBar(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
-{
-    const MenuMode& m = Pm().menu;
-    const int8_t bg = CLR_PALEGRAY;
-    const int8_t fg = CLR_BLACK;
-    FillCells(screen, clip, rect, bg);
-    const std::vector<BarSlot> slots = MenuBarSlots(w, rect);
-    if (w.id == FID_SYSMENU) {
-        const bool open = m.menu == w.handle;
-        DrawText(screen, clip, rect.col0, rect.row0, SYSTEM_MENU_TEXT, open ? CLR_WHITE : fg,
-                 open ? CLR_DARKBLUE : bg, CELL_PLAIN, false);
-        return;
-    }
-    for (size_t i = 0; i < ItemsOf(w).size(); i++) {
-        const MenuItem& item = ItemsOf(w)[i];
-        const bool highlighted = m.menu == w.handle && m.bar == static_cast<int>(i);
-        const bool disabled = (item.attribute & MIA_DISABLED) != 0;
-        const int8_t itemFg = highlighted ? CLR_WHITE : (disabled ? CLR_DARKGRAY : fg);
-        const int8_t itemBg = highlighted ? CLR_DARKBLUE : bg;
-        FillCells(screen, clip, {slots[i].col0, rect.row0, slots[i].col1, rect.row0 + 1}, itemBg);
-        if ((item.style & MIS_BUTTONSEPARATOR) != 0 && (i == 0 || (ItemsOf(w)[i - 1].style & MIS_BUTTONSEPARATOR) == 0))
-            PutCell(screen, clip, slots[i].col0 - 1, rect.row0, U'│', fg, bg);
-        DrawText(screen, clip, slots[i].col0 + 1, rect.row0, item.text, itemFg, itemBg, CELL_PLAIN, true);
-    }
-}
-
 CellRect MenuPopupRect()
 {
     const MenuMode& m = Pm().menu;
@@ -390,165 +357,6 @@ CellRect MenuPopupRect()
     const int screenCols = Find(HWND_DESKTOP)->cx / OS2EMU_CELL_CX;
     col = std::max(0, std::min(col, screenCols - width));
     return {col, bar.row1, col + width, bar.row1 + height};
-}
-
-void DrawMenuPopup(CellBuffer& screen)
-{
-    const CellRect r = MenuPopupRect();
-    const MenuItem* open = OpenBarItem();
-    if (IsEmpty(r) || open == nullptr)
-        return;
-    const CellRect all = {0, 0, screen.cols, screen.rows};
-    const int8_t bg = CLR_PALEGRAY;
-    const int8_t fg = CLR_BLACK;
-    FillCells(screen, all, r, bg);
-    DrawBox(screen, all, r, fg, bg);
-    const int labelWidth = [&] {
-        int n = 0;
-        for (const MenuItem& item : open->submenu)
-            n = std::max(n, TextCells(ItemLabel(item.text), true));
-        return n;
-    }();
-    for (size_t i = 0; i < open->submenu.size(); i++) {
-        const MenuItem& item = open->submenu[i];
-        const int row = r.row0 + 1 + static_cast<int>(i);
-        if (!Selectable(item)) {
-            PutCell(screen, all, r.col0, row, U'├', fg, bg);
-            for (int col = r.col0 + 1; col < r.col1 - 1; col++)
-                PutCell(screen, all, col, row, U'─', fg, bg);
-            PutCell(screen, all, r.col1 - 1, row, U'┤', fg, bg);
-            continue;
-        }
-        const bool highlighted = Pm().menu.item == static_cast<int>(i);
-        const bool disabled = (item.attribute & MIA_DISABLED) != 0;
-        const int8_t itemFg = highlighted ? CLR_WHITE : (disabled ? CLR_DARKGRAY : fg);
-        const int8_t itemBg = highlighted ? CLR_DARKBLUE : bg;
-        const CellRect line = {r.col0 + 1, row, r.col1 - 1, row + 1};
-        FillCells(screen, all, line, itemBg);
-        if ((item.attribute & MIA_CHECKED) != 0)
-            PutCell(screen, line, r.col0 + 1, row, U'✓', itemFg, itemBg);
-        const int labelCol = r.col0 + 1 + CHECK_COLUMN;
-        DrawText(screen, line, labelCol, row, ItemLabel(item.text), itemFg, itemBg, CELL_PLAIN, true);
-        const std::string hint = ItemHint(item.text);
-        if (!hint.empty())
-            DrawText(screen, line, labelCol + labelWidth + HINT_GAP, row, hint, itemFg, itemBg, CELL_PLAIN, false);
-    }
-}
-
-namespace {
-
-constexpr LONG SYSMENU_BAR_CY = 3;     // the bar across the system menu's button
-constexpr LONG SYSMENU_BAR_INSET = 5;
-constexpr LONG CHECK_INSET = 3;
-
-void PaintCheck(PresentationSpace& ps, const RECTL& r, LONG colour)
-{
-    const LONG x = r.xLeft + CHECK_INSET;
-    const LONG mid = (r.yBottom + r.yTop) / 2;
-    for (LONG i = 0; i < 2; i++) {
-        GpiLine(ps, x, mid + i, x + 3, mid - 3 + i, colour);
-        GpiLine(ps, x + 3, mid - 3 + i, x + 9, mid + 3 + i, colour);
-    }
-}
-
-}  // namespace
-
-void PaintMenuBar(PresentationSpace& ps, const Window& w, const RECTL& r)
-{
-    const MenuMode& m = Pm().menu;
-    GpiFillRect(ps, r, CLR_PALEGRAY);
-    if (w.id == FID_SYSMENU) {
-        const bool open = m.menu == w.handle;
-        GpiBevel(ps, r, !open, 1);
-        const LONG mid = (r.yBottom + r.yTop) / 2;
-        GpiFillRect(ps, {r.xLeft + SYSMENU_BAR_INSET, mid - 1, r.xRight - SYSMENU_BAR_INSET, mid - 1 + SYSMENU_BAR_CY},
-                    open ? CLR_DARKBLUE : CLR_BLACK);
-        return;
-    }
-    const std::vector<BarSlot> slots = MenuBarSlots(w, CellsOfWindow(w));
-    const CellRect cells = CellsOfWindow(w);
-    for (size_t i = 0; i < ItemsOf(w).size(); i++) {
-        const MenuItem& item = ItemsOf(w)[i];
-        const bool highlighted = m.menu == w.handle && m.bar == static_cast<int>(i);
-        const bool disabled = (item.attribute & MIA_DISABLED) != 0;
-        RECTL slot = PixelsOfCells({slots[i].col0, cells.row0, slots[i].col1, cells.row0 + 1});
-        slot.yBottom = r.yBottom;
-        slot.yTop = r.yTop;
-        if (highlighted)
-            GpiFillRect(ps, slot, CLR_DARKBLUE);
-        if ((item.style & MIS_BUTTONSEPARATOR) != 0 && (i == 0 || (ItemsOf(w)[i - 1].style & MIS_BUTTONSEPARATOR) == 0)) {
-            const LONG x = slot.xLeft - OS2EMU_CELL_CX / 2;
-            GpiLine(ps, x, r.yBottom + 1, x, r.yTop - 2, CLR_DARKGRAY);
-            GpiLine(ps, x + 1, r.yBottom + 1, x + 1, r.yTop - 2, CLR_WHITE);
-        }
-        const LONG fg = highlighted ? CLR_WHITE : (disabled ? CLR_DARKGRAY : CLR_BLACK);
-        GpiText(ps, slot, item.text, GpiFont{}, fg, DT_CENTER | DT_VCENTER, true);
-    }
-}
-
-void PaintMenuPopup(PresentationSpace& ps)
-{
-    const CellRect cells = MenuPopupRect();
-    const MenuItem* open = OpenBarItem();
-    if (IsEmpty(cells) || open == nullptr)
-        return;
-    const RECTL r = PixelsOfCells(cells);
-    GpiFillRect(ps, r, CLR_PALEGRAY);
-    GpiBorder(ps, r, CLR_BLACK, 1);
-    GpiBevel(ps, {r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, true, 1);
-    int labelWidth = 0;
-    for (const MenuItem& item : open->submenu)
-        labelWidth = std::max(labelWidth, TextCells(ItemLabel(item.text), true));
-    for (size_t i = 0; i < open->submenu.size(); i++) {
-        const MenuItem& item = open->submenu[i];
-        const int row = cells.row0 + 1 + static_cast<int>(i);
-        const RECTL line = PixelsOfCells({cells.col0 + 1, row, cells.col1 - 1, row + 1});
-        if (!Selectable(item)) {
-            const LONG mid = (line.yBottom + line.yTop) / 2;
-            GpiLine(ps, line.xLeft, mid, line.xRight - 1, mid, CLR_DARKGRAY);
-            GpiLine(ps, line.xLeft, mid - 1, line.xRight - 1, mid - 1, CLR_WHITE);
-            continue;
-        }
-        const bool highlighted = Pm().menu.item == static_cast<int>(i);
-        const bool disabled = (item.attribute & MIA_DISABLED) != 0;
-        const LONG fg = highlighted ? CLR_WHITE : (disabled ? CLR_DARKGRAY : CLR_BLACK);
-        if (highlighted)
-            GpiFillRect(ps, line, CLR_DARKBLUE);
-        if ((item.attribute & MIA_CHECKED) != 0)
-            PaintCheck(ps, line, fg);
-        RECTL label = line;
-        label.xLeft += CHECK_COLUMN * OS2EMU_CELL_CX;
-        GpiText(ps, label, ItemLabel(item.text), GpiFont{}, fg, DT_LEFT | DT_VCENTER, true);
-        const std::string hint = ItemHint(item.text);
-        if (!hint.empty()) {
-            label.xLeft += (labelWidth + HINT_GAP) * OS2EMU_CELL_CX;
-            GpiText(ps, label, hint, GpiFont{}, fg, DT_LEFT | DT_VCENTER, false);
-        }
-    }
-}
-
-namespace {
-
-std::unique_ptr<ControlState> NewMenu() { return std::make_unique<MenuState>(); }
-
-CellRect MenuCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
-{
-    DrawMenuBar(screen, w, rect, clip);
-    return clip;
-}
-
-RECTL MenuPixels(PresentationSpace& ps, const Window& w, const RECTL& rect, const RECTL& clip)
-{
-    PaintMenuBar(ps, w, rect);
-    return clip;
-}
-
-}  // namespace
-
-const ControlClass& MenuControl()
-{
-    static const ControlClass control = {NewMenu, MenuCells, MenuPixels};
-    return control;
 }
 
 }  // namespace pm

@@ -17,4 +17,17 @@ inline std::vector<MenuItem>* MenuItemsOf(const Window* w)
 }
 const ControlClass& MenuControl();
 
+// What the menu's model (menu.cpp) and its painting (menu_paint.cpp) share.
+inline constexpr char SYSTEM_MENU_TEXT[] = "[-]";
+inline constexpr int CHECK_COLUMN = 2;   // the check mark and a blank before a submenu item
+inline constexpr int HINT_GAP = 3;       // between an item and its key hint
+// The menu's items; none for a window of another class that stands where a menu was asked for.
+std::vector<MenuItem>& ItemsOf(const Window& w);
+bool Selectable(const MenuItem& item);   // not a separator
+// The action bar item of the menu being worked, or null.
+const MenuItem* OpenBarItem();
+// An item's text before its tab, and its key hint after it.
+std::string ItemLabel(const std::string& text);
+std::string ItemHint(const std::string& text);
+
 }  // namespace pm

@@ -5,8 +5,9 @@
 
 #include "platform/display/transcript.h"
 #include "platform/faults/faults.h"
+#include "platform/pm/button.h"
 #include "platform/pm/frame.h"
-#include "platform/pm/gpi.h"
+#include "platform/pm/message_box_icon.h"
 
 namespace pm {
 
@@ -15,7 +16,6 @@ namespace {
 constexpr ULONG BUTTON_STYLE_MASK = 0x000F;
 constexpr ULONG ICON_STYLE_MASK = 0x00F0;
 constexpr ULONG DEFAULT_BUTTON_MASK = 0x0F00;
-constexpr ULONG MB_QUERY_ICON = 0x0010;
 constexpr int BUTTON_CELLS = 10;
 constexpr int BUTTON_GAP = 2;
 constexpr int ICON_CELLS = 4;
@@ -26,7 +26,9 @@ constexpr int SCREEN_MARGIN_CELLS = 8;   // kept free beside a box with the long
 constexpr int CAPTION_MARGIN_CELLS = 4;
 constexpr int SIDE_CELLS = 2;            // border and one blank on either side
 constexpr int TEXT_ROW = 3;              // below the border, the title bar and a blank row
-constexpr int ROWS_BESIDE_TEXT = 6;      // border, title bar, blank, (text), blank, buttons, border
+// Border, title bar, blank, (text), blank, buttons, blank, border: the blank rows take the
+// overhang of the buttons' pixel height.
+constexpr int ROWS_BESIDE_TEXT = 7;
 constexpr USHORT UNNAMED_ID = 0xFFFF;
 
 struct BoxButton {
@@ -65,22 +67,6 @@ const ButtonSet& SetOf(ULONG style)
     return ButtonSets().front();
 }
 
-const char* IconMark(ULONG style)
-{
-    switch (style & ICON_STYLE_MASK) {
-    case MB_QUERY_ICON:
-        return "(?)";
-    case MB_WARNING:
-        return "(!)";
-    case MB_INFORMATION:
-        return "(i)";
-    case MB_ERROR:
-        return "(X)";
-    default:
-        return nullptr;
-    }
-}
-
 std::string ResultName(ULONG result)
 {
     static const char* const names[] = {"", "MBID_OK", "MBID_CANCEL", "MBID_ABORT", "MBID_RETRY",
@@ -117,22 +103,8 @@ MRESULT EXPENTRY MessageBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 std::string MessageBoxStyleName(ULONG style)
 {
     std::string name = SetOf(style).name;
-    switch (style & ICON_STYLE_MASK) {
-    case MB_QUERY_ICON:
-        name += "|MB_QUERY";
-        break;
-    case MB_WARNING:
-        name += "|MB_WARNING";
-        break;
-    case MB_INFORMATION:
-        name += "|MB_INFORMATION";
-        break;
-    case MB_ERROR:
-        name += "|MB_ERROR";
-        break;
-    default:
-        break;
-    }
+    if (const MessageBoxIcon* icon = MessageBoxIconOf(style & ICON_STYLE_MASK))
+        name += std::string("|") + icon->name;
     if ((style & DEFAULT_BUTTON_MASK) == MB_DEFBUTTON2)
         name += "|MB_DEFBUTTON2";
     if ((style & DEFAULT_BUTTON_MASK) == MB_DEFBUTTON3)
@@ -146,45 +118,6 @@ std::string MessageBoxStyleName(ULONG style)
         name += hex;
     }
     return name;
-}
-
-namespace {
-
-struct IconLook {
-    const char* mark;   // the static's text that stands for the icon
-    LONG face;
-    LONG glyphColour;
-    const char* glyph;
-};
-
-constexpr IconLook ICON_LOOKS[] = {
-    {"(?)", CLR_DARKGREEN, CLR_WHITE, "?"},
-    {"(!)", CLR_YELLOW, CLR_BLACK, "!"},
-    {"(i)", CLR_BLUE, CLR_WHITE, "i"},
-    {"(X)", CLR_RED, CLR_WHITE, "X"},
-};
-constexpr int ICON_GLYPH_POINTS = 10;
-
-}  // namespace
-
-bool PaintMessageBoxIcon(PresentationSpace& ps, const Window& w, const RECTL& r)
-{
-    const Window* box = Find(w.parent);
-    if (FrameOf(box) == nullptr || !FrameOf(box)->isMessageBox || w.id != UNNAMED_ID)
-        return false;
-    for (const IconLook& look : ICON_LOOKS) {
-        if (w.text != look.mark)
-            continue;
-        const LONG radius = std::min(r.xRight - r.xLeft, r.yTop - r.yBottom) / 2;
-        const LONG x = r.xLeft + radius;
-        const LONG y = (r.yBottom + r.yTop) / 2;
-        GpiFillCircle(ps, x, y, radius, CLR_BLACK);
-        GpiFillCircle(ps, x, y, radius - 1, look.face);
-        GpiText(ps, {x - radius, y - radius, x + radius, y + radius}, look.glyph, GpiFont{ICON_GLYPH_POINTS, true},
-                look.glyphColour, DT_CENTER | DT_VCENTER, false);
-        return true;
-    }
-    return false;
 }
 
 }  // namespace pm
@@ -205,7 +138,7 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG wind
     const Window& desktop = *Find(HWND_DESKTOP);
     const int screenCols = desktop.cx / OS2EMU_CELL_CX;
     const int screenRows = desktop.cy / OS2EMU_CELL_CY;
-    const char* icon = IconMark(style);
+    const MessageBoxIcon* icon = MessageBoxIconOf(style & ICON_STYLE_MASK);
     const int iconCells = icon != nullptr ? ICON_CELLS : 0;
     const int textMax = std::max(MIN_TEXT_CELLS, std::min(MAX_TEXT_CELLS, screenCols - SCREEN_MARGIN_CELLS - iconCells));
     const std::vector<std::string> lines = WrapText(body, textMax);
@@ -245,7 +178,7 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG wind
                                   box, HWND_TOP, id, nullptr);
     };
     if (icon != nullptr)
-        child(WC_STATIC, icon, WS_VISIBLE | SS_TEXT, SIDE_CELLS, TEXT_ROW, ICON_CELLS - 1, 1, UNNAMED_ID);
+        child(WC_MESSAGE_BOX_ICON, icon->mark, WS_VISIBLE, SIDE_CELLS, TEXT_ROW, ICON_CELLS - 1, 1, UNNAMED_ID);
     child(WC_STATIC, body.c_str(), WS_VISIBLE | SS_TEXT | DT_WORDBREAK, SIDE_CELLS + iconCells, TEXT_ROW,
           inner - iconCells, std::max(textRows, 1), UNNAMED_ID);
     const size_t defaultIndex = std::min<size_t>((style & DEFAULT_BUTTON_MASK) / MB_DEFBUTTON2, set.buttons.size() - 1);
@@ -255,6 +188,11 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG wind
         const ULONG buttonStyle = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | (i == defaultIndex ? BS_DEFAULT : 0);
         const HWND button = child(WC_BUTTON, set.buttons[i].text, buttonStyle, col, TEXT_ROW + textRows + 1, BUTTON_CELLS, 1,
                                   set.buttons[i].id);
+        // PM's height, centred on its row: over the blank rows beside it, by less than half a cell.
+        if (Window* b = Find(button)) {
+            b->y -= (PUSHBUTTON_CY - OS2EMU_CELL_CY) / 2;
+            b->cy = PUSHBUTTON_CY;
+        }
         if (i == defaultIndex)
             defaultButton = button;
         col += BUTTON_CELLS + BUTTON_GAP;

@@ -9,7 +9,7 @@ namespace pm {
 namespace {
 
 // A user window is white where its WM_PAINT filled nothing.
-CellRect UserWindowCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
+CellRect UserWindowCells(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
 {
     FillCells(screen, clip, rect, CLR_WHITE);
     LONG x = 0;

@@ -1,5 +1,5 @@
 // Drawing the window tree on the pixel device: the desktop, each window by its class's paint
-// code (in the class's own file), the open menu on top, and the wait pointer.
+// code (in the class's own file), the open menu on top, and the wait pointer at the pointer.
 #include <algorithm>
 
 #include "platform/pm/frame.h"
@@ -29,21 +29,26 @@ void PaintTree(PresentationSpace& ps, HWND hwnd, const RECTL& parentClip)
         PaintTree(ps, child, childClip);
 }
 
-// The pointer is drawn at the middle of the active window (of the desktop when none is). A
-// dialog or message box is up to wait for the user: the program is not busy, and none is drawn.
-void PaintWaitPointer(PresentationSpace& ps)
+// A dialog or message box is up to wait for the user: the program is not busy then.
+bool ShowsWaitPointer()
 {
     if (!IsWaitPointer(WinQueryPointer(HWND_DESKTOP)))
-        return;
-    if (const FrameState* frame = FrameOf(Find(Pm().active)); frame != nullptr && (frame->isDialog || frame->isMessageBox))
-        return;
+        return false;
+    const FrameState* frame = FrameOf(Find(Pm().active));
+    return frame == nullptr || !(frame->isDialog || frame->isMessageBox);
+}
+
+// The wait pointer with its hot spot at the pointer.
+void PaintWaitPointer(PresentationSpace& ps)
+{
     const PointerImage* picture = PointerPicture(WinQueryPointer(HWND_DESKTOP));
     if (picture == nullptr)
         return;
-    const Window* active = Find(Pm().active);
-    const RECTL r = DesktopRectOf(active != nullptr ? *active : *Find(HWND_DESKTOP));
+    LONG x = 0;
+    LONG y = 0;
+    PointerPlace(x, y);
     GpiResetClip(ps);
-    GpiPointer(ps, *picture, (r.xLeft + r.xRight) / 2 - picture->hotX, (r.yBottom + r.yTop) / 2 + picture->hotY);
+    GpiPointer(ps, *picture, x - picture->hotX, y + picture->hotY);
 }
 
 HWND DeepestAtPixel(HWND hwnd, LONG x, LONG y)
@@ -83,7 +88,20 @@ RECTL PixelsOfCells(const CellRect& cells)
 
 GpiFont FontOf(const Window& w) { return GpiFont{w.pres.fontPoints, false}; }
 
-void RenderPixels(PixelImage& image)
+void PointerPlace(LONG& x, LONG& y)
+{
+    const PmState& state = Pm();
+    if (state.pointerMoved) {
+        x = state.pointerX;
+        y = state.pointerY;
+        return;
+    }
+    UpdateDesktopSize();
+    x = Find(HWND_DESKTOP)->cx / 2;
+    y = Find(HWND_DESKTOP)->cy / 2;
+}
+
+void RenderPixels(PixelImage& image, bool withPointer)
 {
     UpdateDesktopSize();
     const Window& desktop = *Find(HWND_DESKTOP);
@@ -100,7 +118,9 @@ void RenderPixels(PixelImage& image)
         PaintTree(ps, frame, all);
     GpiResetClip(ps);
     PaintMenuPopup(ps);
-    PaintWaitPointer(ps);
+    image.waitPointer = ShowsWaitPointer();
+    if (image.waitPointer && withPointer)
+        PaintWaitPointer(ps);
     GpiClose(ps);
 }
 

@@ -14,6 +14,17 @@ constexpr ULONG STATIC_TYPE_MASK = 0x007F;
 constexpr unsigned char RESOURCE_NUMBER_MARK = 0xFF;   // text = 0xFF, id low byte, id high byte
 constexpr int NO_WRAP = 1 << 20;
 
+// Where a block `extent` long starts in [start, end) by the style's alignment: at the start, in
+// the middle (`middle` set), or at the end (`last` set); never before the start.
+LONG AlignedStart(ULONG style, ULONG middle, ULONG last, LONG start, LONG end, LONG extent)
+{
+    if ((style & middle) != 0)
+        return start + std::max<LONG>(0, (end - start - extent) / 2);
+    if ((style & last) != 0)
+        return std::max(start, end - extent);
+    return start;
+}
+
 ULONG IconId(const std::string& text)
 {
     if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == RESOURCE_NUMBER_MARK) {
@@ -61,7 +72,7 @@ std::vector<std::string> WrapText(const std::string& text, int width)
     return lines;
 }
 
-void DrawStatic(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
+CellRect StaticCells(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip)
 {
     const int8_t bg = BackgroundOf(w, CLR_PALEGRAY);
     const int8_t fg = ForegroundOf(w, CLR_BLACK);
@@ -69,29 +80,25 @@ void DrawStatic(CellBuffer& screen, const Window& w, const CellRect& rect, const
     if ((w.style & STATIC_TYPE_MASK) == SS_ICON) {
         if (!DrawPointer(screen, clip, StaticOf(w).icon, rect.col0, rect.row0, bg))
             DrawText(screen, clip, rect.col0, rect.row0, "[?]", fg, bg, CELL_PLAIN, false);
-        return;
+        return clip;
     }
     if ((w.style & STATIC_TYPE_MASK) != SS_TEXT)
-        return;
+        return clip;
     const int width = rect.col1 - rect.col0;
     std::vector<std::string> lines = (w.style & DT_WORDBREAK) != 0 ? WrapText(w.text, width) : WrapText(w.text, NO_WRAP);
     const int count = static_cast<int>(lines.size());
-    int row = rect.row0;
+    // Centred lines stand on the row of the window's middle pixel row, as one line of its
+    // neighbours does.
+    int row = static_cast<int>(AlignedStart(w.style, 0, DT_BOTTOM, rect.row0, rect.row1, count));
     if ((w.style & DT_VCENTER) != 0)
-        row = CentreRowOf(w, rect) - (count - 1) / 2;
-    else if ((w.style & DT_BOTTOM) != 0)
-        row = rect.row1 - count;
-    row = std::max(row, rect.row0);
+        row = std::max(rect.row0, CentreRowOf(w, rect) - (count - 1) / 2);
     const uint8_t attribute = IsLargeFont(w) ? CELL_BOLD : CELL_PLAIN;
     for (const std::string& line : lines) {
-        const int cells = TextCells(line, false);
-        int col = rect.col0;
-        if ((w.style & DT_CENTER) != 0)
-            col = rect.col0 + std::max(0, (width - cells) / 2);
-        else if ((w.style & DT_RIGHT) != 0)
-            col = std::max(rect.col0, rect.col1 - cells);
+        const int col =
+            static_cast<int>(AlignedStart(w.style, DT_CENTER, DT_RIGHT, rect.col0, rect.col1, TextCells(line, false)));
         DrawText(screen, Intersect(clip, rect), col, row++, line, fg, bg, attribute, false);
     }
+    return clip;
 }
 
 namespace {
@@ -124,7 +131,7 @@ std::vector<std::string> WrapPixels(PresentationSpace& ps, const std::string& te
 
 }  // namespace
 
-void PaintStatic(PresentationSpace& ps, const Window& w, const RECTL& r)
+RECTL StaticPixels(PresentationSpace& ps, const Window& w, const RECTL& r, const RECTL& clip)
 {
     const int8_t bg = BackgroundOf(w, CLR_PALEGRAY);
     const int8_t fg = ForegroundOf(w, CLR_BLACK);
@@ -134,28 +141,23 @@ void PaintStatic(PresentationSpace& ps, const Window& w, const RECTL& r)
             GpiPointer(ps, *picture, r.xLeft, r.yTop);
         else
             GpiText(ps, r, "[?]", FontOf(w), fg, DT_LEFT | DT_TOP, false);
-        return;
+        return clip;
     }
     if ((w.style & STATIC_TYPE_MASK) != SS_TEXT)
-        return;
-    if (PaintMessageBoxIcon(ps, w, r))
-        return;
+        return clip;
     const GpiFont font = FontOf(w);
     const std::vector<std::string> lines =
         (w.style & DT_WORDBREAK) != 0 ? WrapPixels(ps, w.text, font, r.xRight - r.xLeft) : WrapText(w.text, NO_WRAP);
     const LONG lineCy = GpiLineHeight(ps, font);
     const LONG blockCy = lineCy * static_cast<LONG>(lines.size());
-    LONG top = r.yTop;
-    if ((w.style & DT_VCENTER) != 0)
-        top = (r.yTop + r.yBottom + blockCy) / 2;
-    else if ((w.style & DT_BOTTOM) != 0)
-        top = r.yBottom + blockCy;
-    top = std::min(top, r.yTop);
+    // Measured down from the top, as the cells' rows are.
+    LONG top = r.yTop - AlignedStart(w.style, DT_VCENTER, DT_BOTTOM, 0, r.yTop - r.yBottom, blockCy);
     const ULONG horizontal = w.style & (DT_CENTER | DT_RIGHT);
     for (const std::string& line : lines) {
         GpiText(ps, {r.xLeft, top - lineCy, r.xRight, top}, line, font, fg, horizontal | DT_TOP, false);
         top -= lineCy;
     }
+    return clip;
 }
 
 MRESULT EXPENTRY StaticWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -166,18 +168,6 @@ MRESULT EXPENTRY StaticWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 namespace {
 
 std::unique_ptr<ControlState> NewStatic() { return std::make_unique<StaticState>(); }
-
-CellRect StaticCells(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip)
-{
-    DrawStatic(screen, w, rect, clip);
-    return clip;
-}
-
-RECTL StaticPixels(PresentationSpace& ps, const Window& w, const RECTL& rect, const RECTL& clip)
-{
-    PaintStatic(ps, w, rect);
-    return clip;
-}
 
 }  // namespace
 

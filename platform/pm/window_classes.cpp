@@ -1,10 +1,11 @@
-// Window classes: the built-in ones (frame, static, entry field, button, menu, title bar) and
-// those a program registers with its window procedure.
+// Window classes: the built-in ones (frame, static, entry field, button, menu, title bar, the
+// message box's icon) and those a program registers with its window procedure.
 #include "platform/faults/faults.h"
 #include "platform/pm/button.h"
 #include "platform/pm/entry_field.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/menu.h"
+#include "platform/pm/message_box_icon.h"
 #include "platform/pm/static_control.h"
 #include "platform/pm/window_system.h"
 
@@ -26,6 +27,7 @@ void RegisterBuiltInClasses()
     add(WC_BUTTON, ButtonWindowProc, WindowKind::Button, ButtonControl());
     add(WC_MENU, MenuWindowProc, WindowKind::Menu, MenuControl());
     add(WC_TITLEBAR, TitleBarWindowProc, WindowKind::TitleBar, TitleBarControl());
+    add(WC_MESSAGE_BOX_ICON, StaticWindowProc, WindowKind::Static, MessageBoxIconControl());
 }
 
 const WindowClass* FindClass(const char* name)

@@ -51,11 +51,12 @@ struct ControlState {
     virtual ~ControlState() = default;
 };
 
-// How a class's windows get their state and paint themselves on each device. Each paint returns
-// the clip its children are drawn in.
+// How a class's windows get their state and paint themselves on each device. Painting only reads
+// the window (input and cursor moves change its state); each paint returns the clip its children
+// are drawn in.
 struct ControlClass {
     std::unique_ptr<ControlState> (*create)();   // null: no state of its own
-    CellRect (*paintCells)(CellBuffer& screen, Window& w, const CellRect& rect, const CellRect& clip);
+    CellRect (*paintCells)(CellBuffer& screen, const Window& w, const CellRect& rect, const CellRect& clip);
     RECTL (*paintPixels)(PresentationSpace& ps, const Window& w, const RECTL& rect, const RECTL& clip);
 };
 
@@ -134,6 +135,17 @@ struct MenuMode {
     bool dropped = false;
 };
 
+// A frame being moved by the user: by a drag of its title bar, or by the keyboard after the
+// system menu's Move (Alt+F7).
+struct MoveMode {
+    HWND frame = 0;      // 0: no move going on
+    bool byKeys = false;
+    LONG startX = 0;     // where the frame was, for Esc
+    LONG startY = 0;
+    LONG grabX = 0;      // the pointer's place in the frame, for a drag
+    LONG grabY = 0;
+};
+
 struct PmState {
     std::map<HWND, std::unique_ptr<Window>> windows;
     HWND nextHandle = FIRST_WINDOW_HANDLE;
@@ -146,8 +158,12 @@ struct PmState {
     HWND active = 0;
     HWND capture = 0;     // the window that took the last button-down
     HPOINTER pointer = 0;
+    bool pointerMoved = false;   // by the mouse; until then the pointer is in the desktop's middle
+    LONG pointerX = 0;           // desktop pixels
+    LONG pointerY = 0;
     int callDepth = 0;    // nested window procedure calls
     MenuMode menu;
+    MoveMode move;
     std::vector<HWND> taskList;
     int shellPlacements = 0;
     std::map<HPS, HWND> paintSpaces;
@@ -168,6 +184,9 @@ HWND CreateWindowRecord(HWND parent, const char* className, const char* text, UL
 void DesktopOrigin(const Window& w, LONG& x, LONG& y);
 bool IsVisibleOnScreen(HWND hwnd);   // it and every parent up to the desktop are visible
 bool IsEnabledForInput(HWND hwnd);   // it and every parent are enabled
+// Drawn greyed only when disabled itself: a frame disabled under a modal box leaves its
+// children's look as it is.
+bool LooksDisabled(const Window& w);
 bool IsInside(HWND hwnd, HWND ancestor);   // hwnd is ancestor or one of its descendants
 HWND TopLevelOf(HWND hwnd);          // the child of the desktop that holds hwnd, or 0
 HWND FindDescendantById(HWND parent, ULONG id);
@@ -215,6 +234,18 @@ void LayoutFrame(HWND frame);
 void PlaceByShell(Window& frame);
 void FrameBorder(const Window& frame, LONG& cx, LONG& cy);
 bool IsFrameActive(HWND frame);
+
+// --- frame_move.cpp -------------------------------------------------------------------------
+// The user may move the frame: any but a message box without MB_MOVEABLE.
+bool IsMoveable(HWND frame);
+// A drag of the frame's title bar from the pointer at (x, y) in desktop pixels.
+void StartDragMove(HWND frame, LONG x, LONG y);
+// The system menu's Move: the arrow keys move the frame, Enter keeps it there, Esc puts it back.
+void StartKeyboardMove(HWND frame);
+// The pointer moved with button 1 held, or button 1 went up; false when no drag is going on.
+bool DragMoveMouse(LONG x, LONG y, bool down);
+// A key while the keyboard moves a frame; false when no such move is going on.
+bool KeyboardMoveKey(USHORT flags, USHORT vk);
 
 // --- static_control.cpp, entry_field.cpp, button.cpp, menu.cpp -------------------------------
 MRESULT EXPENTRY StaticWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
@@ -296,14 +327,15 @@ CellRect MenuPopupRect();
 const ControlClass& UserWindowControl();
 
 // --- render_pixels.cpp and each control's file: the pixel device ------------------------------
-void RenderPixels(PixelImage& image);
+// The wait pointer is drawn at the pointer, unless the display shows its own (`withPointer`).
+void RenderPixels(PixelImage& image, bool withPointer = true);
+// Where the pointer is, in desktop pixels.
+void PointerPlace(LONG& x, LONG& y);
 RECTL DesktopRectOf(const Window& w);
 // The deepest visible window under a desktop pixel.
 HWND WindowAtPixel(LONG x, LONG y);
 RECTL PixelsOfCells(const CellRect& cells);
 GpiFont FontOf(const Window& w);
 void PaintMenuPopup(PresentationSpace& ps);
-// A message box's icon (the static that holds its mark); false for any other static.
-bool PaintMessageBoxIcon(PresentationSpace& ps, const Window& w, const RECTL& r);
 
 }  // namespace pm

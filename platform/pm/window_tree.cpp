@@ -186,6 +186,8 @@ bool IsEnabledForInput(HWND hwnd)
     return false;
 }
 
+bool LooksDisabled(const Window& w) { return (w.style & WS_DISABLED) != 0; }
+
 bool IsInside(HWND hwnd, HWND ancestor)
 {
     for (Window* w = FindEvenDestroying(hwnd); w != nullptr; w = FindEvenDestroying(w->parent)) {

@@ -9,6 +9,7 @@
 #include "os2.h"
 #include "os2emu_files.h"
 #include "platform/faults/faults.h"
+#include "platform/kernel/error_map.h"
 #include "platform/kernel/host_files.h"
 #include "platform/kernel/prefix.h"
 #include "platform/profile/profile_file.h"
@@ -134,16 +135,29 @@ std::string Os2UserProfilePath()
     return ProfilePath(HINI_USERPROFILE, path) ? path : std::string();
 }
 
-std::vector<Os2ProfileEntry> Os2ReadUserProfile()
+uint32_t Os2LoadUserProfile(std::vector<Os2ProfileEntry>& entries, std::string& unreadable)
 {
-    std::vector<Os2ProfileEntry> entries;
+    entries.clear();
+    unreadable.clear();
     ProfileFile profile;
     const std::string path = Os2UserProfilePath();
-    if (path.empty() || !LoadProfile(path, profile))
-        return entries;
+    if (path.empty())
+        return ERROR_PATH_NOT_FOUND;
+    if (!LoadProfile(path, profile)) {
+        unreadable = path;
+        return Os2ErrorFromErrno(errno);
+    }
     for (const ProfileSection& section : profile.sections)
         for (const ProfileLine& line : section.lines)
             if (line.entry)
                 entries.push_back({section.app, line.key, line.value});
+    return NO_ERROR;
+}
+
+std::vector<Os2ProfileEntry> Os2ReadUserProfile()
+{
+    std::vector<Os2ProfileEntry> entries;
+    std::string unreadable;
+    Os2LoadUserProfile(entries, unreadable);
     return entries;
 }

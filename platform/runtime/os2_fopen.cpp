@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/kernel/host_files.h"
 #include "platform/kernel/host_seam.h"
 #include "platform/kernel/path_map.h"
+#include "platform/kernel/written_file.h"
 
 namespace {
 
@@ -93,6 +95,9 @@ int ErrnoOfMapping(APIRET rc)
 // every fseek and ftell) costs no host call, and reading again what is in the block costs none.
 struct StreamCookie {
     int fd = -1;
+    std::string host;             // of a stream that writes a file anew, noted at its close
+    bool writesAnew = false;      // "w" or "x": the file holds what the stream wrote from 0
+    off_t end = 0;                // the furthest byte written
     bool append = false;          // every write goes to the end: the position is then learned
     off_t position = 0;           // where the runtime stands; UNKNOWN_POSITION after an append
     off_t hostPosition = 0;       // where the descriptor stands; UNKNOWN_POSITION when not known
@@ -179,6 +184,7 @@ ssize_t CookieWrite(void* cookie, const char* buffer, size_t size)
         stream.position = stream.hostPosition = UNKNOWN_POSITION;
     else if (n > 0)
         stream.position = stream.hostPosition += n;
+    stream.end = std::max(stream.end, stream.position);
     return n < 0 ? 0 : n;
 }
 
@@ -212,6 +218,17 @@ int CookieClose(void* cookie)
 {
     StreamCookie* stream = static_cast<StreamCookie*>(cookie);
     const int result = HostClose(stream->fd);
+    // What the date step that follows needs to know of the file, known without asking the host.
+    if (stream->writesAnew && result == 0) {
+        struct stat status {};
+        status.st_mode = S_IFREG | NEW_FILE_MODE;
+        status.st_nlink = 1;
+        status.st_size = stream->end;
+        timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        status.st_atim = status.st_mtim = status.st_ctim = now;
+        NoteWrittenFile(stream->host, status);
+    }
     delete stream;
     return result;
 }
@@ -238,6 +255,7 @@ FILE* os2_fopen(PCSZ os2Path, PCSZ mode)
         errno = EINVAL;
         return nullptr;
     }
+    ForgetWrittenFile();
     MappedPath mapped;
     const APIRET rc = MapOs2Path(os2Path, mapped);
     if (rc != NO_ERROR) {
@@ -260,15 +278,30 @@ FILE* os2_fopen(PCSZ os2Path, PCSZ mode)
         errno = EACCES;
         return nullptr;
     }
+    // Only a regular file is a stream's file: a FIFO, a socket or a device is never opened.
+    if (mapped.exists && !S_ISREG(mapped.status.st_mode) && !(ownFile && parsed.replaces)) {
+        errno = EACCES;
+        return nullptr;
+    }
     if (ownFile && !OwnFileAt(mapped, parsed.appends))
         return nullptr;
-    const int fd = HostOpen(mapped.host, parsed.flags, NEW_FILE_MODE);
+    // A file that was no link when it was looked up is never written through one put there since.
+    const int flags = parsed.flags | (parsed.write && !mapped.link ? O_NOFOLLOW : 0);
+    // A name found free is made as new, which needs no look at what was opened; one that another
+    // program made meanwhile is opened as it stands.
+    struct stat status {};
+    const bool makeNew = parsed.exclusive || (parsed.write && !mapped.exists && !mapped.link);
+    int fd = makeNew ? HostOpen(mapped.host, flags | O_EXCL, NEW_FILE_MODE) : -1;
+    if (!makeNew || (fd < 0 && errno == EEXIST && !parsed.exclusive))
+        fd = OpenRegularFile(mapped.host, flags, NEW_FILE_MODE, status);
     if (fd < 0)
         return nullptr;
     StreamCookie* cookie = new (std::nothrow) StreamCookie;
     if (cookie != nullptr) {
         cookie->fd = fd;
         cookie->append = parsed.appends;
+        cookie->writesAnew = parsed.replaces || parsed.exclusive;
+        cookie->host = mapped.host;
     }
     FILE* stream = cookie != nullptr ? fopencookie(cookie, parsed.cookieMode, STREAM_FUNCTIONS) : nullptr;
     // The runtime takes a size only with a buffer given; the cookie holds it until the close, the

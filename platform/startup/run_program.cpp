@@ -2,6 +2,7 @@
 // of the running executable, which is how a program finds its own file.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,6 +36,8 @@ void AdoptWorkingDirectory()
 
 int Os2RunProgram(int argc, char* argv[], int (*programMain)(int argc, char* argv[]))
 {
+    // A file-size limit is a full disk to the program: its write fails with ERROR_DISK_FULL.
+    std::signal(SIGXFSZ, SIG_IGN);
     const uint32_t rc = Os2InitializeLayer();
     if (rc != 0) {
         const char* prefix = std::getenv("OS2PREFIX");

@@ -42,7 +42,7 @@ TEST(ListTool, ListsAnInstallerLikeFile)
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* expected :
          {"Found at offset 49872 (kind 3: behind an executable image), format 2", "flags 0x0008 (solid)", "checksum holds",
-          "TESTS/ADDRESS.ASM", "1998-10-15 05:53:14", "C1F413CD", "dir,solid", "66 files, 2 directories, 1 other blocks",
+          "TESTS/ADDRESS.ASM", "1998-10-15 05:53:14", "C1F413CD", "dir,solid", "66 files, 2 directories, 1 other block\n",
           "[block 0x79, flags 0x4000, 203 header bytes", "End of archive"}) {
         EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
     }
@@ -63,7 +63,7 @@ TEST(ListTool, ReportsDamageAndMissingArchives)
     cut.resize(cut.size() - 20);
     const Case cases[] = {
         {"no archive", FakeImage(5000), 2, "no archive found"},
-        {"truncated", cut, 3, "DAMAGED: the block chain ends"},
+        {"truncated", cut, 13, "DAMAGED: the block chain ends"},
         {"header checksum fails", BuildArchive({broken}), 3, "! marks a header whose checksum fails"},
     };
     for (const Case& c : cases) {
@@ -73,14 +73,14 @@ TEST(ListTool, ReportsDamageAndMissingArchives)
         EXPECT_NE(run.output.find(c.expected), std::string::npos) << c.what << "\n" << run.output;
     }
     const CommandRun missing = RunList("/nonexistent/archive.rar");
-    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.status, 66);
     EXPECT_NE(missing.output.find("/nonexistent/archive.rar: cannot be read: No such file or directory"),
               std::string::npos)
         << missing.output;
 }
 
-// The listing's verdict is the installer's: what the driver refuses is damage (3), and what it
-// accepts is not.
+// The listing's verdict is the installer's: a main header it refuses is no archive (2), a file
+// header it refuses damage (3), and what it accepts is neither.
 TEST(ListTool, GivesTheInstallersVerdictOnHeaders)
 {
     struct Case {
@@ -92,9 +92,9 @@ TEST(ListTool, GivesTheInstallersVerdictOnHeaders)
     const TestEntry file = StoredEntry("A.TXT", "alpha");
     const TestEntry directory = BrokenDirectoryEntry("DIR");
     const Case cases[] = {
-        {"main header checksum fails", ArchiveWithBrokenMainHeader(file), 3,
+        {"main header checksum fails", ArchiveWithBrokenMainHeader(file), 2,
          {"checksum FAILS", "A.TXT", "DAMAGED: the main header is refused (its checksum fails)"}},
-        {"main header shorter than read", ArchiveWithShortMainHeader(file), 3, {"DAMAGED: the main header is refused (its size is below"}},
+        {"main header shorter than read", ArchiveWithShortMainHeader(file), 2, {"DAMAGED: the main header is refused (its size is below"}},
         {"directory header checksum fails", BuildArchive({directory, file}), 3,
          {"!        0        0", "DIR\n", "! marks a header whose checksum fails"}},
         {"old format", BuildOldFormatInstaller({OldFormatStoredEntry("OLD.TXT", "old data")}), 0,
@@ -137,7 +137,7 @@ TEST(ListTool, TheDefaultListingFitsEightyColumns)
     for (const char* expected :
          {"       Size     Packed Rat. Date             Name\n",
           "         13         13 100% 2001-04-14 11:33 DOCS/READ.ME\n", "DOCS/\n",
-          "DOCS/GUIDE/INSTALL/ORDERS-GUIDE.TXT\n", "3 files, 1 directories\n", "End of archive at offset"}) {
+          "DOCS/GUIDE/INSTALL/ORDERS-GUIDE.TXT\n", "3 files, 1 directory\n", "End of archive at offset"}) {
         EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
     }
 }
@@ -170,7 +170,7 @@ print(d["end"]["offset"] == len(open(sys.argv[1], "rb").read()), d["end"]["clean
         "'otherBlocks', 'totals']\n"
         "3000 3 2 13 True\n"
         "['dataCrc', 'date', 'directory', 'fileAttr', 'fileTime', 'flags', 'headCrc', 'headSize', 'headType', "
-        "'headerBroken', 'hostOs', 'method', 'name', 'nameSize', 'offset', 'packSize', 'unpSize', 'unpVer']\n"
+        "'headerBroken', 'hostOs', 'installerRefuses', 'method', 'name', 'nameSize', 'offset', 'packSize', 'unpSize', 'unpVer']\n"
         "DOCS/READ.ME 3056 13 13 48 32 False\n"
         "['DOCS', 'DOCS/READ.ME', 'DOCS/GUIDE/INSTALL/ORDERS-GUIDE.TXT', 'SETUP.EXE'] True\n"
         "True True False\n";
@@ -200,9 +200,9 @@ TEST(ListTool, SelectsEntriesByNameFolderOrGlob)
         {{"setup.exe"}, 0, {"SETUP.EXE"}, ""},
         {{"docs"}, 0, {"DOCS/", "DOCS/READ.ME", "DOCS/GUIDE/INSTALL/ORDERS-GUIDE.TXT"}, ""},
         {{"DOCS\\GUIDE"}, 0, {"DOCS/GUIDE/INSTALL/ORDERS-GUIDE.TXT"}, ""},
-        {{"*.ME"}, 1, {}, "*.ME: no entry of the archive matches it"},   // '*' does not cross '/'
+        {{"*.ME"}, 12, {}, "*.ME: no entry of the archive matches it"},   // '*' does not cross '/'
         {{"*/*.ME", "*.EXE"}, 0, {"DOCS/READ.ME", "SETUP.EXE"}, ""},
-        {{"SETUP.EXE", "MISSING.TXT"}, 1, {"SETUP.EXE"}, "MISSING.TXT: no entry of the archive matches it"},
+        {{"SETUP.EXE", "MISSING.TXT"}, 12, {"SETUP.EXE"}, "MISSING.TXT: no entry of the archive matches it"},
     };
     const std::vector<const char*> all = {"DOCS/\n", "DOCS/READ.ME\n", "DOCS/GUIDE/INSTALL/ORDERS-GUIDE.TXT\n",
                                           "SETUP.EXE\n"};
@@ -223,6 +223,21 @@ TEST(ListTool, SelectsEntriesByNameFolderOrGlob)
         }
         EXPECT_NE(run.output.find(c.error), std::string::npos) << run.output;
     }
+}
+
+// --json on a file without an archive still writes a document, one that says so; the status and
+// the message on standard error are the listing's.
+TEST(ListTool, JsonSaysWhenThereIsNoArchive)
+{
+    const std::string file = WriteTempFile(FakeImage(4000));
+    const CommandRun run = RunCommand(Quoted(TOOL) + " list --json " + Quoted(file) + " 2>/dev/null");
+    EXPECT_EQ(run.status, 2);
+    const std::string document = WriteTempFile(Bytes(run.output.begin(), run.output.end()), ".json");
+    const std::string script = R"(import json, sys; d = json.load(open(sys.argv[1])); print(sorted(d), d["found"], d["reason"]))";
+    const CommandRun parsed = RunCommand("python3 -c " + Quoted(script) + " " + Quoted(document) + " 2>&1");
+    EXPECT_EQ(parsed.output, "['archive', 'found', 'reason'] False no archive found in this file\n");
+    const CommandRun said = RunCommand(Quoted(TOOL) + " list --json " + Quoted(file) + " 2>&1 >/dev/null");
+    EXPECT_NE(said.output.find("no archive found in this file"), std::string::npos) << said.output;
 }
 
 }  // namespace

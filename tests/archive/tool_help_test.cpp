@@ -71,7 +71,7 @@ TEST(ToolHelp, AnUnknownOrMissingCommandListsTheCommands)
     for (const char* arguments : {" frobnicate", " lst ARCHIVE", ""}) {
         SCOPED_TRACE(arguments);
         const CommandRun run = RunCommand("'" + TOOL + "'" + arguments + " 2>&1");
-        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.status, 64) << run.output;
         EXPECT_NE(run.output.find("list, test, extract, create"), std::string::npos) << run.output;
     }
 }

@@ -57,4 +57,41 @@ TEST(ToolOutput, AWriteErrorOnStandardOutputEndsEveryCommandWithItsStatus)
     EXPECT_EQ(ReadFileBytes(folder + "/out/B.TXT"), Bytes{'b'});
 }
 
+// Every count the tools print takes the word that agrees with it: one of each, and two.
+TEST(ToolOutput, CountsAgreeWithTheirNumber)
+{
+    const ScratchFolder scratch;
+    const std::string folder = scratch.Root();
+    WriteFile(folder + "/one/SUB/A.TXT", "a");
+    WriteFile(folder + "/two/A.TXT", "a");
+    WriteFile(folder + "/two/B.TXT", "bb");
+    Bytes withBlock = BuildArchive({StoredEntry("A.TXT", "a")});
+    Append(withBlock, BlockBytes(0x79, 0x4000, 7));
+    const std::string single = folder + "/single.rar";
+    const struct {
+        const char* what;
+        std::string arguments;
+        const char* said;
+    } cases[] = {
+        {"create, one of each", "create -o " + Quoted(single) + " -C " + Quoted(folder + "/one") + " .",
+         ": 1 file, 1 directory, 1 byte in, "},
+        {"create, two", "create -o " + Quoted(folder + "/two.rar") + " -C " + Quoted(folder + "/two") + " .",
+         ": 2 files, 0 directories, 3 bytes in, "},
+        {"list, one of each", "list " + Quoted(single), " 1 file, 1 directory\n"},
+        {"list, two", "list " + Quoted(folder + "/two.rar"), " 2 files, 0 directories\n"},
+        {"list -v, one other block", "list -v " + Quoted(WriteTempFile(withBlock)), " 1 file, 0 directories, 1 other block\n"},
+        {"test, one", "test " + Quoted(single), "\n1 entry, 1 byte: 1 OK, 0 failed\n"},
+        {"test, two", "test " + Quoted(folder + "/two.rar"), "\n2 entries, 3 bytes: 2 OK, 0 failed\n"},
+        {"extract, one", "extract " + Quoted(single) + " " + Quoted(folder + "/out1"), "\nExtracted 1 file, 1 byte in "},
+        {"extract, two", "extract " + Quoted(folder + "/two.rar") + " " + Quoted(folder + "/out2"),
+         "\nExtracted 2 files, 3 bytes in "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CommandRun run = RunCommand("env -u OS2PREFIX " + TOOL + " " + c.arguments + " 2>&1");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    }
+}
+
 }  // namespace

@@ -57,13 +57,13 @@ TEST(ToolSelection, TestChecksASelectedEntryThroughTheSolidStream)
     const std::string size = std::to_string(archive.second.size());
     EXPECT_NE(run.out.find("OK" + std::string(39 - size.size(), ' ') + size + "  SUB/SECOND.TXT\n"), std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("1 entries, " + size + " bytes: 1 OK, 0 failed\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1 entry, " + size + " bytes: 1 OK, 0 failed\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("FIRST.TXT"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");
 
     const ProcessResult unmatched =
         RunProcess({TOOL, "test", archive.path, "*.DAT", "*.EXE"}, {}, archive.folder.Root());
-    EXPECT_EQ(unmatched.exitCode, 1);
+    EXPECT_EQ(unmatched.exitCode, 12);
     EXPECT_NE(unmatched.out.find("OK                                      4  LAST.DAT\n"), std::string::npos)
         << unmatched.out;
     EXPECT_EQ(unmatched.err, "mira-archive: *.EXE: no entry of the archive matches it\n");
@@ -91,7 +91,7 @@ TEST(ToolSelection, TestKeepsTheVerdictOnHeadersOutsideTheSelection)
         WriteFile(folder / "in.rar", std::string(c.archive.begin(), c.archive.end()));
         const ProcessResult run = RunProcess({TOOL, "test", folder / "in.rar", "GOOD.TXT"}, {}, folder.Root());
         EXPECT_EQ(run.exitCode, c.status) << run.out;
-        EXPECT_NE(run.out.find("1 entries, 4 bytes: 1 OK, 0 failed"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("1 entry, 4 bytes: 1 OK, 0 failed"), std::string::npos) << run.out;
     }
 }
 
@@ -106,7 +106,7 @@ TEST(ToolSelection, ExtractWritesOnlyTheSelectionWholeAndDated)
     const std::map<std::string, std::string> expected = {{"SUB/SECOND.TXT", archive.second}};
     EXPECT_EQ(FilesUnder(out), expected);
     // The name as the host writes it, and the summary of what was extracted.
-    const std::string summary = "Extracted 1 files, " + std::to_string(archive.second.size()) + " bytes in ";
+    const std::string summary = "Extracted 1 file, " + std::to_string(archive.second.size()) + " bytes in ";
     EXPECT_EQ(run.out.rfind("SUB/SECOND.TXT\n" + summary, 0), 0u) << run.out;
     // The archive's date, to the two seconds DOS dates keep.
     struct stat written = {}, source = {};

@@ -2,15 +2,18 @@
 // machine of its own: what it writes, keeps, passes over and refuses, and the code each walk ends
 // with, also when the machine's disk, open or date calls fail.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "archive/entry_verdict.h"
 #include "archive/extract.h"
 #include "os2emu_display.h"
 #include "os2emu_faults.h"
@@ -127,9 +130,13 @@ std::set<std::string> Names(const std::map<std::string, std::string>& files)
 }
 
 const char* const NO_COPY = "message: I can't copy the program file.\n";
+const char* const DISK_FULL = "message: The disk is full.\n";
+const char* const NO_WRITE = "message: The target cannot be written.\n";
+const char* const NAME_TOO_LONG = "message: A name in the archive is too long for this target.\n";
 
 TEST(ExtractDriver, WritesEveryEntryWithItsContentAndDateAndShowsItsName)
 {
+    const time_t started = std::time(nullptr);
     MachineTree tree;
     ASSERT_TRUE(tree.Ready());
     TestEntry directory = StoredEntry("EMPTY", "");
@@ -139,6 +146,11 @@ TEST(ExtractDriver, WritesEveryEntryWithItsContentAndDateAndShowsItsName)
                                              Dated(StoredEntry("SUB/DEEP/DATA.BIN", std::string(5000, '\7')), DATE_B),
                                              directory, Dated(StoredEntry("EMPTY.TXT", ""), DATE_A)});
     const Extraction run = Extract(archive, tree.Os2("target"));
+    // Only the last-write date comes from the archive: the last access is still the writing's
+    // (looked at before the files are read, which may move it).
+    struct stat written = {};
+    ASSERT_EQ(stat((tree / "target/MIRA.EXE").c_str(), &written), 0);
+    EXPECT_GE(written.st_atime, started - 2);
 
     EXPECT_EQ(run.code, EXTRACT_OK);
     EXPECT_EQ(run.target.back(), '\\');   // the caller's text gets the backslash
@@ -357,19 +369,25 @@ TEST(ExtractDriver, TheMachinesFailuresEndTheWalkWithTheirCodeAndKeepWhatCameBef
         HostFault host;       // call nullptr: none
         const char* faults;   // OS2FAULT's list
         int32_t code;         // every failure is shown, once
+        const char* message;  // naming the cause where it is known
         Files files;
         bool dated;           // the files left have the archive's date
     } cases[] = {
-        {"a disk that fills up in the second entry", {"host.write", ENOSPC, 1, 0}, "", EXTRACT_BROKEN,
+        {"a disk that fills up in the second entry", {"host.write", ENOSPC, 1, 0}, "", EXTRACT_BROKEN, DISK_FULL,
          {{"F1.TXT", "one"}}, true},
         // A small file reaches the disk only when its stream is closed: the close fails, not a write.
-        {"a disk full from the start", {"host.write", ENOSPC, 0, 0}, "", EXTRACT_BROKEN, {}, true},
+        {"a disk full from the start", {"host.write", ENOSPC, 0, 0}, "", EXTRACT_BROKEN, DISK_FULL, {}, true},
+        {"a file larger than the host allows", {"host.write", EFBIG, 1, 0}, "", EXTRACT_BROKEN, DISK_FULL,
+         {{"F1.TXT", "one"}}, true},
+        {"a write that fails otherwise", {"host.write", EIO, 1, 0}, "", EXTRACT_BROKEN, NO_COPY, {{"F1.TXT", "one"}},
+         true},
         // Nothing was made, so the date step finds no file to open.
-        {"every output refused", {"host.open", EACCES, 1, 0}, "", OPEN_FAILED, {}, true},
-        {"a date the disk refuses to set", {"host.futimens", EROFS, 0, 0}, "", WRITE_PROTECT, {{"F1.TXT", "one"}},
-         false},
-        {"no memory for the context", {nullptr, 0, 0, 0}, "os2_calloc", EXTRACT_NO_MEMORY, {}, true},
-        {"no memory for the window", {nullptr, 0, 0, 0}, "os2_calloc:1", EXTRACT_NO_MEMORY, {}, true},
+        {"every output refused", {"host.open", EACCES, 1, 0}, "", OPEN_FAILED, NO_WRITE, {}, true},
+        {"a read-only file system", {"host.open", EROFS, 1, 0}, "", OPEN_FAILED, NO_WRITE, {}, true},
+        {"a date the disk refuses to set", {"host.utimens", EROFS, 0, 0}, "", WRITE_PROTECT, NO_COPY,
+         {{"F1.TXT", "one"}}, false},
+        {"no memory for the context", {nullptr, 0, 0, 0}, "os2_calloc", EXTRACT_NO_MEMORY, NO_COPY, {}, true},
+        {"no memory for the window", {nullptr, 0, 0, 0}, "os2_calloc:1", EXTRACT_NO_MEMORY, NO_COPY, {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -379,10 +397,32 @@ TEST(ExtractDriver, TheMachinesFailuresEndTheWalkWithTheirCodeAndKeepWhatCameBef
         const Extraction run = ExtractUnderFaults(archive, tree.Os2("target"), c.host, c.faults);
 
         EXPECT_EQ(run.code, c.code);
-        EXPECT_EQ(run.messages, NO_COPY);
+        EXPECT_EQ(run.messages, c.message);
         EXPECT_EQ(FilesUnder(tree / "target"), c.files);
         for (const auto& [name, content] : c.files)
             EXPECT_EQ(ModificationTime(tree / ("target/" + name)) == DosTimeToHost(DATE_A), c.dated) << name;
+    }
+}
+
+// What the tools call a date the installer refuses is what the machine's date step refuses: one
+// rule, checked at its edges, so that neither can drift from the other.
+TEST(ExtractDriver, TheDateStepRefusesTheDatesTheVerdictRefuses)
+{
+    constexpr int32_t INVALID_PARAMETER = 87;
+    // Year, month, day; hours, minutes, two-second steps: each field at its last valid value and the next.
+    auto dos = [](uint32_t y, uint32_t mo, uint32_t d, uint32_t h, uint32_t mi, uint32_t s) {
+        return (y << 25) | (mo << 21) | (d << 16) | (h << 11) | (mi << 5) | s;
+    };
+    const uint32_t dates[] = {0,  dos(0, 0, 0, 11, 0, 0), dos(0, 1, 1, 0, 0, 0),   dos(127, 12, 31, 23, 59, 29),
+                              dos(21, 2, 31, 0, 0, 0),  dos(21, 13, 1, 0, 0, 0),  dos(21, 0, 1, 0, 0, 0),
+                              dos(21, 1, 0, 0, 0, 0),   dos(21, 1, 1, 24, 0, 0),  dos(21, 1, 1, 0, 60, 0),
+                              dos(21, 1, 1, 0, 0, 30)};
+    for (const uint32_t date : dates) {
+        SCOPED_TRACE(date);
+        MachineTree tree;
+        ASSERT_TRUE(tree.Ready());
+        const Extraction run = Extract(ArchiveFile({Dated(StoredEntry("F.TXT", "f"), date)}), tree.Os2("target"));
+        EXPECT_EQ(run.code, DosTimeUsable(date) ? EXTRACT_OK : INVALID_PARAMETER);
     }
 }
 
@@ -414,7 +454,7 @@ TEST(ExtractDriver, NamesLeadingOutsideTheTargetAreDecodedButNeverWritten)
                                              StoredEntry("GOOD2.TXT", "two")}),
                                 tree.Os2("deep/target"));
         EXPECT_EQ(run.code, EXTRACT_UNSAFE_NAME);
-        EXPECT_EQ(run.messages, NO_COPY);
+        EXPECT_EQ(run.messages, name == longName ? NAME_TOO_LONG : NO_COPY);
         // The entries around it still come out; nothing at all lands beside the target.
         EXPECT_EQ(Names(FilesUnder(tree.Root())),
                   (std::set<std::string>{"deep/target/GOOD1.TXT", "deep/target/GOOD2.TXT"}));
@@ -422,6 +462,21 @@ TEST(ExtractDriver, NamesLeadingOutsideTheTargetAreDecodedButNeverWritten)
             EXPECT_EQ(file.find("OUTSIDE"), std::string::npos) << file;
         EXPECT_FALSE(Exists("/OUTSIDE.TXT"));
     }
+}
+
+// A name OS/2 can hold whose host form (UTF-8) the host cannot: the create fails for that cause,
+// which the message names, and the date step then finds no file.
+TEST(ExtractDriver, ANameLongerThanTheHostAllowsIsNamedAsTheCause)
+{
+    MachineTree tree;
+    ASSERT_TRUE(tree.Ready());
+    const std::string longName(130, '\x82');   // é: 130 bytes in code page 850, 260 in UTF-8
+    const Extraction run = Extract(ArchiveFile({StoredEntry("GOOD1.TXT", "one"), StoredEntry(longName, "long"),
+                                                StoredEntry("GOOD2.TXT", "two")}),
+                                   tree.Os2("target"));
+    EXPECT_EQ(run.code, OPEN_FAILED);
+    EXPECT_EQ(run.messages, NAME_TOO_LONG);
+    EXPECT_EQ(Names(FilesUnder(tree / "target")), (std::set<std::string>{"GOOD1.TXT"}));
 }
 
 // Names no OS/2 file can have are refused like names that leave the target; a name that is an
@@ -446,6 +501,15 @@ TEST(ExtractDriver, NamesNoFileCanHaveAreDecodedButNeverWritten)
         {"SUB\\.", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
         {"NEW\\", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
         {"SUB\\", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        // Devices, and names OS/2 would take for another: never written, never opened.
+        {"CON", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"SUB\\lpt1.txt", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"NUL.DAT", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"Clock$", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"AUX\\X.TXT", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"GOOD1.TXT.", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"GOOD1.TXT ", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
+        {"SUB.\\X.TXT", EXTRACT_UNSAFE_NAME, {"GOOD1.TXT", "GOOD2.TXT"}},
         {"SUB", ACCESS_DENIED, {"GOOD1.TXT"}},
         {"sub", ACCESS_DENIED, {"GOOD1.TXT"}},
     };
@@ -460,6 +524,7 @@ TEST(ExtractDriver, NamesNoFileCanHaveAreDecodedButNeverWritten)
         EXPECT_EQ(run.code, c.code);
         EXPECT_EQ(run.messages, NO_COPY);
         EXPECT_EQ(Names(FilesUnder(tree / "target")), c.left);
+        EXPECT_EQ(ReadFile(tree / "target/GOOD1.TXT"), "one");
         EXPECT_TRUE(std::filesystem::is_empty(tree / "target/SUB"));
     }
 }
@@ -475,11 +540,12 @@ TEST(ExtractDriver, TheSettingsFileTakesItsNameOnlyOnceItsChecksumHolds)
         const char* faults;   // OS2FAULT's list
         bool badChecksum;
         int32_t code;
+        const char* message;
     } cases[] = {
-        {"a checksum that fails", {nullptr, 0, 0, 0}, "", true, EXTRACT_BROKEN},
-        {"a disk that fills up in it", {"host.write", ENOSPC, 1, 0}, "", false, EXTRACT_BROKEN},
+        {"a checksum that fails", {nullptr, 0, 0, 0}, "", true, EXTRACT_BROKEN, NO_COPY},
+        {"a disk that fills up in it", {"host.write", ENOSPC, 1, 0}, "", false, EXTRACT_BROKEN, DISK_FULL},
         // The date step then finds no file of the name.
-        {"a move that fails", {nullptr, 0, 0, 0}, "DosMove", false, OPEN_FAILED},
+        {"a move that fails", {nullptr, 0, 0, 0}, "DosMove", false, OPEN_FAILED, NO_COPY},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -491,8 +557,95 @@ TEST(ExtractDriver, TheSettingsFileTakesItsNameOnlyOnceItsChecksumHolds)
         const std::string archive = ArchiveFile({StoredEntry("F1.TXT", "one"), settings, StoredEntry("F3.TXT", "x")});
         const Extraction run = ExtractUnderFaults(archive, tree.Os2("target"), c.host, c.faults);
         EXPECT_EQ(run.code, c.code);
-        EXPECT_EQ(run.messages, NO_COPY);
+        EXPECT_EQ(run.messages, c.message);
         EXPECT_EQ(Names(FilesUnder(tree / "target")), (std::set<std::string>{"F1.TXT"}));
+    }
+}
+
+// The settings file's temporary name never costs the user a file: one of that name that is not
+// what an earlier install cut short left of the same entry (its first bytes) stays, and the next
+// free name is taken; such a leftover goes once the file is in place.
+TEST(ExtractDriver, TheSettingsFilesTemporaryNameLeavesTheUsersOwnFile)
+{
+    const std::string settings = "settings of the new install";
+    using Files = std::map<std::string, std::string>;
+    const struct {
+        const char* what;
+        Files before;   // in the target
+        Files after;    // besides F1.TXT and the settings file
+    } cases[] = {
+        {"the user's own", {{"DADIDED.$$$", "mine"}}, {{"DADIDED.$$$", "mine"}}},
+        {"the user's own, longer than the entry", {{"DADIDED.$$$", settings + "!"}}, {{"DADIDED.$$$", settings + "!"}}},
+        {"a leftover cut short", {{"DADIDED.$$$", settings.substr(0, 8)}}, {}},
+        {"a whole leftover", {{"DADIDED.$$$", settings}}, {}},
+        {"the user's two", {{"DADIDED.$$$", "one"}, {"dadided.$$1", "two"}},
+         {{"DADIDED.$$$", "one"}, {"dadided.$$1", "two"}}},
+        {"the user's and a leftover", {{"DADIDED.$$$", "one"}, {"DADIDED.$$1", "settings"}},
+         {{"DADIDED.$$$", "one"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MachineTree tree;
+        ASSERT_TRUE(tree.Ready());
+        for (const auto& [name, content] : c.before)
+            WriteFile(tree / ("target/" + name), content);
+        const Extraction run = Extract(
+            ArchiveFile({StoredEntry("F1.TXT", "one"), StoredEntry("DADIDED.SET", settings)}), tree.Os2("target"));
+        EXPECT_EQ(run.code, EXTRACT_OK);
+        EXPECT_EQ(run.messages, "");
+        Files expected = c.after;
+        expected["F1.TXT"] = "one";
+        expected["DADIDED.SET"] = settings;
+        EXPECT_EQ(FilesUnder(tree / "target"), expected);
+    }
+}
+
+// What else may stand at the temporary name: a second name of a kept settings file, left by a move
+// cut short, goes with the next install; a user's own file beside a kept one stays; a pipe is
+// never opened (nothing of the user's is in it) and a folder is passed over.
+TEST(ExtractDriver, TheTemporaryNameBesideAKeptFileAPipeOrAFolder)
+{
+    const std::string settings = "settings of the new install";
+    using Files = std::map<std::string, std::string>;
+    const struct {
+        const char* what;
+        std::function<void(const MachineTree&)> before;
+        Files after;   // besides F1.TXT
+        bool folderLeft;
+    } cases[] = {
+        {"a second name of the kept file",
+         [](const MachineTree& tree) {
+             WriteFile(tree / "target/DADIDED.SET", "mine");
+             std::filesystem::create_hard_link(tree / "target/DADIDED.SET", tree / "target/DADIDED.$$$");
+         },
+         {{"DADIDED.SET", "mine"}}, false},
+        {"the user's own beside the kept file",
+         [](const MachineTree& tree) {
+             WriteFile(tree / "target/DADIDED.SET", "mine");
+             WriteFile(tree / "target/DADIDED.$$$", "my notes");
+         },
+         {{"DADIDED.SET", "mine"}, {"DADIDED.$$$", "my notes"}}, false},
+        {"a pipe",
+         [](const MachineTree& tree) {
+             std::filesystem::create_directories(tree / "target");
+             ASSERT_EQ(::mkfifo((tree / "target/DADIDED.$$$").c_str(), 0644), 0);
+         },
+         {{"DADIDED.SET", settings}}, false},
+        {"a folder", [](const MachineTree& tree) { std::filesystem::create_directories(tree / "target/DADIDED.$$$"); },
+         {{"DADIDED.SET", settings}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MachineTree tree;
+        ASSERT_TRUE(tree.Ready());
+        c.before(tree);
+        const Extraction run = Extract(
+            ArchiveFile({StoredEntry("F1.TXT", "one"), StoredEntry("DADIDED.SET", settings)}), tree.Os2("target"));
+        EXPECT_EQ(run.code, EXTRACT_OK);
+        Files expected = c.after;
+        expected["F1.TXT"] = "one";
+        EXPECT_EQ(FilesUnder(tree / "target"), expected);
+        EXPECT_EQ(Exists(tree / "target/DADIDED.$$$"), c.folderLeft || expected.count("DADIDED.$$$") != 0);
     }
 }
 
@@ -577,4 +730,194 @@ TEST(ExtractHelpers, MakePathCreatesMissingParentsAndFailsBelowAFile)
     EXPECT_EQ(MakePath(""), 1u);
 }
 
+// A main header longer than the 13 bytes read: the walk starts past all of it.
+TEST(ExtractDriver, TheRestOfALongMainHeaderIsSkipped)
+{
+    constexpr uint16_t LONG_MAIN_HEADER = 13 + 7;
+    MachineTree tree;
+    ASSERT_TRUE(tree.Ready());
+    Bytes archive = MarkerBytes();
+    Append(archive, MainHeaderBytes(0, false, LONG_MAIN_HEADER));
+    Append(archive, EntryBytes(StoredEntry("A.TXT", "after the long header")));
+    const Extraction run = Extract(WriteTempFile(archive), tree.Os2("target"));
+    EXPECT_EQ(run.code, EXTRACT_OK);
+    EXPECT_EQ(FilesUnder(tree / "target"), (std::map<std::string, std::string>{{"A.TXT", "after the long header"}}));
+}
+
+// A subblock between entries is passed over by a seek to its end; a walk that did not seek would
+// read the same subblock for ever, so the walk runs in a child that an alarm ends.
+TEST(ExtractDriver, ASubblockIsPassedOverToTheEntryAfterIt)
+{
+    constexpr uint8_t BLOCK_SUBBLOCK = 0x77;
+    constexpr uint16_t LONG_BLOCK_FLAG = 0x8000;
+    constexpr unsigned WALK_SECONDS = 10;
+    MachineTree tree;
+    ASSERT_TRUE(tree.Ready());
+    Bytes archive = MarkerBytes();
+    Append(archive, MainHeaderBytes(0));
+    Append(archive, EntryBytes(StoredEntry("BEFORE.TXT", "before")));
+    Append(archive, BlockBytes(BLOCK_SUBBLOCK, LONG_BLOCK_FLAG, 11, 24));
+    Append(archive, EntryBytes(StoredEntry("AFTER.TXT", "after")));
+    const std::string file = WriteTempFile(archive);
+    // The death test owns the child's standard error: the driver is called as it is, uncaptured.
+    const auto walk = [&] {
+        alarm(WALK_SECONDS);
+        char archivePath[260] = {};
+        char targetDir[260] = {};
+        std::strncpy(archivePath, ZPath(file).c_str(), sizeof archivePath - 1);
+        std::strncpy(targetDir, tree.Os2("target").c_str(), sizeof targetDir - 1);
+        const int32_t code = ExtractArchive(archivePath, targetDir);
+        const std::map<std::string, std::string> whole = {{"AFTER.TXT", "after"}, {"BEFORE.TXT", "before"}};
+        std::_Exit(code == EXTRACT_OK && FilesUnder(tree / "target") == whole ? 0 : 1);
+    };
+    EXPECT_EXIT(walk(), testing::ExitedWithCode(0), "");
+}
+
+// The driver's kernel calls that may fail in ordinary use, each as the test sees it: the link
+// wraps (--wrap) the driver's references to them, and each call notes whether hard-error pop-ups
+// were on.
+struct KernelCall {
+    std::string name;
+    std::string path;   // empty for calls on a handle
+    bool hardErrors;
+};
+std::vector<KernelCall>* noted = nullptr;
+
+void Note(const char* name, PCSZ path)
+{
+    if (noted != nullptr)
+        noted->push_back({name, path != nullptr ? path : "", Os2HardErrorsEnabled()});
+}
+
 }  // namespace
+
+APIRET RealDosQueryPathInfo(PCSZ, ULONG, PVOID, ULONG) __asm__("__real__Z16DosQueryPathInfoPKcjPvj");
+APIRET RealDosSetPathInfo(PCSZ, ULONG, PVOID, ULONG, ULONG) __asm__("__real__Z14DosSetPathInfoPKcjPvjj");
+APIRET RealDosDelete(PCSZ) __asm__("__real__Z9DosDeletePKc");
+APIRET RealDosMove(PCSZ, PCSZ) __asm__("__real__Z7DosMovePKcS0_");
+APIRET RealDosOpen(PCSZ, PHFILE, PULONG, ULONG, ULONG, ULONG, ULONG, PEAOP2) __asm__("__real__Z7DosOpenPKcPjS1_jjjjP6_EAOP2");
+APIRET RealDosQueryFileInfo(HFILE, ULONG, PVOID, ULONG) __asm__("__real__Z16DosQueryFileInfojjPvj");
+APIRET RealDosSetFileInfo(HFILE, ULONG, PVOID, ULONG) __asm__("__real__Z14DosSetFileInfojjPvj");
+
+APIRET WrapDosQueryPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG size) __asm__("__wrap__Z16DosQueryPathInfoPKcjPvj");
+APIRET WrapDosQueryPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG size)
+{
+    Note("DosQueryPathInfo", path);
+    return RealDosQueryPathInfo(path, level, buffer, size);
+}
+APIRET WrapDosSetPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG size, ULONG options) __asm__("__wrap__Z14DosSetPathInfoPKcjPvjj");
+APIRET WrapDosSetPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG size, ULONG options)
+{
+    Note("DosSetPathInfo", path);
+    return RealDosSetPathInfo(path, level, buffer, size, options);
+}
+APIRET WrapDosDelete(PCSZ path) __asm__("__wrap__Z9DosDeletePKc");
+APIRET WrapDosDelete(PCSZ path)
+{
+    Note("DosDelete", path);
+    return RealDosDelete(path);
+}
+APIRET WrapDosMove(PCSZ from, PCSZ to) __asm__("__wrap__Z7DosMovePKcS0_");
+APIRET WrapDosMove(PCSZ from, PCSZ to)
+{
+    Note("DosMove", from);
+    return RealDosMove(from, to);
+}
+APIRET WrapDosOpen(PCSZ path, PHFILE file, PULONG action, ULONG size, ULONG attribute, ULONG flags, ULONG mode,
+                   PEAOP2 ea) __asm__("__wrap__Z7DosOpenPKcPjS1_jjjjP6_EAOP2");
+APIRET WrapDosOpen(PCSZ path, PHFILE file, PULONG action, ULONG size, ULONG attribute, ULONG flags, ULONG mode,
+                   PEAOP2 ea)
+{
+    Note("DosOpen", path);
+    return RealDosOpen(path, file, action, size, attribute, flags, mode, ea);
+}
+APIRET WrapDosQueryFileInfo(HFILE file, ULONG level, PVOID buffer, ULONG size) __asm__("__wrap__Z16DosQueryFileInfojjPvj");
+APIRET WrapDosQueryFileInfo(HFILE file, ULONG level, PVOID buffer, ULONG size)
+{
+    Note("DosQueryFileInfo", nullptr);
+    return RealDosQueryFileInfo(file, level, buffer, size);
+}
+APIRET WrapDosSetFileInfo(HFILE file, ULONG level, PVOID buffer, ULONG size) __asm__("__wrap__Z14DosSetFileInfojjPvj");
+APIRET WrapDosSetFileInfo(HFILE file, ULONG level, PVOID buffer, ULONG size)
+{
+    Note("DosSetFileInfo", nullptr);
+    return RealDosSetFileInfo(file, level, buffer, size);
+}
+
+namespace {
+
+// The existence test, MakeWritable, RemoveFile, the settings file's move and each call of the
+// date step run with hard-error pop-ups off, and the walk leaves them on; MakePath, which looks
+// at folders, leaves them as they are.
+TEST(ExtractDriver, HardErrorsAreOffAroundEachCallThatMayFailInOrdinaryUse)
+{
+    MachineTree tree;
+    ASSERT_TRUE(tree.Ready());
+    WriteFile(tree / "target/README.TXT", "old");
+    chmod((tree / "target/README.TXT").c_str(), 0444);
+    std::vector<KernelCall> calls;
+    noted = &calls;
+    const Extraction run = Extract(
+        ArchiveFile({StoredEntry("README.TXT", "new"), StoredEntry("DADIDED.SET", "defaults")}), tree.Os2("target"));
+    noted = nullptr;
+    EXPECT_EQ(run.code, EXTRACT_OK);
+    EXPECT_EQ(ReadFile(tree / "target/README.TXT"), "new");
+    EXPECT_TRUE(Os2HardErrorsEnabled());
+
+    std::set<std::string> seen;
+    const std::string folder = tree.Os2("target");
+    for (const KernelCall& call : calls) {
+        SCOPED_TRACE(call.name + " " + call.path);
+        const bool onFolder = call.path == folder || call.path == folder + "\\" || call.path + "\\" == folder;
+        if (onFolder)
+            continue;
+        seen.insert(call.name);
+        EXPECT_FALSE(call.hardErrors);
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"DosQueryPathInfo", "DosSetPathInfo", "DosDelete", "DosMove", "DosOpen",
+                                           "DosQueryFileInfo", "DosSetFileInfo"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Makes the folder at `path` just before the layer's mkdir number `at` (from 0): another
+// install's MakePath between this one's look and its own mkdir.
+struct FolderRace {
+    std::string path;
+    int at;
+};
+
+Os2HostOutcome MakeFolderFirst(const char* callName, void* context)
+{
+    FolderRace& race = *static_cast<FolderRace*>(context);
+    if (!race.path.empty() && std::strcmp(callName, "host.mkdir") == 0 && race.at-- == 0) {
+        std::filesystem::create_directories(race.path);
+        race.path.clear();
+    }
+    return {0, -1};
+}
+
+}  // namespace
+
+// A folder that another program makes while MakePath makes it is made, for both: on the way
+// (the parent's mkdir, the first made) and at the end of the path (the second).
+TEST(ExtractHelpers, MakePathTakesAFolderAnotherProgramMadeMeanwhile)
+{
+    const struct {
+        const char* raced;
+        int at;
+    } cases[] = {{"T", 0}, {"T/SUB", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raced);
+        MachineTree tree;
+        ASSERT_TRUE(tree.Ready());
+        FolderRace race{tree / c.raced, c.at};
+        Os2SetHostHook(MakeFolderFirst, &race);
+        EXPECT_EQ(MakePath(tree.Os2("T\\SUB").c_str()), 0u);
+        Os2SetHostHook(nullptr, nullptr);
+        EXPECT_TRUE(race.path.empty()) << "the race happened";
+        EXPECT_TRUE(std::filesystem::is_directory(tree / "T/SUB"));
+    }
+}

@@ -136,7 +136,7 @@ TEST(ExtractTool, EachEndHasItsOwnStatusAndReason)
     const Case cases[] = {
         {"extracted", plain, "", "", 0, "", true, 2},
         {"an unknown unpack version", BuildArchive({a, newer}), "", "", 1, "NEW.TXT needs unpack version 29", true, 1},
-        {"FILE missing", {}, "", "", 2, "cannot be read: No such file or directory", false, 0},
+        {"FILE missing", {}, "", "", 66, "cannot be read: No such file or directory", false, 0},
         {"no archive in FILE", FakeImage(3000), "", "", 2, "no archive found in this file", false, 0},
         {"main header refused", brokenMain, "", "", 2, "main header is refused (its checksum fails)", false, 0},
         {"first entry continues a volume", BuildArchive({continued}), "", "", 2, "continues a previous volume", true, 0},
@@ -146,10 +146,10 @@ TEST(ExtractTool, EachEndHasItsOwnStatusAndReason)
         {"a name leading outside", BuildArchive({StoredEntry("../OUT.TXT", "x"), a}), "", "", 4,
          "cannot be written under", true, 1},
         {"damaged before its end", cut, "", "", 13, "damaged before its end", true, 1},
-        // The entry's folder cannot be made, so its file is not written and the date step cannot
-        // find it: ERROR_PATH_NOT_FOUND, 3, the number of a checksum failure.
-        {"the date step fails with 3", plain, "DosCreateDir", "dir", 10,
-         "the date of SUB/B.TXT cannot be set: OS/2 error 3 (ERROR_PATH_NOT_FOUND", true, 1},
+        // The entry's folder cannot be made, so its file cannot be created; the date step then
+        // finds no file, but the create is what was refused.
+        {"an entry's file cannot be created", plain, "DosCreateDir", "dir", 73,
+         "SUB/B.TXT cannot be created under", true, 1},
         {"DIR cannot be made", plain, "DosCreateDir", "", 11,
          "out cannot be made: OS/2 error 5 (ERROR_ACCESS_DENIED: access denied)", false, 0},
         {"DIR is a file", plain, "", "file", 11, "out is a file, not a directory", false, 0},
@@ -253,3 +253,125 @@ TEST(ExtractTool, AnInterruptRemovesTheMachineOfItsOwn)
 }
 
 }  // namespace
+
+// Under a file-size limit (ulimit -f) the write that reaches it fails as on a full disk: both
+// commands end with their status and a reason instead of dying of SIGXFSZ, and leave neither the
+// cut-short file under its final name nor the archive's temporary file.
+TEST(ExtractTool, AFileSizeLimitIsAFullDiskToExtractAndCreate)
+{
+    constexpr long LIMIT = 64 * 1024;   // below the sample's largest files, above its small ones
+    HostTree tree;
+    StageSample(tree / "payload");
+    ASSERT_EQ(Pack(tree, "sample.rar"), 0);
+    const auto payload = FilesUnder(tree / "payload");
+
+    const ProcessResult extract = RunProcess({TOOL, "extract", tree / "sample.rar", tree / "out"},
+                                             {{"OS2PREFIX", tree / "prefix"}}, tree.Root(), 120, LIMIT);
+    EXPECT_EQ(extract.exitCode, 3) << extract.err;
+    EXPECT_NE(extract.err.find("The disk is full."), std::string::npos) << extract.err;
+    const auto extracted = FilesUnder(tree / "out");
+    EXPECT_FALSE(extracted.empty());
+    for (const auto& [name, content] : extracted)
+        EXPECT_EQ(content, payload.at(name)) << name << ": only whole files are left";
+    EXPECT_LT(extracted.size(), payload.size());
+
+    std::filesystem::create_directories(tree / "big");
+    const ProcessResult create = RunProcess({TOOL, "create", "-q", "-1", "-o", tree / "big/made.rar", "-C",
+                                             tree / "payload", "."},
+                                            {}, tree.Root(), 120, LIMIT);
+    EXPECT_EQ(create.exitCode, 73) << create.err;   // a write that failed
+    EXPECT_FALSE(create.err.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(tree / "big")) << "no archive and no temporary file";
+}
+
+namespace {
+
+TestEntry Dated(TestEntry entry, uint32_t fileTime)
+{
+    entry.fileTime = fileTime;
+    return entry;
+}
+
+TestEntry WithWrongChecksum(TestEntry entry)
+{
+    entry.dataCrc ^= 1;
+    return entry;
+}
+
+TestEntry Folder(const std::string& name, uint8_t unpVer)
+{
+    TestEntry entry = StoredEntry(name, "");
+    entry.fileAttr = 0x10;
+    entry.unpVer = unpVer;
+    return entry;
+}
+
+// A DOS date and time of those fields, each taken as it is, however wrong.
+constexpr uint32_t DosTime(uint32_t year, uint32_t month, uint32_t day, uint32_t hours)
+{
+    return (((year - 1980) << 9 | month << 5 | day) << 16) | hours << 11;
+}
+
+}  // namespace
+
+// The installer's verdict given three ways: where extract fails, test fails with the reason on
+// the entry's line and list marks it; where extract succeeds, so do both. Each shape stands
+// between two good entries.
+TEST(ExtractTool, TestAndListGiveTheVerdictOfExtract)
+{
+    const std::string longName(130, '\x82');   // é: 130 bytes here, 260 on a UTF-8 host
+    const struct {
+        const char* what;
+        std::vector<TestEntry> shape;
+        const char* reason;   // on test's line of the failing entry; nullptr: every entry sound
+        int extractStatus;
+    } cases[] = {
+        {"a date of zero with a time", {Dated(StoredEntry("D.TXT", "d"), 0x5C21)}, "date not valid", 10},
+        {"month 13", {Dated(StoredEntry("D.TXT", "d"), DosTime(2001, 13, 5, 10))}, "date not valid", 10},
+        {"day 0", {Dated(StoredEntry("D.TXT", "d"), DosTime(2001, 2, 0, 10))}, "date not valid", 10},
+        {"hour 24", {Dated(StoredEntry("D.TXT", "d"), DosTime(2001, 2, 3, 24))}, "date not valid", 10},
+        // Written and checked before its date step: the checksum is what ends the walk.
+        {"month 13 and a checksum that fails", {WithWrongChecksum(Dated(StoredEntry("D.TXT", "d"), DosTime(2001, 13, 5, 10)))},
+         "checksum mismatch", 3},
+        {"a folder of unpack version 29", {Folder("DIR", 29)}, "unsupported unpack version 29", 1},
+        {"a folder of unpack version 12", {Folder("DIR", 12)}, "unsupported unpack version 12", 1},
+        {"a file, then a folder of its name", {StoredEntry("A", "a"), StoredEntry("A\\B", "b")},
+         "its folder is a file: A", 73},
+        {"a folder, then a file of its name in another case", {StoredEntry("a\\B", "b"), StoredEntry("A", "a")},
+         "a folder of the archive's name", 73},
+        {"a name longer than the host's NAME_MAX", {StoredEntry(longName, "x")}, "name too long for this host", 73},
+        {"a device name", {StoredEntry("SUB\\Lpt1.Txt", "x")}, "not written: names an OS/2 device", 4},
+        {"a trailing dot", {StoredEntry("DADIDED.SET.", "x")}, "not written: a part ends in a dot or blank", 4},
+        // What the installer takes: the second replaces the first; a folder entry makes nothing.
+        {"two names in two cases", {StoredEntry("C.TXT", "1"), StoredEntry("c.txt", "2")}, nullptr, 0},
+        {"a folder entry, then a file of its name", {Folder("A", 20), StoredEntry("A", "a")}, nullptr, 0},
+        {"a date of zero", {Dated(StoredEntry("D.TXT", "d"), 0)}, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostTree tree;
+        std::vector<TestEntry> entries = {StoredEntry("FIRST.TXT", "1")};
+        entries.insert(entries.end(), c.shape.begin(), c.shape.end());
+        entries.push_back(StoredEntry("LAST.TXT", "2"));
+        const Bytes archive = BuildArchive(entries);
+        WriteFile(tree / "shape.rar", std::string(archive.begin(), archive.end()));
+        const ProcessResult extracted = RunProcess({TOOL, "extract", "-q", tree / "shape.rar", tree / "out"}, {}, tree.Root());
+        const ProcessResult tested = RunProcess({TOOL, "test", tree / "shape.rar"}, {}, tree.Root());
+        const ProcessResult listed = RunProcess({TOOL, "list", tree / "shape.rar"}, {}, tree.Root());
+        EXPECT_EQ(extracted.exitCode, c.extractStatus) << extracted.err;
+        // test ends as extract does: the same number for the same verdict.
+        EXPECT_EQ(tested.exitCode, c.extractStatus) << tested.out;
+        EXPECT_EQ(listed.exitCode, 0) << listed.out;
+        if (c.reason != nullptr) {
+            EXPECT_NE(tested.out.find(std::string("\n") + c.reason), std::string::npos) << tested.out;
+            EXPECT_NE(listed.out.find("\nx "), std::string::npos) << listed.out;
+            // A refused name is named by extract too, with the same reason.
+            const std::string notWritten = "not written: ";
+            if (std::string(c.reason).rfind(notWritten, 0) == 0) {
+                EXPECT_NE(extracted.err.find(c.reason + notWritten.size()), std::string::npos) << extracted.err;
+            }
+        } else {
+            EXPECT_EQ(listed.out.find("\nx "), std::string::npos) << listed.out;
+        }
+    }
+}

@@ -139,6 +139,9 @@ TEST(InstallCommand, RunsEachStepInOrderAndEndsOnlyOnSuccess)
         {"the extraction fails: no object, the window stays", source, "C:\\MIRA", 0, 0, 3,
          {"profile -1 Karvendolin DIR C:\\MIRA", "pointer wait", "make C:\\MIRA", copyAndEnd[0], copyAndEnd[1],
           copyAndEnd[2], "pointer back"}},
+        {"of two trailing backslashes one stays", source, "C:\\MIRA\\\\", 1, 0, 0,
+         {"profile -1 Karvendolin DIR C:\\MIRA\\", "pointer wait", "make C:\\MIRA\\", "message 1018 style 64",
+          "pointer back"}},
         {"the target cannot be made", source, "Q:\\X", 1, 0, 0,
          {"profile -1 Karvendolin DIR Q:\\X", "pointer wait", "make Q:\\X", "message 1018 style 64",
           "pointer back"}},
@@ -155,6 +158,11 @@ TEST(InstallCommand, RunsEachStepInOrderAndEndsOnlyOnSuccess)
           "object WPProgram Mirrandel PROGTYPE=PM;EXENAME=" + source + "\\MIRA.EXE;STARTUPDIR=" + source +
               " <WP_DESKTOP> 0",
           "pointer back", success[0], success[1], success[2]}},
+        // Equal means byte for byte: the same path in another case is another target, and the
+        // whole sequence runs (here its directory cannot be made: it is the installer's file).
+        {"source equal to target but for case: the whole sequence", source, "z:\\home\\install.exe", 1, 0, 0,
+         {"profile -1 Karvendolin DIR z:\\home\\install.exe", "pointer wait", "make z:\\home\\install.exe",
+          "message 1018 style 64", "pointer back"}},
         {"an empty target stays empty", source, "", 1, 0, 0,
          {"profile -1 Karvendolin DIR ", "pointer wait", "make ", "message 1018 style 64", "pointer back"}},
         // The files are installed: the user is told, and the install ends as usual.

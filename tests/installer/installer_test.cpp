@@ -17,6 +17,8 @@ namespace {
 
 const char* const NO_COPY = "I can't copy the program file.";
 const char* const NO_PATH = "I can't make the new path.";
+const char* const DISK_FULL = "The disk is full.";
+const char* const NO_WRITE = "The target cannot be written.";
 constexpr const char* ERASE_TARGET = "key End\nkey Backspace 40\n";
 
 // Six stored entries, each with its own date; the settings file second.
@@ -159,6 +161,10 @@ TEST(Installer, TheFreshStubIsSmallAndItsArchiveIsFoundByTheScan)
     const size_t stubSize = StubBytes().size();
     std::printf("installer stub: %zu bytes\n", stubSize);
     EXPECT_LT(stubSize, SCAN_LAST_MARKER);
+    // What the stub may grow to: room for the archive core built for speed and for what comes,
+    // well before the scan's limit.
+    constexpr size_t STUB_BUDGET = 96 * 1024;
+    EXPECT_LE(stubSize, STUB_BUDGET);
 
     ArchiveContext* context = static_cast<ArchiveContext*>(std::calloc(1, sizeof(ArchiveContext)));
     InitCrcTable(context);
@@ -247,15 +253,21 @@ TEST(Installer, AChecksumFailureInTheFifthEntryKeepsFourAndTheWindow)
 
 TEST(Installer, ATargetThatCannotBeMadeIsReportedAndRemembered)
 {
-    HostTree tree;
-    const std::string installer = SmallInstaller(tree);
-    const InstallerRun run =
-        RunInstaller(tree, installer, std::string(ERASE_TARGET) + "type Q:\\NOWHERE\nkey Enter\nkey Enter\nkey Esc\n");
-    EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
-    EXPECT_TRUE(ShowedMessage(run, NO_PATH)) << run.transcript;
-    Machine m(tree);
-    EXPECT_EQ(m.TargetDir(), "Q:\\NOWHERE");
-    EXPECT_TRUE(m.Desktop().empty());
+    // A drive that does not exist; a device on the way, which is no folder on OS/2.
+    for (const char* target : {"Q:\\NOWHERE", "C:\\CON\\X", "C:\\MIRA\\lpt1.dat\\X"}) {
+        SCOPED_TRACE(target);
+        HostTree tree;
+        const std::string installer = SmallInstaller(tree);
+        const InstallerRun run = RunInstaller(
+            tree, installer, std::string(ERASE_TARGET) + "type " + target + "\nkey Enter\nkey Enter\nkey Esc\n");
+        EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+        EXPECT_TRUE(ShowedMessage(run, NO_PATH)) << run.transcript;
+        Machine m(tree);
+        EXPECT_EQ(m.TargetDir(), target);
+        EXPECT_TRUE(m.Desktop().empty());
+        EXPECT_FALSE(Exists(m.Host("C:\\") + "/CON"));
+        EXPECT_FALSE(Exists(m.Host("C:\\") + "/MIRA/lpt1.dat"));
+    }
 }
 
 TEST(Installer, TargetsAreUsedAsTypedLessOneTrailingBackslash)
@@ -363,6 +375,19 @@ TEST(Installer, TheAboutDialogOpensAndAnyKeyClosesIt)
         const Box& dialog = boxes[1];
         EXPECT_LE(std::abs((frame.left + frame.right) - (dialog.left + dialog.right)), 2) << withDialog;
         EXPECT_LE(std::abs((frame.top + frame.bottom) - (dialog.top + dialog.bottom)), 2) << withDialog;
+        // Its OK button is shown inside it, not on its border row.
+        int okRow = -1;
+        std::istringstream lines(withDialog);
+        int row = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line[0] != '|')
+                continue;
+            if (Contains(line, "OK"))
+                okRow = row;
+            row++;
+        }
+        EXPECT_GT(okRow, dialog.top) << withDialog;
+        EXPECT_LT(okRow, dialog.bottom) << withDialog;
         EXPECT_FALSE(Contains(After(run, "screen", 2), "Puts Mirrandel on your disk and desktop")) << run.transcript;
         Machine m(tree);
         EXPECT_TRUE(m.Desktop().empty());
@@ -410,7 +435,8 @@ TEST(Installer, StartUpFailuresShowTheirMessageAndEnd)
         {"WinCreateWindow:6", noWindows, 2, nullptr},
         {"WinInitialize", nullptr, 2, "WinInitialize failed"},
         {"WinCreateMsgQueue", nullptr, 2, "WinCreateMsgQueue failed"},
-        {"os2_calloc", nullptr, 1, nullptr},
+        {"os2_calloc", nullptr, 1, "not enough memory"},
+        {"os2_calloc:0", nullptr, 1, "not enough memory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -471,6 +497,7 @@ TEST(Installer, EveryFailureInsideTheInstallIsShownOnceAndKeepsTheWindow)
         const char* fault;   // OS2FAULT
         const char* what;
         bool nothingInstalled = false;
+        const char* message = NO_COPY;
     } cases[] = {
         {"os2_calloc:1", "no memory for the extraction context", true},
         {"os2_calloc:2", "no memory for the window", true},
@@ -478,7 +505,7 @@ TEST(Installer, EveryFailureInsideTheInstallIsShownOnceAndKeepsTheWindow)
         {"DosOpen", "the date step cannot open the first file"},
         {"DosQueryFileInfo:2", "the date step cannot query the third file"},
         {"DosSetFileInfo:3", "the date step cannot set the fourth file's date"},
-        {"host.futimens:1", "the host refuses a date"},
+        {"host.utimens:1", "the host refuses a date"},
         {"host.fstat:2", "the host cannot describe an open file"},
         {"DosCreateDir:1", "an entry's folder cannot be made"},
         {"DosMove", "the settings file cannot be moved into place"},
@@ -486,15 +513,15 @@ TEST(Installer, EveryFailureInsideTheInstallIsShownOnceAndKeepsTheWindow)
         {"host.read:3", "an early read of the installer's own file fails"},
         // A seek of the installer's own stream makes no host call (the stream keeps its place
         // itself), so no host fault reaches one; the stream tests cover what a seek costs.
-        {"host.write:12", "the disk fills up"},
-        {"host.open:5", "the outputs cannot be opened"},
+        {"host.write:12", "the disk fills up", false, DISK_FULL},
+        {"host.open:5", "the outputs cannot be opened", false, NO_WRITE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         HostTree tree;
         const InstallerRun run = RunInstaller(tree, SampleInstaller(tree), "key Enter\nkey Enter\nkey Esc\n", c.fault);
         Machine m(tree);
-        ExpectFailureShownOnceAndWindowKept(run, m, NO_COPY);
+        ExpectFailureShownOnceAndWindowKept(run, m, c.message);
         if (c.nothingInstalled) {
             EXPECT_TRUE(FilesUnder(m.Host("C:\\MIRA")).empty());
         }
@@ -517,7 +544,7 @@ TEST(Installer, NoFaultEndsAnInstallInSilenceOrWithAFalseNote)
 {
     const char* const calls[] = {"DosOpen", "DosQueryFileInfo", "DosSetFileInfo", "DosClose", "DosCreateDir",
                                  "DosQueryPathInfo", "DosSetPathInfo", "DosDelete", "DosMove", "host.open", "host.read", "host.write", "host.close", "host.lseek", "host.fstat",
-                                 "host.futimens", "host.unlink", "host.link", "host.fchmod", "host.rename",
+                                 "host.futimens", "host.utimens", "host.unlink", "host.link", "host.fchmod", "host.rename",
                                  "host.opendir", "PrfWriteProfileString", "WinCreateObject"};
     const int succeeding[] = {0, 1, 3, 6};
     const std::vector<TestEntry> payload = SmallPayload();
@@ -534,8 +561,9 @@ TEST(Installer, NoFaultEndsAnInstallInSilenceOrWithAFalseNote)
                 continue;
             }
             EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
-            const size_t failures = Occurrences(run.transcript, std::string("text \"") + NO_COPY + "\"") +
-                                    Occurrences(run.transcript, std::string("text \"") + NO_PATH + "\"");
+            size_t failures = 0;
+            for (const char* message : {NO_COPY, NO_PATH, DISK_FULL, NO_WRITE})
+                failures += Occurrences(run.transcript, std::string("text \"") + message + "\"");
             Machine m(tree);
             if (Contains(run.transcript, "alarm: WA_NOTE")) {
                 EXPECT_EQ(failures, 0u) << run.transcript;
@@ -577,7 +605,7 @@ TEST(Installer, ATargetThatTakesNoFilesIsShownOnceAndKeepsTheWindow)
         }
         const InstallerRun run = RunInstaller(tree, installer, "key Enter\nkey Enter\nkey Esc\n");
         Machine m(tree);
-        ExpectFailureShownOnceAndWindowKept(run, m, NO_COPY);
+        ExpectFailureShownOnceAndWindowKept(run, m, c.file ? NO_COPY : NO_WRITE);
         if (c.file) {
             EXPECT_EQ(ReadFile(target), "not a folder");
         } else {
@@ -615,6 +643,34 @@ TEST(Installer, NamesNoFileCanHaveAreShownOnceAndTheRestIsInstalled)
             expected["AFTER.TXT"] = "after";
         EXPECT_EQ(FilesUnder(m.Host("C:\\MIRA")), expected);
     }
+}
+
+// OS/2's devices and the names it would read as others ("C.TXT." is C.TXT) are refused like
+// names no file can have, all of them in one archive: nothing is made or opened for them, the
+// user's settings file is not written through its dotted spellings, the good entries are
+// installed and the failure is shown once.
+TEST(Installer, DeviceAndDottedNamesMakeNothingAndTheRestIsInstalled)
+{
+    const char* const refused[] = {"CON",     "SUB\\LPT1.TXT", "NUL.DAT", "COM1",         "AUX.X",
+                                   "prn",     "CLOCK$",        "KBD$",    "SCREEN$",      "Mouse$.X",
+                                   "C.TXT.",  "D.TXT ",        "DIR.\\E", "DADIDED.SET.", "DADIDED.SET "};
+    std::vector<TestEntry> entries = {StoredEntry("GOOD.TXT", "good")};
+    for (const char* name : refused)
+        entries.push_back(StoredEntry(name, "bad"));
+    entries.push_back(StoredEntry("SUB\\AFTER.TXT", "after"));
+    HostTree tree;
+    const std::string installer = MakeInstaller(tree, BuildArchive(entries));
+    {
+        Machine m(tree);
+        WriteFile(m.Host("C:\\MIRA") + "/DADIDED.SET", "the user's settings");
+    }
+    const InstallerRun run = RunInstaller(tree, installer, "key Enter\nkey Enter\nkey Esc\n");
+    Machine m(tree);
+    ExpectFailureShownOnceAndWindowKept(run, m, NO_COPY);
+    EXPECT_EQ(FilesUnder(m.Host("C:\\MIRA")),
+              (std::map<std::string, std::string>{
+                  {"GOOD.TXT", "good"}, {"SUB/AFTER.TXT", "after"}, {"DADIDED.SET", "the user's settings"}}));
+    EXPECT_FALSE(Exists(m.Host("C:\\MIRA") + "/DIR"));
 }
 
 // The user's settings file is found as OS/2 finds names, whatever case or "." components the
@@ -695,6 +751,101 @@ TEST(Installer, AProfileOrDesktopThatRefusesIsToldAndTheInstallEnds)
         for (const TestEntry& e : SmallPayload())
             EXPECT_NE(Installed(m, "C:\\MIRA", e.name), "(missing)") << e.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO where the installer reads or writes a file of its own is refused at once, never waited
+// on: the install says what failed, and the FIFO stays.
+TEST(Installer, AFifoAtTheSettingsFileTheProfileOrADesktopRecordIsToldNotWaitedOn)
+{
+    const struct {
+        const char* where;   // in the prefix
+        const char* message;
+    } cases[] = {
+        {"drive_c/MIRA/DADIDED.SET", NO_COPY},
+        {"os2.ini", "I can't remember the new path."},
+        {"desktop/00000001.obj", "I can't put the program on the desktop."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        HostTree tree;
+        const std::string installer = SmallInstaller(tree);
+        { Machine made(tree); }
+        const std::string fifo = tree / ("prefix/" + std::string(c.where));
+        std::filesystem::create_directories(std::filesystem::path(fifo).parent_path());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+        const InstallerRun run = RunInstaller(tree, installer, "key Enter\nkey Enter\nkey Esc\n");
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+        EXPECT_TRUE(ShowedMessage(run, c.message)) << run.transcript;
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    }
+}
+
+// A DADIDED.$$$ that is a second name of the settings file (a move killed between its two steps
+// on a file system that cannot move in one) goes with the next install; the settings stay.
+TEST(Installer, ASecondNameOfTheSettingsFileLeftByAKilledMoveGoesWithTheNextInstall)
+{
+    HostTree tree;
+    const std::string installer = SmallInstaller(tree);
+    std::string target;
+    {
+        Machine m(tree);
+        target = m.Host("C:\\MIRA");
+    }
+    WriteFile(target + "/DADIDED.SET", "the user's settings");
+    ASSERT_EQ(::link((target + "/DADIDED.SET").c_str(), (target + "/DADIDED.$$$").c_str()), 0);
+    const InstallerRun run = RunInstaller(tree, installer, "key Enter\n");
+    EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
+    EXPECT_FALSE(ShowedAnyMessage(run)) << run.transcript;
+    EXPECT_FALSE(Exists(target + "/DADIDED.$$$"));
+    EXPECT_EQ(ReadFile(target + "/DADIDED.SET"), "the user's settings");
+    struct stat status {};
+    ASSERT_EQ(::stat((target + "/DADIDED.SET").c_str(), &status), 0);
+    EXPECT_EQ(status.st_nlink, 1u);
+}
+
+// Installers run at once into one target of one machine: none takes what another just removed
+// or made for a failure of its own. Each ends with the note and the tree is whole. The payload is
+// the sample's less its settings file, which every install writes under one temporary name.
+TEST(Installer, SixteenInstallsAtOnceIntoOneTargetAllSucceed)
+{
+    constexpr int INSTALLS = 16;
+    HostTree tree;
+    StageSample(tree / "payload");
+    std::filesystem::remove(tree / "payload/DADIDED.SET");
+    const std::string installer = tree / "INSTALL.EXE";
+    const ProcessResult made = RunProcess({MIRA_ARCHIVE_TOOL, "create", "-q", "--sfx", MIRA_INSTALL_STUB, "-o",
+                                           installer, "-C", tree / "payload", "."},
+                                          {}, tree.Root());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    WriteFile(tree / "input.txt", "key Enter\n");
+    std::string script = "cd '" + tree.Root() + "' && export OS2PREFIX='" + (tree / "prefix") +
+                         "' OS2DISPLAY=headless OS2INPUT=input.txt; unset OS2FAULT; ";
+    for (int i = 0; i < INSTALLS; ++i) {
+        const std::string n = std::to_string(i);
+        script += "(OS2TRANSCRIPT=t" + n + ".txt timeout 120 '" + installer + "' >/dev/null 2>e" + n +
+                  ".txt; echo $? >rc" + n + ".txt) & ";
+    }
+    script += "wait";
+    ASSERT_EQ(RunCommand(script).status, 0);
+    for (int i = 0; i < INSTALLS; ++i) {
+        SCOPED_TRACE(i);
+        const std::string n = std::to_string(i);
+        const std::string transcript = ReadFile(tree / ("t" + n + ".txt"));
+        EXPECT_EQ(ReadFile(tree / ("rc" + n + ".txt")), "0\n") << ReadFile(tree / ("e" + n + ".txt"));
+        EXPECT_TRUE(Contains(transcript, "alarm: WA_NOTE")) << transcript;
+        EXPECT_FALSE(Contains(transcript, "message box:")) << transcript;
+    }
+    Machine m(tree);
+    const std::string target = m.Host("C:\\MIRA");
+    EXPECT_EQ(FilesUnder(target), FilesUnder(tree / "payload"));
+    for (const auto& [name, when] : FilesUnder(tree / "payload"))
+        EXPECT_EQ(ModificationTime(target + "/" + name), ModificationTime(tree / ("payload/" + name))) << name;
+    EXPECT_EQ(m.Desktop().size(), 1u);
 }
 
 }  // namespace

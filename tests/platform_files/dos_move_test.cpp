@@ -2,7 +2,9 @@
 // name included, whether or not it leads anywhere), and the OS/2 code of each refusal.
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "temp_prefix.h"
 
@@ -105,11 +107,83 @@ TEST_F(DosMoveCalls, RefusesAnotherDriveAndFailsOnDemand)
     EXPECT_EQ(DosMove("C:\\A.TXT", (zPath + "\\A.TXT").c_str()), static_cast<APIRET>(ERROR_NOT_SAME_DEVICE));
     Os2SetFaults("DosMove");
     EXPECT_EQ(DosMove("C:\\A.TXT", "C:\\B.TXT"), static_cast<APIRET>(ERROR_ACCESS_DENIED));
-    Os2SetFaults("host.link");
+    Os2SetFaults("host.rename");
     EXPECT_EQ(DosMove("C:\\A.TXT", "C:\\B.TXT"), static_cast<APIRET>(ERROR_ACCESS_DENIED));
     Os2SetFaults("");
     EXPECT_EQ(ReadHost("A.TXT"), "a");
     EXPECT_FALSE(HostExists("B.TXT"));
+}
+
+}  // namespace
+
+namespace {
+
+// Fails the named host calls, each at its first use only, with the errno value given.
+struct FailFirst {
+    std::map<std::string, int> errors;
+    std::vector<std::string> calls;
+};
+
+Os2HostOutcome FailFirstUse(const char* callName, void* context)
+{
+    FailFirst& fail = *static_cast<FailFirst*>(context);
+    fail.calls.push_back(callName);
+    const auto it = fail.errors.find(callName);
+    if (it == fail.errors.end())
+        return {0, -1};
+    const int error = it->second;
+    fail.errors.erase(it);
+    return {error, -1};
+}
+
+// One step where the file system can: the file never has two names. Where it cannot (EINVAL),
+// the second name comes before the first goes, and a first name that cannot go fails the move
+// with the file under its old name alone.
+TEST_F(DosMoveCalls, AMoveIsOneStepOrItsTwoStepsFailAsOne)
+{
+    using Files = std::map<std::string, std::string>;
+    const struct {
+        const char* what;
+        std::map<std::string, int> errors;
+        APIRET rc;
+        Files after;
+        bool linked;   // the second name was made
+    } cases[] = {
+        {"in one step", {}, NO_ERROR, {{"B.TXT", "a"}}, false},
+        {"without a one-step rename", {{"host.rename", EINVAL}}, NO_ERROR, {{"B.TXT", "a"}}, true},
+        {"without one, the old name staying", {{"host.rename", ENOSYS}, {"host.unlink", EACCES}}, ERROR_ACCESS_DENIED,
+         {{"A.TXT", "a"}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(driveC);
+        WriteHost("A.TXT", "a");
+        FailFirst fail{c.errors, {}};
+        Os2SetHostHook(FailFirstUse, &fail);
+        EXPECT_EQ(DosMove("C:\\A.TXT", "C:\\B.TXT"), c.rc);
+        Os2SetHostHook(nullptr, nullptr);
+        EXPECT_EQ(Tree(driveC), c.after);
+        EXPECT_EQ(std::count(fail.calls.begin(), fail.calls.end(), "host.link") == 1, c.linked);
+        struct stat status {};
+        ASSERT_EQ(::stat(Host(c.after.begin()->first).c_str(), &status), 0);
+        EXPECT_EQ(status.st_nlink, 1u);
+    }
+}
+
+// A file already under both names (a two-step move cut short) keeps only the new one; the same
+// entry reached through a folder link is the entry itself, renamed, never removed.
+TEST_F(DosMoveCalls, AFileUnderBothNamesKeepsTheNewOne)
+{
+    WriteHost("DADIDED.SET", "settings");
+    ASSERT_EQ(::link(Host("DADIDED.SET").c_str(), Host("DADIDED.$$$").c_str()), 0);
+    EXPECT_EQ(DosMove("C:\\DADIDED.$$$", "C:\\DADIDED.SET"), NO_ERROR);
+    EXPECT_EQ(Tree(driveC), (std::map<std::string, std::string>{{"DADIDED.SET", "settings"}}));
+
+    WriteHost("SUB/IN.TXT", "in");
+    ASSERT_EQ(::symlink("SUB", Host("ALIAS").c_str()), 0);
+    EXPECT_EQ(DosMove("C:\\ALIAS\\IN.TXT", "C:\\SUB\\in.txt"), NO_ERROR);
+    EXPECT_EQ(ReadHost("SUB/in.txt"), "in");
+    EXPECT_FALSE(HostExists("SUB/IN.TXT"));
 }
 
 }  // namespace

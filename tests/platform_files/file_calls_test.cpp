@@ -331,6 +331,72 @@ TEST_F(KernelFiles, OpenFollowsItsFlagsAndAccessMode)
     EXPECT_EQ(ReadHost("Exists"), "") << "replaced";
 }
 
+// Swaps the file at `path` for a FIFO just before the first host open.
+Os2HostOutcome FifoAtOpen(const char* callName, void* context)
+{
+    std::string& path = *static_cast<std::string*>(context);
+    if (!path.empty() && std::string(callName) == "host.open") {
+        ::unlink(path.c_str());
+        ::mkfifo(path.c_str(), 0644);
+        path.clear();
+    }
+    return {0, -1};
+}
+
+// A FIFO, or a device reached through a link, is never opened as a file, so nothing waits on it:
+// found at the look-up or put there just before the open, every open refuses it at once.
+TEST_F(KernelFiles, AFifoOrADeviceAtAFilesNameIsRefusedAtOnce)
+{
+    enum Entry { FIFO, DEVICE_LINK, FIFO_AT_THE_OPEN };
+    const struct {
+        const char* what;
+        const char* how;   // a DosOpen kind, or an os2_fopen mode
+    } calls[] = {
+        {"the date step", "date"}, {"DosOpen to read", "read"}, {"DosOpen replacing", "replace"},
+        {"os2_fopen rb", "rb"},   {"os2_fopen r+b", "r+b"},   {"os2_fopen ab", "ab"},
+        {"os2_fopen w+b", "w+b"},
+    };
+    for (Entry entry : {FIFO, DEVICE_LINK, FIFO_AT_THE_OPEN}) {
+        for (const auto& c : calls) {
+            SCOPED_TRACE(std::string(c.what) + (entry == FIFO ? ", a FIFO" : entry == DEVICE_LINK ? ", /dev/null" : ", a FIFO at the open"));
+            Os2ResetLayer();   // a layer that has written no file yet: every case opens by name
+            std::filesystem::remove(Host("PIPE"));
+            if (entry == FIFO)
+                ASSERT_EQ(::mkfifo(Host("PIPE").c_str(), 0644), 0);
+            else if (entry == DEVICE_LINK)
+                ASSERT_EQ(::symlink("/dev/null", Host("PIPE").c_str()), 0);
+            else
+                WriteHost("PIPE", "a file at the look-up");
+            std::string swap = entry == FIFO_AT_THE_OPEN ? Host("PIPE") : "";
+            Os2SetHostHook(FifoAtOpen, &swap);
+            const std::string how = c.how;
+            APIRET rc = NO_ERROR;
+            if (how == "date" || how == "read" || how == "replace") {
+                const ULONG flags = how == "replace" ? OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW : DATE_STEP_FLAGS;
+                const ULONG mode = how == "read" ? OPEN_ACCESS_READONLY : DATE_STEP_MODE;
+                HFILE file = 0;
+                ULONG action = 0;
+                rc = DosOpen("C:\\PIPE", &file, &action, 0, FILE_NORMAL, flags, mode, nullptr);
+                if (rc == NO_ERROR)
+                    DosClose(file);
+            } else {
+                FILE* stream = os2_fopen("C:\\PIPE", c.how);
+                rc = stream == nullptr ? ERROR_ACCESS_DENIED : NO_ERROR;
+                if (stream != nullptr)
+                    std::fclose(stream);
+            }
+            Os2SetHostHook(nullptr, nullptr);
+            // A link at the name is replaced by a file of its own when the file is to be replaced.
+            const bool linkReplaced = entry == DEVICE_LINK && (how == "replace" || how == "w+b");
+            EXPECT_EQ(rc, linkReplaced ? NO_ERROR : static_cast<APIRET>(ERROR_ACCESS_DENIED));
+            if (linkReplaced) {
+                EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Host("PIPE"))));
+            }
+        }
+    }
+    std::filesystem::remove(Host("PIPE"));
+}
+
 TEST_F(KernelFiles, HandlesAndInformationBuffersAreChecked)
 {
     WriteHost("File", "abc");

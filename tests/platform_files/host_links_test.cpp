@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -149,3 +150,102 @@ TEST_F(HostLinks, AFolderLinkIsFollowedAsTheUsersOwnLayout)
 }
 
 }  // namespace
+
+namespace {
+
+// Swaps the file at `path` for a link to `target` just before the layer's first host call of
+// that name: the moment between the layer's look-up and its call.
+struct SwapAtCall {
+    const char* call;
+    std::string path;
+    std::string target;
+    bool swapped = false;
+};
+
+Os2HostOutcome SwapBeforeCall(const char* callName, void* context)
+{
+    SwapAtCall& swap = *static_cast<SwapAtCall*>(context);
+    if (!swap.swapped && std::strcmp(callName, swap.call) == 0) {
+        swap.swapped = true;
+        ::unlink(swap.path.c_str());
+        ::symlink(swap.target.c_str(), swap.path.c_str());
+    }
+    return {0, -1};
+}
+
+// The driver's date step on a file: open if it exists, its status, the new date, close.
+APIRET DateStep(const char* path)
+{
+    HFILE file = 0;
+    ULONG action = 0;
+    APIRET rc = DosOpen(path, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                        OPEN_SHARE_DENYNONE | OPEN_ACCESS_WRITEONLY, nullptr);
+    if (rc != NO_ERROR)
+        return rc;
+    FILESTATUS3 info{};
+    rc = DosQueryFileInfo(file, FIL_STANDARD, &info, sizeof info);
+    if (rc == NO_ERROR) {
+        info.fdateLastWrite = Writable2001().fdateLastWrite;
+        rc = DosSetFileInfo(file, FIL_STANDARD, &info, sizeof info);
+    }
+    DosClose(file);
+    return rc;
+}
+
+}  // namespace
+
+// A file swapped for a link to an outside file in the moment between the layer's look-up and its
+// host call: the outside file keeps its content, mode and date, and the link stays. A call that
+// would act through the link refuses; dates set by name go to the link itself.
+TEST_F(HostLinks, AFileSwappedForALinkAtTheCallItselfIsNeverFollowed)
+{
+    const struct {
+        const char* what;
+        const char* call;   // the host call just before which the file becomes a link
+        mode_t mode;        // of the file before it is swapped
+        bool refused;
+        std::function<APIRET()> run;
+    } cases[] = {
+        {"the date step's open", "host.open", 0644, true, [] { return DateStep("C:\\F.TXT"); }},
+        {"DosSetPathInfo making it writable", "host.chmod", 0444, true,
+         [] {
+             FILESTATUS3 info = Writable2001();
+             return DosSetPathInfo("C:\\F.TXT", FIL_STANDARD, &info, sizeof info, 0);
+         }},
+        {"DosSetPathInfo dating it", "host.utimens", 0644, false,
+         [] {
+             FILESTATUS3 info = Writable2001();
+             return DosSetPathInfo("C:\\F.TXT", FIL_STANDARD, &info, sizeof info, 0);
+         }},
+        {"DosOpen replacing it", "host.open", 0644, true,
+         [] { return OpenWith("C:\\F.TXT", OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW); }},
+        {"os2_fopen r+b", "host.open", 0644, true, [] { return StreamWith("C:\\F.TXT", "r+b"); }},
+        {"os2_fopen w+b", "host.open", 0644, true, [] { return StreamWith("C:\\F.TXT", "w+b"); }},
+        {"os2_fopen ab", "host.open", 0644, true, [] { return StreamWith("C:\\F.TXT", "ab"); }},
+        {"the date step just after a stream wrote it", "host.utimens", 0644, false,
+         [] { return StreamWith("C:\\F.TXT", "w+b") == NO_ERROR ? DateStep("C:\\F.TXT") : ERROR_OPEN_FAILED; }},
+    };
+    const std::string outside = root + "/outside";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(outside);
+        std::filesystem::create_directories(outside);
+        WriteHost(outside + "/file", "outside");
+        std::filesystem::permissions(outside + "/file", std::filesystem::perms::owner_read);
+        std::filesystem::remove(Host("F.TXT"));
+        WriteHost("F.TXT", "mine");
+        ::chmod(Host("F.TXT").c_str(), c.mode);
+        const Snapshot before = SnapshotOf(outside);
+
+        SwapAtCall swap{c.call, Host("F.TXT"), outside + "/file"};
+        Os2SetHostHook(SwapBeforeCall, &swap);
+        const APIRET rc = c.run();
+        Os2SetHostHook(nullptr, nullptr);
+        EXPECT_TRUE(swap.swapped);
+        EXPECT_EQ(rc != 0, c.refused) << rc;
+        EXPECT_EQ(SnapshotOf(outside), before) << "nothing outside changes";
+        EXPECT_TRUE(std::filesystem::is_symlink(Host("F.TXT"))) << "the link stays";
+        std::filesystem::permissions(outside + "/file", std::filesystem::perms::owner_all);
+    }
+    std::filesystem::remove(Host("F.TXT"));
+}

@@ -1,6 +1,7 @@
 // Kept folder listings: whatever another program (or the host directly, behind the layer's back)
 // does to a name, a folder link or a drive is seen by the next call; and what keeping buys: a
 // new name in a folder already seen costs no listing, a path that exists one host call.
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,6 +179,111 @@ TEST_F(KeptFolders, ANewNameInAFolderSeenCostsNoListingAndAnExistingPathOneCall)
     Os2SetHostHook(nullptr, nullptr);
     EXPECT_EQ(Total(existing), 1) << "one status call";
     EXPECT_EQ(existing.calls["host.lstat"], 1);
+}
+
+}  // namespace
+
+namespace {
+
+// What the layer makes itself is in the kept listing at once: the look-up right after it (the
+// date step's, an install's next call) needs no notice read. That costs no freshness: a removal
+// by another program just after is seen by the next call, for a file and for a folder alike.
+TEST_F(KeptFolders, ANameTheLayerMadeIsFoundWithoutANoticeReadAndItsRemovalIsSeen)
+{
+    ASSERT_EQ(DosCreateDir("C:\\MADE", nullptr), 0u);
+    ASSERT_EQ(Query("C:\\MADE\\FIRST.TXT"), static_cast<APIRET>(ERROR_FILE_NOT_FOUND));   // kept from here
+    struct Case {
+        const char* os2;
+        const char* host;
+        bool folder;
+    };
+    for (const Case& c : {Case{"C:\\MADE\\NEW.TXT", "MADE/NEW.TXT", false}, Case{"C:\\MADE\\SUB", "MADE/SUB", true}}) {
+        SCOPED_TRACE(c.os2);
+        if (c.folder) {
+            ASSERT_EQ(DosCreateDir(c.os2, nullptr), 0u);
+        } else {
+            FILE* out = os2_fopen(c.os2, "wb");
+            ASSERT_NE(out, nullptr);
+            std::fclose(out);
+        }
+        CallCount count;
+        Os2SetHostHook(CountCalls, &count);
+        EXPECT_EQ(Query(c.os2), 0u);
+        Os2SetHostHook(nullptr, nullptr);
+        EXPECT_EQ(count.calls["host.inotify_read"], 0) << "no notice read for the layer's own change";
+        EXPECT_EQ(Total(count), 1) << "one status call";
+
+        std::filesystem::remove(Host(c.host));   // another program, just after
+        EXPECT_EQ(Query(c.os2), static_cast<APIRET>(ERROR_FILE_NOT_FOUND));
+        EXPECT_EQ(Found(c.os2), "");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The processes a program's end leaves, the program's own included: a child that runs `run` and
+// then exit(), under a process that adopts what it leaves behind. Each one's exit status, in the
+// order they ended; the program's is the first.
+std::vector<int> EndsOfAProgram(void (*run)())
+{
+    int report[2];
+    if (::pipe(report) != 0)
+        return {};
+    const pid_t watcher = ::fork();
+    if (watcher == 0) {
+        ::close(report[0]);
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        const pid_t program = ::fork();
+        if (program == 0) {
+            run();
+            std::exit(0);   // the atexit handlers run, as at any program's end
+        }
+        int status = 0;
+        std::vector<int> ends;
+        for (pid_t ended; (ended = ::waitpid(-1, &status, 0)) > 0;) {
+            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            ends.insert(ended == program ? ends.begin() : ends.end(), code);
+        }
+        const ssize_t size = static_cast<ssize_t>(ends.size() * sizeof(int));
+        ::_exit(::write(report[1], ends.data(), static_cast<size_t>(size)) == size ? 0 : 1);
+    }
+    ::close(report[1]);
+    std::vector<int> ends;
+    int code;
+    while (::read(report[0], &code, sizeof code) == static_cast<ssize_t>(sizeof code))
+        ends.push_back(code);
+    ::close(report[0]);
+    ::waitpid(watcher, nullptr, 0);
+    return ends;
+}
+
+// A program that kept folders leaves the last close of its notices (and the kernel's wait for
+// the watches to go) to a child of its own, which ends on its own; one that never had notices
+// leaves nothing behind.
+TEST_F(KeptFolders, AProgramThatKeptFoldersLeavesTheNoticesLastCloseToAChild)
+{
+    std::filesystem::create_directories(Host("Dir"));
+    struct Case {
+        const char* what;
+        void (*run)();
+        std::vector<int> ends;
+    };
+    const Case cases[] = {
+        {"folders kept", [] { Query("C:\\DIR\\NEW.TXT"); }, {0, 0}},
+        {"no notices to be had",
+         [] {
+             Os2ResetLayer();
+             Os2SetFaults("host.inotify_init");
+             Query("C:\\DIR\\NEW.TXT");
+         },
+         {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(EndsOfAProgram(c.run), c.ends);
+    }
 }
 
 }  // namespace

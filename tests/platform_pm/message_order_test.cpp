@@ -73,7 +73,8 @@ TEST_F(PmMessageOrderTest, EveryWayOfClosingReachesTheClientAsClose)
     const Case cases[] = {
         {"Alt+F4", "key Alt+F4", {WM_SYSCOMMAND}, {WM_CLOSE}, CMDSRC_ACCELERATOR},
         {"system menu by id", "menu 32772", {WM_SYSCOMMAND}, {WM_CLOSE}, CMDSRC_MENU},
-        {"system menu by keys", "key Alt+Space\nkey Enter", {WM_SYSCOMMAND}, {WM_CLOSE}, CMDSRC_MENU},
+        {"system menu by keys (Close below Move)", "key Alt+Space\nkey Down\nkey Enter", {WM_SYSCOMMAND}, {WM_CLOSE},
+         CMDSRC_MENU},
         {"Esc accelerator", "key Esc", {WM_COMMAND, WM_CLOSE}, {WM_COMMAND, WM_CLOSE}, CMDSRC_ACCELERATOR},
         {"Exit button", "click 1005", {WM_CLOSE}, {WM_COMMAND, WM_CLOSE}, CMDSRC_PUSHBUTTON},
         {"Exit menu item", "menu 1005", {WM_COMMAND, WM_CLOSE}, {WM_COMMAND, WM_CLOSE}, CMDSRC_MENU},

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/display/pixel_image.h"
+#include "platform/pm/button.h"
 #include "platform/pm/gpi.h"
 #include "platform/pm/pointer_file.h"
 #include "resources/resources.h"
@@ -69,6 +70,8 @@ Box BoxOf(const PixelImage& image, int x0, int y0, int x1, int y1, Take take)
             }
     return b;
 }
+
+bool IsBlack(uint32_t p) { return p == BLACK; }
 
 bool IsInk(uint32_t p)   // text: darker than the pale gray it stands on
 {
@@ -232,6 +235,73 @@ TEST_F(PixelDisplay, ErrorBoxShowsItsIconAndButtonAndPngNeedsThePixelDevice)
                                         "/prefix' OS2DISPLAY=headless OS2INPUT=input.txt ./INSTALL.EXE 2>&1");
     EXPECT_NE(cells.output.find("the headless display draws cells; OS2DISPLAY=pixels draws pixels"), std::string::npos)
         << cells.output;
+}
+
+TEST_F(PixelDisplay, MessageBoxButtonHasPmsHeightWithLabelAndFocusMarkInsideTheBevel)
+{
+    Run("key End\nkey Backspace 20\ntype :\nkey Enter\nscreen png error.png\n");
+    const PixelImage image = Png("error.png");
+    // The box and its one button are centred on the desktop; the button's outline is the first
+    // black below the icon in the middle column.
+    const Box red = BoxOf(image, 0, 0, image.cx, image.cy, [](uint32_t p) { return p == RED; });
+    ASSERT_FALSE(red.Empty());
+    const int mid = image.cx / 2;
+    int top = red.y1 + 2;
+    while (top < image.cy && At(image, mid, top) != BLACK)
+        top++;
+    int left = mid;
+    while (left > 0 && At(image, left - 1, top) == BLACK)
+        left--;
+    int right = mid;
+    while (right + 1 < image.cx && At(image, right + 1, top) == BLACK)
+        right++;
+    // The bottom outline: the lowest black of the button's left edge.
+    int bottom = top;
+    while (bottom + 1 < image.cy && At(image, left, bottom + 1) == BLACK)
+        bottom++;
+    const int height = bottom - top + 1;
+    EXPECT_EQ(height, pm::PUSHBUTTON_CY);
+    EXPECT_GE(height, 22);
+    EXPECT_GE(right - left + 1, 60);
+    // Within the outline (two pixels, the default button's) the bevel's rows and columns carry
+    // nothing of the label or the dotted focus mark.
+    const int edge = static_cast<int>(pm::BUTTON_OUTLINE + pm::BUTTON_BEVEL);
+    const Box inside = BoxOf(image, left + 2, top + 2, right - 1, bottom - 1, IsBlack);
+    ASSERT_FALSE(inside.Empty()) << "no label or focus mark";
+    EXPECT_GE(inside.y0, top + edge);
+    EXPECT_LE(inside.y1, bottom + 1 - edge);
+    EXPECT_GE(inside.x0, left + edge);
+    EXPECT_LE(inside.x1, right + 1 - edge);
+}
+
+TEST_F(PixelDisplay, AboutBoxHasTheMainWindowsDialogBorderAndLeavesItsButtonsAsTheyAre)
+{
+    Run("screen png main.png\n");
+    const PixelImage main = Png("main.png");
+    Run("menu 1016\nscreen png about.png\n");
+    const PixelImage about = Png("about.png");
+    const Box frame = Frame(main);
+    const int dialogX = frame.x0 + (FRAME_CX - DIALOG_CX) / 2;
+    const int dialogBottom = frame.y1 - (FRAME_CY - DIALOG_CY) / 2;   // the row below its lowest
+    // Past the outline, which tells the active frame from the inactive one: the band across the
+    // left border at mid height and across the bottom border at mid width, pixel for pixel.
+    for (int i = 1; i < BORDER_CX; i++) {
+        SCOPED_TRACE("left " + std::to_string(i));
+        EXPECT_EQ(At(about, dialogX + i, dialogBottom - DIALOG_CY / 2), At(main, frame.x0 + i, frame.y0 + FRAME_CY / 2));
+    }
+    for (int i = 1; i < BORDER_CY; i++) {
+        SCOPED_TRACE("bottom " + std::to_string(i));
+        EXPECT_EQ(At(about, dialogX + DIALOG_CX / 2, dialogBottom - 1 - i),
+                  At(main, frame.x0 + FRAME_CX / 2, frame.y1 - 1 - i));
+    }
+    // The owner's buttons under the modal box look as they did: their labels' ink the same.
+    for (const int x : {10, 130}) {
+        SCOPED_TRACE("button at " + std::to_string(x));
+        const Placed b = InClient(frame, x, 10, 100, 30);
+        for (int y = b.y0; y < b.y1; y++)
+            for (int px = b.x0; px < b.x1; px++)
+                ASSERT_EQ(At(about, px, y), At(main, px, y)) << px << "," << y;
+    }
 }
 
 TEST_F(PixelDisplay, DesktopTakesItsPixelSizeFromOs2Screen)

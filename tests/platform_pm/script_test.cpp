@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/display/script.h"
 #include "pm_test_support.h"
@@ -77,6 +78,7 @@ TEST(PmScriptTest, LinesParseIntoActionsOrClearErrors)
         {"  KEY Enter\r", ScriptActionKind::Key, "", 0, 1},
         {"click 1006", ScriptActionKind::Click, "", 1006, 1},
         {"menu 0x8004", ScriptActionKind::Menu, "", 0x8004, 1},
+        {"drag 50 7 40 4", ScriptActionKind::Drag, "", 0, 1},
         {"screen", ScriptActionKind::Screen, "", 0, 1},
         {"screen png  out/main.png ", ScriptActionKind::ScreenPng, "out/main.png", 0, 1},
         {"# a comment", ScriptActionKind::Nothing, "", 0, 1},
@@ -93,6 +95,9 @@ TEST(PmScriptTest, LinesParseIntoActionsOrClearErrors)
         }
         EXPECT_EQ(action.id, c.id);
         EXPECT_EQ(action.repeat, c.repeat);
+        if (c.kind == ScriptActionKind::Drag) {
+            EXPECT_EQ(std::vector<int>(action.cells, action.cells + 4), (std::vector<int>{50, 7, 40, 4}));
+        }
     }
     const std::pair<const char*, const char*> errors[] = {
         {"jump 3", "unknown action \"jump\""},
@@ -101,6 +106,10 @@ TEST(PmScriptTest, LinesParseIntoActionsOrClearErrors)
         {"key", "key: unknown key name"},
         {"click abc", "click: needs a window id"},
         {"menu", "menu: needs a window id"},
+        {"drag 1 2 3", "drag: needs four cell numbers"},
+        {"drag 1 2 3 4 5", "drag: needs four cell numbers"},
+        {"drag 1 -2 3 4", "drag: needs four cell numbers"},
+        {"drag 1 2 3 x", "drag: needs four cell numbers"},
         {"screen now", "unknown action \"screen\""},
         {"screen png", "screen png: needs the name of the file"},
         {"screen pngs x", "unknown action \"screen\""},

@@ -1,6 +1,7 @@
 // The installer in a real X window, on an Xvfb server that the test starts with a display number
 // of its own and stops after: the window appears with its title, shows what the headless pixel
-// display shows, a click on Install installs, and Esc leaves.
+// display shows, a click on Install installs, a drag of the title bar moves the frame, and Esc
+// leaves.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -46,6 +47,9 @@ constexpr int ENTRY_CY = 18;
 constexpr int ENTRY_MARGIN = 4;
 constexpr int BORDER_CX = 8;
 constexpr int BORDER_CY = 16;
+constexpr int TITLEBAR_CY = 16;
+constexpr int DRAG_DX = 40;   // the drag's way, left and down in the X window's pixels
+constexpr int DRAG_DY = 30;
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env)
 {
@@ -234,6 +238,34 @@ protected:
         XFlush(display_);
     }
 
+    // Button 1 going down or up, or the pointer moving with it held, at (x, y).
+    void SendButton1(Window window, int type, int x, int y)
+    {
+        XEvent e = {};
+        e.type = type;
+        e.xany.display = display_;
+        e.xany.window = window;
+        long mask = ButtonPressMask;
+        if (type == MotionNotify) {
+            e.xmotion.root = DefaultRootWindow(display_);
+            e.xmotion.x = x;
+            e.xmotion.y = y;
+            e.xmotion.state = Button1Mask;
+            e.xmotion.same_screen = True;
+            mask = Button1MotionMask;
+        } else {
+            e.xbutton.root = DefaultRootWindow(display_);
+            e.xbutton.x = x;
+            e.xbutton.y = y;
+            e.xbutton.button = Button1;
+            e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            e.xbutton.same_screen = True;
+            mask = type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+        }
+        XSendEvent(display_, window, True, mask, &e);
+        XFlush(display_);
+    }
+
     void Press(Window window, KeySym key)
     {
         XEvent e = {};
@@ -366,6 +398,42 @@ TEST_F(X11Display, AClickInTheEntryFieldPutsTheCursorBetweenTheCharactersAsDrawn
     const CommandRun diff = RunCommand("diff -r '" + std::string(MIRA_SOURCE_DIR) + "/sample' '" + dir_ +
                                        "/typed/drive_c/zMIRA' 2>&1; ls '" + dir_ + "/typed/drive_c'");
     EXPECT_EQ(diff.output, "zMIRA\n");
+}
+
+TEST_F(X11Display, ATitleBarDragMovesTheFrame)
+{
+    const PixelImage reference = Reference();
+    StartInX("dragged");
+    const Window window = WaitForWindow("Install");
+    ASSERT_NE(window, 0u) << "no window titled Install";
+    ASSERT_EQ(DifferenceFrom(window, reference), 0u);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    FrameBox(reference, x0, y0, x1, y1);
+    // The title bar lies under the border's top band.
+    const int x = (x0 + x1) / 2;
+    const int y = y0 + BORDER_CY + TITLEBAR_CY / 2;
+    // The frame follows the pointer while the button is held, and stays where it is let go.
+    auto frameMovesTo = [&](int left, int top) {
+        int mx0 = 0, my0 = 0, mx1 = 0, my1 = 0;
+        for (int i = 0; i < WAIT_STEPS; i++) {
+            FrameBox(Capture(window), mx0, my0, mx1, my1);
+            if (mx0 == left && my0 == top)
+                break;
+            std::this_thread::sleep_for(WAIT_STEP);
+        }
+        EXPECT_EQ(mx0, left);
+        EXPECT_EQ(my0, top);
+        EXPECT_EQ(mx1 - mx0, x1 - x0);
+    };
+    SendButton1(window, ButtonPress, x, y);
+    SendButton1(window, MotionNotify, x - DRAG_DX, y + DRAG_DY);
+    frameMovesTo(x0 - DRAG_DX, y0 + DRAG_DY);
+    SendButton1(window, MotionNotify, x - 2 * DRAG_DX, y + DRAG_DY);
+    SendButton1(window, ButtonRelease, x - 2 * DRAG_DX, y + DRAG_DY);
+    frameMovesTo(x0 - 2 * DRAG_DX, y0 + DRAG_DY);
+    Press(window, XK_Escape);
+    EXPECT_EQ(WaitFor(installer_), 0);
+    installer_ = -1;
 }
 
 }  // namespace

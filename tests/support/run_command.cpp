@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +27,7 @@ CommandRun RunCommand(const std::string& commandLine)
 }
 
 ProcessResult RunProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                         const std::string& scratchDir, int timeoutSeconds)
+                         const std::string& scratchDir, int timeoutSeconds, long fileSizeLimit)
 {
     const std::string outPath = scratchDir + "/stdout.txt";
     const std::string errPath = scratchDir + "/stderr.txt";
@@ -48,6 +49,10 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const std::map<st
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        if (fileSizeLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -25,9 +25,10 @@ struct ProcessResult {
 
 // Runs `args` (args[0] a path) with standard input empty, standard output and error captured in
 // files of `scratchDir`; an `env` value that is empty unsets the variable. Killed after
-// `timeoutSeconds`, so a hang fails the test.
+// `timeoutSeconds`, so a hang fails the test. A `fileSizeLimit` of zero or more bytes is the
+// program's RLIMIT_FSIZE, as `ulimit -f` sets it.
 ProcessResult RunProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                         const std::string& scratchDir, int timeoutSeconds = 120);
+                         const std::string& scratchDir, int timeoutSeconds = 120, long fileSizeLimit = -1);
 
 // A real archive of the shared fixtures, by name.
 Bytes ReadFixture(const std::string& name);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "archive/archive_headers.h"
+#include "archive/entry_verdict.h"
 #include "tools/entry_walk/entry_walk.h"
 
 namespace {
@@ -39,7 +40,7 @@ WalkResult DecodeEveryEntry(ArchiveContext* context, uint8_t* window, uint64_t o
     EntryWalk walk;
     walk.onHeader = [&](ArchiveContext& entry) {
         MapFileAttributes(&entry);
-        if (IsPassedOver(entry))
+        if (IsPassedOver(&entry))
             return EntryAction::PASS_OVER;
         entry.outputStream = testOnly ? nullptr : output;
         counter.written = 0;

@@ -2,9 +2,11 @@
 // length increases, the window's wrap, flush timing, solid carry-over and test mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/unpack/decoder_fixture.h"
 #include "unpack/lz_decoder.h"
@@ -238,7 +240,11 @@ TEST_F(LzDecoder, RunsOfTheLongestQuickLiteralsStopAtTheEntrySizeAcrossARefill)
         }
         w.Literals(text);
         ASSERT_GT(w.out.bytes.size(), INPUT_BUFFER_SIZE);
-        for (uint32_t size : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 6550u, 6551u, 6552u, 6553u, 6554u, 6555u, LITERALS})
+        // The first sizes end the entry at every literal of the first runs and their refills.
+        std::vector<uint32_t> sizes{6550, 6551, 6552, 6553, 6554, 6555, LITERALS};
+        for (uint32_t size = 1; size <= 40; size++)
+            sizes.push_back(size);
+        for (uint32_t size : sizes)
             ASSERT_EQ(Unpack(w.out.bytes, size), text.substr(0, size)) << "entry of " << size;
     }
 }
@@ -299,15 +305,15 @@ TEST_F(LzDecoder, CopyMatchEqualsTheByteLoopForEveryOverlapAndWrap)
         window[i] = reference[i] = pattern(i);
     context->window = window.data();
 
-    const uint32_t positions[] = {0,           5,  100, 0x80000, WINDOW_SIZE - 300, WINDOW_SIZE - 17, WINDOW_SIZE - 16,
-                                  WINDOW_SIZE - 8, WINDOW_SIZE - 3};
+    const uint32_t positions[] = {0,           5,  100, 0x80000, WINDOW_SIZE - 300, WINDOW_SIZE - 40, WINDOW_SIZE - 17,
+                                  WINDOW_SIZE - 16, WINDOW_SIZE - 8, WINDOW_SIZE - 3};
     const uint32_t distances[] = {0,   1,    2,    3,    4,    5,     6,     7,     8,    9,    10,   11,
                                   12,  13,   14,   15,   16,   17,    100,   255,   256,  0x2000,
                                   WINDOW_SIZE - 300, WINDOW_SIZE - 17, WINDOW_SIZE - 16, WINDOW_SIZE - 15,
                                   WINDOW_SIZE - 9, WINDOW_SIZE - 8, WINDOW_SIZE - 7,
                                   WINDOW_SIZE - 2,   WINDOW_SIZE - 1, WINDOW_SIZE};
-    // Every length up to one past two words, then longer ones.
-    const uint32_t lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 24, 25, 100, 260};
+    // Every length up to one past two words, whole vectors and one past, then longer ones.
+    const uint32_t lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 24, 25, 32, 33, 48, 100, 260};
     for (uint32_t start : positions) {
         for (uint32_t distance : distances) {
             for (uint32_t length : lengths) {
@@ -381,7 +387,8 @@ TEST_F(LzDecoder, MixedSymbolsAcrossTheWindowsEndEqualTheByteModel)
     };
     uint32_t longMatches = 0;
     for (uint32_t matches = 0; expected.size() < 9000; matches++) {
-        const uint32_t literals = random(6);
+        // Mostly a few literals, at times a run long enough to refill the bit buffer within it.
+        const uint32_t literals = random(8) == 0 ? random(40) : random(6);
         for (uint32_t i = 0; i < literals; i++) {
             const uint8_t c = static_cast<uint8_t>(random(256));
             next.Literal(c);
@@ -485,6 +492,57 @@ TEST_F(LzDecoder, NonSolidStartClearsTheWindowAndTheRing)
     const std::string out = Unpack(fresh.out.bytes, 6);
     EXPECT_EQ(out, std::string("z\0\0\0z\0", 6));
     EXPECT_EQ(context->recentIndex, 2u);
+}
+
+// What a non-solid start resets, field by field, and that a solid start keeps every one of them:
+// the channel, the ring, the last match, the window, the previous table's lengths, the window
+// positions. Each is seeded with a value of its own first.
+TEST_F(LzDecoder, NonSolidStartResetsEveryCarriedFieldAndASolidStartKeepsThem)
+{
+    struct Field {
+        const char* name;
+        std::function<void(ArchiveContext&)> seed;
+        std::function<bool(const ArchiveContext&)> reset;   // true when the field holds its start value
+    };
+    const auto allZero = [](const auto& array) {
+        return std::all_of(std::begin(array), std::end(array), [](auto v) { return v == 0; });
+    };
+    const Field fields[] = {
+        {"currentChannel", [](ArchiveContext& c) { c.currentChannel = 3; },
+         [](const ArchiveContext& c) { return c.currentChannel == 0; }},
+        {"recentDistances", [](ArchiveContext& c) { c.recentDistances[2] = 77; },
+         [&](const ArchiveContext& c) { return allZero(c.recentDistances); }},
+        {"recentIndex", [](ArchiveContext& c) { c.recentIndex = 5; },
+         [](const ArchiveContext& c) { return c.recentIndex == 0; }},
+        {"lastMatchLength", [](ArchiveContext& c) { c.lastMatchLength = 9; },
+         [](const ArchiveContext& c) { return c.lastMatchLength == 0; }},
+        {"lastMatchDistance", [](ArchiveContext& c) { c.lastMatchDistance = 300; },
+         [](const ArchiveContext& c) { return c.lastMatchDistance == 0; }},
+        {"the window", [](ArchiveContext& c) { c.window[WINDOW_SIZE - 1] = 'w'; c.window[0] = 'v'; },
+         [](const ArchiveContext& c) { return c.window[0] == 0 && c.window[WINDOW_SIZE - 1] == 0; }},
+        {"previousLengths", [](ArchiveContext& c) { c.previousLengths[LENGTH_TABLE_SIZE - 1] = 4; },
+         [&](const ArchiveContext& c) { return allZero(c.previousLengths); }},
+        {"flushedPos", [](ArchiveContext& c) { c.flushedPos = 1234; },
+         [](const ArchiveContext& c) { return c.flushedPos == 0; }},
+        {"writePos", [](ArchiveContext& c) { c.writePos = 4321; },
+         [](const ArchiveContext& c) { return c.writePos == 0; }},
+    };
+    for (int32_t solid : {0, 1}) {
+        for (const Field& f : fields) {
+            SCOPED_TRACE(std::string(f.name) + (solid ? ", solid start" : ", non-solid start"));
+            context = std::make_unique<ArchiveContext>();
+            std::fill(window.begin(), window.end(), 0);
+            context->window = window.data();
+            f.seed(*context);
+            ASSERT_FALSE(f.reset(*context));
+            context->inputPos = 17;
+            context->bitPos = 5;
+            InitUnpack(context.get(), solid);
+            EXPECT_EQ(f.reset(*context), solid == 0);
+            EXPECT_EQ(context->inputPos, 0u);   // every start reads its own input from the top
+            EXPECT_EQ(context->bitPos, 0u);
+        }
+    }
 }
 
 // A new stream reads zeros ahead of where it writes, wherever the entries before it wrote: one

@@ -19,14 +19,14 @@ struct Plain {
     uint32_t value;   // length or distance; the literal for a literal; 0 where the step has none
 };
 
-Plain Decode(const DecodeTable& slowTable, const uint32_t* bases, uint64_t bits)
+Plain Decode(const DecodeTable& slowTable, const StepKind* kind, uint64_t bits)
 {
     uint32_t length;
     const uint32_t symbol = SymbolOfPeek(&slowTable, static_cast<uint32_t>(bits >> 48), &length);
     const uint64_t after = bits << length;
     const auto read = [after](uint32_t n) { return n == 0 ? 0u : static_cast<uint32_t>(after >> (64 - n)); };
     Plain p{symbol, length, 0, 0};
-    if (bases == MAIN_ENTRY_BASES.at) {
+    if (kind == &MAIN_STEPS) {
         if (symbol < LITERAL_SYMBOLS) {
             p.value = symbol;
         } else if (symbol >= FIRST_LONG_MATCH) {
@@ -38,7 +38,7 @@ Plain Decode(const DecodeTable& slowTable, const uint32_t* bases, uint64_t bits)
             p.extra = SHORT_DISTANCE_BITS[k];
             p.value = SHORT_DISTANCE_BASE[k] + 1 + read(p.extra);
         }
-    } else if (bases == DISTANCE_ENTRY_BASES.at) {
+    } else if (kind == &DISTANCE_STEPS) {
         p.extra = DISTANCE_BITS[symbol];
         p.value = DISTANCE_BASE[symbol] + 1 + read(p.extra);
     } else {
@@ -54,11 +54,11 @@ TEST(StepEntries, OneLookUpResolvesWhatTheLimitsAndTheSlotTablesDo)
     struct Kind {
         const char* name;
         uint32_t size;
-        const uint32_t* bases;
+        const StepKind* steps;
     };
-    const Kind kinds[] = {{"main", MAIN_SYMBOLS, MAIN_ENTRY_BASES.at},
-                          {"distance", DISTANCE_SYMBOLS, DISTANCE_ENTRY_BASES.at},
-                          {"recent length", REPEAT_LENGTH_SYMBOLS, RECENT_LENGTH_ENTRY_BASES.at}};
+    const Kind kinds[] = {{"main", MAIN_SYMBOLS, &MAIN_STEPS},
+                          {"distance", DISTANCE_SYMBOLS, &DISTANCE_STEPS},
+                          {"recent length", REPEAT_LENGTH_SYMBOLS, &RECENT_LENGTH_STEPS}};
     for (const Kind& kind : kinds) {
         // Lengths: complete and straddling the quick look-up, pseudo-random (incomplete or
         // over-subscribed), every symbol of one length, and a single used symbol per slot end.
@@ -87,7 +87,7 @@ TEST(StepEntries, OneLookUpResolvesWhatTheLimitsAndTheSlotTablesDo)
             DecodeTable table{};
             std::memset(table.quick, 0xA5, sizeof table.quick);
             std::memset(table.entries, 0xA5, sizeof table.entries);
-            BuildDecodeTable(sets[set].data(), &table, kind.size, kind.bases);
+            BuildDecodeTable(sets[set].data(), &table, kind.size, kind.steps);
             for (uint16_t quick : table.quick)
                 ASSERT_EQ(quick, 0u) << "the quick look-up of a table with step entries stays clear";
             DecodeTable slow = table;
@@ -95,12 +95,12 @@ TEST(StepEntries, OneLookUpResolvesWhatTheLimitsAndTheSlotTablesDo)
             for (uint32_t v = 0; v <= 0xFFFF; v++) {
                 for (uint64_t below : {uint64_t{0}, uint64_t{0xFFFFFFFFFFFF}, uint64_t{0x5A5A5A5A5A5A}}) {
                     const uint64_t bits = uint64_t{v} << 48 | below;
-                    const Plain p = Decode(slow, kind.bases, bits);
+                    const Plain p = Decode(slow, kind.steps, bits);
                     // The index from an earlier copy of the buffer that shares only its top bits.
                     const uint64_t top = bits & ~(~uint64_t{0} >> QUICK_BITS);
-                    const uint32_t entry = EntryAt(&table, kind.bases, top, bits);
+                    const uint32_t entry = EntryAt(&table, *kind.steps, top, bits);
                     ASSERT_EQ(EntryTake(entry), p.taken) << "peek " << v << " below " << below;
-                    if (kind.bases != MAIN_ENTRY_BASES.at) {
+                    if (kind.steps != &MAIN_STEPS) {
                         ASSERT_EQ(SlotValue(entry, bits), p.value) << "peek " << v << " below " << below;
                         continue;
                     }
@@ -109,7 +109,8 @@ TEST(StepEntries, OneLookUpResolvesWhatTheLimitsAndTheSlotTablesDo)
                     ASSERT_EQ((entry & LONG_MATCH_FLAG) != 0, p.symbol >= FIRST_LONG_MATCH) << "peek " << v;
                     if (p.symbol < LITERAL_SYMBOLS) {
                         ASSERT_EQ(EntryLiteral(entry), p.value) << "peek " << v;
-                    } else if (p.extra != 0 || p.symbol >= FIRST_LONG_MATCH) {
+                    } else if (p.symbol >= FIRST_LONG_MATCH ||
+                               (p.symbol >= FIRST_SHORT_MATCH && p.symbol < MAIN_NEW_TABLES)) {
                         ASSERT_EQ(MainValue(entry, bits), p.value) << "peek " << v << " below " << below;
                     }
                 }

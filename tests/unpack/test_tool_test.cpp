@@ -42,8 +42,8 @@ TEST(TestTool, RealArchives)
         {"DARKX behind an executable image", installer, 0, {"66 entries, 692755 bytes: 66 OK, 0 failed"}},
         {"DARKXSRC", ReadFixture("DARKXSRC.RAR"), 0, {"24 entries, 182262 bytes: 24 OK, 0 failed"}},
         {"SOLID", ReadFixture("SOLID.RAR"), 0, {"OK", "SOLID2.TXT", "2 entries, 29640 bytes: 2 OK"}},
-        {"BIGLZ", ReadFixture("BIGLZ.RAR"), 0, {"1 entries, 167936 bytes: 1 OK"}},
-        {"AUTOREJ", ReadFixture("AUTOREJ.RAR"), 0, {"1 entries, 2300 bytes: 1 OK"}},
+        {"BIGLZ", ReadFixture("BIGLZ.RAR"), 0, {"1 entry, 167936 bytes: 1 OK"}},
+        {"AUTOREJ", ReadFixture("AUTOREJ.RAR"), 0, {"1 entry, 2300 bytes: 1 OK"}},
         {"AUDIO", ReadFixture("AUDIO.RAR"), 3, {"unsupported multimedia data", "PCM_LR.WAV", "0 OK, 1 failed"}},
     });
 }
@@ -80,18 +80,19 @@ TEST(TestTool, BuiltAndDamagedArchives)
          {"OK", "FIRST.TXT", "SUB/SECOND.TXT", "2 entries, 34 bytes: 2 OK, 0 failed"}},
         {"a subblock is passed over", withSubblock, 0, {"2 entries, 34 bytes: 2 OK, 0 failed"}},
         {"a directory with data is passed over", BuildArchive({directory, first}), 0,
-         {"1 entries, 15 bytes: 1 OK, 0 failed"}},
+         {"1 entry, 15 bytes: 1 OK, 0 failed"}},
         {"checksum mismatch", BuildArchive({first, wrongCrc, second}), 3,
          {"checksum mismatch", "WRONG.TXT", "3 entries, 57 bytes: 2 OK, 1 failed"}},
         {"header damaged", BuildArchive({brokenHeader, first}), 3, {"header damaged", "1 OK, 1 failed"}},
-        {"unknown unpack version", BuildArchive({newer}), 3, {"unsupported unpack version 29", "NEWER.TXT"}},
+        {"unknown unpack version", BuildArchive({newer}), 1, {"unsupported unpack version 29", "NEWER.TXT"}},
         {"huge unpacked size", BuildArchive({huge, first}), 3, {"checksum mismatch", "HUGE.BIN", "1 OK, 1 failed"}},
         {"a cut-off archive is damaged", truncated, 3,
          {"checksum mismatch", "1 OK, 1 failed", "DAMAGED: the block chain ends at offset", "last block runs past the end of the file"}},
     });
 }
 
-// What the installer refuses fails the test too, and what it accepts passes.
+// What the installer refuses fails the test too, with the installer's code (a refused main
+// header is no archive to it), and what it accepts passes.
 TEST(TestTool, GivesTheInstallersVerdictOnHeaders)
 {
     const TestEntry first = StoredEntry("FIRST.TXT", "the first file\n");
@@ -102,10 +103,10 @@ TEST(TestTool, GivesTheInstallersVerdictOnHeaders)
     oldWrongSum.dataCrc ^= 0x0100;
 
     ExpectRuns({
-        {"main header checksum fails", ArchiveWithBrokenMainHeader(first), 3,
-         {"header damaged", "(main header)", "1 entries, 15 bytes: 1 OK, 0 failed",
+        {"main header checksum fails", ArchiveWithBrokenMainHeader(first), 2,
+         {"header damaged", "(main header)", "1 entry, 15 bytes: 1 OK, 0 failed",
           "DAMAGED: the main header is refused (its checksum fails)"}},
-        {"main header shorter than read", ArchiveWithShortMainHeader(first), 3,
+        {"main header shorter than read", ArchiveWithShortMainHeader(first), 2,
          {"(main header)", "DAMAGED: the main header is refused (its size is below the 13 bytes read)"}},
         {"directory header checksum fails", BuildArchive({directory, first}), 3,
          {"header damaged", "DIR\n", "2 entries, 15 bytes: 1 OK, 1 failed"}},
@@ -119,7 +120,7 @@ TEST(TestTool, NoArchiveAndNoFile)
 {
     ExpectRuns({{"no archive", Bytes(5000, 'x'), 2, {"no archive found"}}});
     const CommandRun run = RunTest("/nonexistent/archive.rar");
-    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.status, 66) << run.output;
 }
 
 }  // namespace

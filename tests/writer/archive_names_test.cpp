@@ -36,6 +36,17 @@ TEST(ArchiveName, ConvertsOrRefuses)
         {"LPT1/readme", nullptr, "OS/2 device"},
         {"console.txt", "console.txt", nullptr},
         {"nul.d/x", nullptr, "OS/2 device"},
+        {"AUX ", nullptr, "OS/2 device"},
+        {"clock$", nullptr, "OS/2 device"},
+        {"sub/Screen$.dat", nullptr, "OS/2 device"},
+        {"COM10", "COM10", nullptr},
+        {"A.", nullptr, "ending in a dot or blank"},
+        {"sub./b", nullptr, "ending in a dot or blank"},
+        {"b.txt ", nullptr, "ending in a dot or blank"},
+        {"DADIDED.SET.", nullptr, "ending in a dot or blank"},
+        {"a...", nullptr, "ending in a dot or blank"},
+        {".hidden", ".hidden", nullptr},
+        {"a. b", "a. b", nullptr},
     };
     for (size_t i = 0; i < std::size(cases); i++) {
         std::string name, reason;

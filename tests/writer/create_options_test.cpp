@@ -124,13 +124,13 @@ TEST(CreateOptions, FilesFromReadsOnePathALine)
     {
         SCOPED_TRACE("a list that cannot be read");
         const CommandRun run = RunCommand(create + " --files-from " + Quote(tree.Path("absent.txt")) + " 2>&1");
-        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.status, 66) << run.output;
         EXPECT_NE(run.output.find("absent.txt: cannot be read"), std::string::npos) << run.output;
     }
     {
         SCOPED_TRACE("no path at all");
         const CommandRun run = RunCommand(create + " --files-from /dev/null 2>&1");
-        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.status, 64) << run.output;
         EXPECT_NE(run.output.find("no PATH"), std::string::npos) << run.output;
     }
 }
@@ -150,7 +150,7 @@ TEST(CreateOptions, LinksAreRefusedFollowedOrSkipped)
     {
         SCOPED_TRACE("refused by default");
         const CommandRun run = RunCommand(create + "2>&1");
-        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.status, 65) << run.output;
         EXPECT_NE(run.output.find("la: is a symbolic link"), std::string::npos) << run.output;
         EXPECT_TRUE(tree.List("out").empty());
     }
@@ -185,7 +185,7 @@ TEST(CreateOptions, LinksAreRefusedFollowedOrSkipped)
     {
         SCOPED_TRACE("not both");
         const CommandRun run = RunCommand(create + "--follow-links --skip-links 2>&1");
-        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.status, 64) << run.output;
     }
 }
 
@@ -234,7 +234,7 @@ TEST(CreateOptions, SourceDateEpochGivesTheSameBytesFromOtherDates)
         SCOPED_TRACE(malformed);
         const ProcessResult run = RunProcess({TOOL, "create", "-q", "-o", tree.Path("bad.rar"), "-C", tree.Path("copy0"), "."},
                                              {{"SOURCE_DATE_EPOCH", malformed}}, tree.Root());
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, 64);
         EXPECT_NE(run.err.find("SOURCE_DATE_EPOCH"), std::string::npos) << run.err;
         EXPECT_FALSE(Exists(tree.Path("bad.rar")));
     }
@@ -276,18 +276,18 @@ TEST(CreateOptions, DashWritesTheArchiveToStandardOutput)
     {
         SCOPED_TRACE("a refusal writes nothing there");
         const ProcessResult run = RunProcess({TOOL, "create", "-o", "-", "-C", app, "../app"}, env, tree.Root());
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, 65);
         EXPECT_TRUE(run.out.empty());
     }
     {
         SCOPED_TRACE("a failed write is a failure");
         const CommandRun run = RunCommand(Quote(TOOL) + " create -q -o - -C " + Quote(app) + " . > /dev/full 2>/dev/null");
-        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.status, 73);
     }
     {
         SCOPED_TRACE("never to a terminal");
         const CommandRun run = RunCommand("script -qec " + Quote(Quote(TOOL) + " create -o - -C " + Quote(app) + " .") + " /dev/null");
-        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.status, 64) << run.output;
         EXPECT_NE(run.output.find("standard output is a terminal"), std::string::npos) << run.output;
     }
 }
@@ -311,9 +311,10 @@ TEST(CreateOptions, EachFolderWithoutFilesIsWarnedOf)
 TEST(CreateOptions, ProgressBarOnlyOnATerminal)
 {
     TestTree tree;
-    // Long enough at the smallest level for the bar's first drawing (half a second in).
+    // The bar is drawn at once (MIRA_PROGRESS_DELAY=0), so that no speed of the machine decides
+    // whether it shows; the file takes several steps of progress.
     tree.Write("app/big.bin", RandomData(3 << 19, 9));
-    const std::string create = Quote(TOOL) + " create -5 -o " + Quote(tree.Path("out.rar")) + " -C " + Quote(tree.Path("app")) + " .";
+    const std::string create = "MIRA_PROGRESS_DELAY=0 " + Quote(TOOL) + " create -5 -o " + Quote(tree.Path("out.rar")) + " -C " + Quote(tree.Path("app")) + " .";
     {
         SCOPED_TRACE("standard error not a terminal");
         const ProcessResult run = RunProcess({TOOL, "create", "-5", "-o", tree.Path("out.rar"), "-C", tree.Path("app"), "."}, {}, tree.Root());

@@ -35,6 +35,13 @@ constexpr uint64_t MAX_ENTRY_SIZE = 0xFFFFFFFF;
 constexpr unsigned ARCHIVE_MODE = 0666;
 constexpr unsigned INSTALLER_MODE = 0777;
 constexpr size_t COPY_CHUNK = 1 << 16;
+// The installer joins a name to its target in a path of NAME_BUFFER_SIZE bytes. The shortest
+// target a name can land under is a drive's root; the installer's own default is C:\MIRA.
+constexpr size_t MAX_PATH_CHARACTERS = NAME_BUFFER_SIZE - 1;
+constexpr char SHORTEST_TARGET[] = "C:\\";
+constexpr char DEFAULT_TARGET[] = "C:\\MIRA\\";
+constexpr size_t MAX_NAME_ANYWHERE = MAX_PATH_CHARACTERS - (sizeof SHORTEST_TARGET - 1);
+constexpr size_t MAX_NAME_UNDER_DEFAULT = MAX_PATH_CHARACTERS - (sizeof DEFAULT_TARGET - 1);
 
 struct ContextDeleter {
     void operator()(ArchiveContext* c) const { std::free(c); }
@@ -160,6 +167,25 @@ bool VerifyHeaders(TemporaryFile& file, uint64_t stubBytes, uint64_t expectedEnt
     return ok;
 }
 
+
+// A file's stored name must fit the installer's path beside the target: one that fits no target
+// at all is refused, one too long for a target as short as the default is said once.
+void CheckNameFitsTarget(const SourceEntry& entry, std::vector<std::string>& errors, std::vector<std::string>& warnings)
+{
+    if (entry.directory)
+        return;   // the installer makes a folder only for a file in it, whose name is longer
+    const size_t length = entry.name.size();
+    if (length > MAX_NAME_ANYWHERE)
+        errors.push_back(entry.relativePath + ": its stored name is " + std::to_string(length) +
+                         " bytes, and no installer path can hold it: even under " + SHORTEST_TARGET + " at most " +
+                         std::to_string(MAX_NAME_ANYWHERE) + " fit (" + std::to_string(MAX_PATH_CHARACTERS) +
+                         " characters in all)");
+    else if (length > MAX_NAME_UNDER_DEFAULT)
+        warnings.push_back(entry.relativePath + ": its stored name is " + std::to_string(length) +
+                           " bytes; under a target as short as " + DEFAULT_TARGET + " at most " +
+                           std::to_string(MAX_NAME_UNDER_DEFAULT) + " fit (" + std::to_string(MAX_PATH_CHARACTERS) +
+                           " characters in all): the installer cannot install it there");
+}
 
 // The installer makes a folder only to put a file in it: a folder entry with no file under it
 // never appears on the target.
@@ -318,6 +344,7 @@ int CreateArchive(const CreateOptions& options, CreateReport& report, std::vecto
                              " to OS/2, which ignores case, or is given twice");
         if (entry.size > MAX_ENTRY_SIZE)
             errors.push_back(entry.relativePath + ": larger than the 4 GiB an entry can hold");
+        CheckNameFitsTarget(entry, errors, report.warnings);
         total += entry.size;
     }
     std::vector<uint8_t> stub;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "archive/archive_context.h"
+#include "archive/entry_verdict.h"
 #include "platform/codepage/cp850.h"
 
 namespace writer {
@@ -11,23 +12,6 @@ namespace {
 // Characters no OS/2 file name may hold; a backslash would also split the name in two.
 constexpr const char* FORBIDDEN_IN_NAMES = "\\:*?\"<>|";
 constexpr unsigned char FIRST_PRINTABLE = 0x20;
-// Names OS/2 opens as devices, whatever extension follows: an entry so named would be written to
-// the device instead of a file.
-constexpr const char* DEVICE_NAMES[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1",   "COM2",    "COM3",
-                                        "COM4", "COM5", "COM6", "COM7", "COM8",   "COM9",    "LPT1",
-                                        "LPT2", "LPT3", "LPT4", "LPT5", "LPT6",   "LPT7",    "LPT8",
-                                        "LPT9", "CLOCK$", "KBD$", "SCREEN$", "MOUSE$", "POINTER$"};
-
-bool IsDeviceName(const std::string& component)
-{
-    std::string stem = component.substr(0, component.find('.'));
-    for (char& c : stem)
-        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    for (const char* device : DEVICE_NAMES)
-        if (stem == device)
-            return true;
-    return false;
-}
 }  // namespace
 
 bool ArchiveName(const std::string& relativePath, std::string& name, std::string& reason)
@@ -55,8 +39,13 @@ bool ArchiveName(const std::string& relativePath, std::string& name, std::string
             reason = "has a \"" + component + "\" component";
             return false;
         }
-        if (IsDeviceName(component)) {
+        if (IsDeviceName(component.data(), component.size())) {
             reason = "names an OS/2 device (\"" + component + "\")";
+            return false;
+        }
+        // OS/2 would take "A." and "A " for A, beside which they could not be installed.
+        if (EndsInDotOrBlank(component.data(), component.size())) {
+            reason = "has a component ending in a dot or blank (\"" + component + "\")";
             return false;
         }
         for (unsigned char c : component) {

@@ -8,7 +8,8 @@ namespace writer {
 
 // False with `reason` ("cannot be spelt in code page 850", ...) when the path cannot be stored:
 // empty, absolute, with an empty, "." or ".." component, with a character an OS/2 name cannot
-// hold, naming an OS/2 device (CON, NUL, LPT1, ...), not in code page 850, or longer than 259
+// hold, naming an OS/2 device (CON, NUL, LPT1, ...) or ending in a dot or blank (which OS/2
+// drops), not in code page 850, or longer than 259
 // bytes once converted.
 bool ArchiveName(const std::string& relativePath, std::string& name, std::string& reason);
 

@@ -4,15 +4,15 @@
 
 #include "archive/archive_headers.h"
 #include "archive/checksum.h"
+#include "archive/entry_verdict.h"
 #include "unpack/lz_decoder.h"
 #include "unpack/stored_copy.h"
 
 int32_t OpenArchiveAtFirstBlock(ArchiveContext* context)
 {
     const int32_t kind = OpenArchive(context);
-    // A main header shorter than what was read is refused by the driver; a walk goes on from there.
-    if (kind != 0 && context->mainHeader.headSize > context->mainHeaderRead)
-        std::fseek(context->archiveStream, context->mainHeader.headSize - context->mainHeaderRead, SEEK_CUR);
+    if (kind != 0)
+        PassRestOfMainHeader(context);
     return kind;
 }
 
@@ -76,9 +76,4 @@ int32_t WalkEntries(ArchiveContext* context, uint8_t* window, const EntryWalk& w
         SeekTo(context, context->nextBlockPos);
     }
     return context->walkStop;
-}
-
-bool IsPassedOver(const ArchiveContext& context)
-{
-    return (context.fileHeader.fileAttr & (ATTR_VOLUME_LABEL | ATTR_DIRECTORY)) != 0;
 }

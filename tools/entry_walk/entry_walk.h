@@ -10,7 +10,7 @@
 #include "archive/archive_context.h"
 
 // OpenArchive on the context's archiveStream, then the rest of the main header passed over, so
-// the stream is at the first block. The archive's kind, or 0 when the file holds none.
+// the stream is at the first block (a refused main header is walked from there too). The archive's kind, or 0 when the file holds none.
 int32_t OpenArchiveAtFirstBlock(ArchiveContext* context);
 
 enum class EntryAction {
@@ -37,7 +37,3 @@ struct EntryWalk {
 // Walks from the stream's position (OpenArchiveAtFirstBlock's) to the end of the chain or a
 // STOP; `window` has WINDOW_SIZE bytes. Returns the context's walkStop; WALK_RUNNING after a STOP.
 int32_t WalkEntries(ArchiveContext* context, uint8_t* window, const EntryWalk& walk);
-
-// True when the installer passes the entry over by its block's end (a directory or a volume
-// label), once MapFileAttributes has run.
-bool IsPassedOver(const ArchiveContext& context);

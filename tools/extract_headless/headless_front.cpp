@@ -12,6 +12,7 @@
 #include "os2emu_display.h"
 #include "platform/codepage/cp850.h"
 #include "resources/resource_ids.h"
+#include "tools/shown_name.h"
 
 namespace {
 
@@ -24,6 +25,19 @@ constexpr ULONG MESSAGE_TEXT_SIZE = 60;   // as the installer's message box load
 AppGlobals headlessGlobals = {};
 bool namesShown = true;
 bool hostSlashes = false;
+void (*beforeLine)() = nullptr;
+void (*afterLine)() = nullptr;
+
+// One line on `stream`, between the hooks.
+void PrintLine(FILE* stream, const char* prefix, const std::string& text)
+{
+    if (beforeLine != nullptr)
+        beforeLine();
+    std::fprintf(stream, "%s%s\n", prefix, ShownName(text).c_str());
+    std::fflush(stream);
+    if (afterLine != nullptr)
+        afterLine();
+}
 
 MRESULT EXPENTRY NamePrinterProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
@@ -35,8 +49,7 @@ MRESULT EXPENTRY NamePrinterProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         std::string name = Utf8FromCp850(text);
         if (hostSlashes)
             std::replace(name.begin(), name.end(), '\\', '/');
-        std::printf("%s\n", name.c_str());
-        std::fflush(stdout);
+        PrintLine(stdout, "", name);
         return nullptr;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -87,12 +100,18 @@ ULONG ShowMessage(ULONG stringId, ULONG /*style*/)
 {
     char text[MESSAGE_TEXT_SIZE];
     WinLoadString(appGlobals->hab, 0, stringId, MESSAGE_TEXT_SIZE, text);
-    std::fprintf(stderr, "message: %s\n", Utf8FromCp850(text).c_str());
+    PrintLine(stderr, "message: ", Utf8FromCp850(text));
     return MBID_OK;
 }
 
 void ShowHeadlessNames(bool shown) { namesShown = shown; }
 
 void UseHostSlashes(bool slashes) { hostSlashes = slashes; }
+
+void SetHeadlessLineHooks(void (*before)(), void (*after)())
+{
+    beforeLine = before;
+    afterLine = after;
+}
 
 HWND TargetEntryWindow() { return headlessGlobals.hwndTargetEntry; }
