@@ -80,6 +80,7 @@ constexpr uint32_t RecentIncrease(uint32_t distance)
 {
     return MatchIncrease(distance) + static_cast<uint32_t>(distance >= NEAR_DISTANCE);
 }
+constexpr uint32_t SHORTEST_MATCH = 2;           // a short match, or a recent distance's shortest
 constexpr uint32_t LONGEST_MATCH = 260;
 constexpr uint32_t LENGTH_SLOT_SPAN = 256;       // the length slots cover 0..255
 constexpr uint32_t SHORT_DISTANCE_SPAN = 256;    // the short-distance slots cover 0..255

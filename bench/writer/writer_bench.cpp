@@ -1,5 +1,5 @@
-// Packing ratio and speed of the archive writer beside gzip -9, xz -6 with a 1 MiB dictionary
-// and zstd -19 (when installed), in one run on one payload. Every packer runs once per round, in
+// Packing ratio and speed of the archive writer beside gzip -9, libdeflate-gzip -12, xz -6 with
+// a 1 MiB dictionary and zstd -19 (the last two when installed), in one run on one payload. Every packer runs once per round, in
 // the same order each round, so a busy machine slows all alike; each keeps its fastest round.
 // Our levels pack the payload into a solid archive (decoded and checked after the first round,
 // untimed); the references pack a tar of the same files in the same order, made beforehand.
@@ -116,6 +116,11 @@ int main(int argc, char** argv)
     for (int level : levels)
         packers.push_back({"mira-archive -" + std::to_string(level) + (level == writer::DEFAULT_LEVEL ? " (default)" : ""),
                            level, "", work + "/payload-" + std::to_string(level) + ".rar"});
+    if (Installed("libdeflate-gzip"))
+        packers.push_back({"libdeflate-gzip -12 (tar)", 0, "libdeflate-gzip -12 -c '" + tar + "' > '" + tar + ".ldgz'",
+                           tar + ".ldgz"});
+    else
+        std::printf("libdeflate-gzip is not installed: its row is left out\n");
     packers.push_back({"xz -6, 1 MiB dict (tar)", 0, "xz --lzma2=preset=6,dict=1MiB -T1 -c '" + tar + "' > '" + tar + ".xz'",
                        tar + ".xz"});
     if (Installed("zstd"))

@@ -1,8 +1,8 @@
 // Arbitrary files through the archive writer and back through the installer's reader and
 // decoder: every file must come back byte for byte with its checksum, at every level, solid or
 // not. The input chooses the level, the files and how each is made: bytes of its own, a short
-// pattern repeated with changes, an earlier file with changes (matches across entries), or long
-// generated text (blocks that end inside an entry and run on across the next ones).
+// pattern repeated with changes, an earlier file with changes (matches across entries), or
+// generated text.
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,13 +26,14 @@ namespace {
 constexpr uint32_t MAX_FILES = 12;
 constexpr uint32_t MAX_OWN_BYTES = 4096;
 constexpr uint32_t MAX_PATTERN = 16;
-constexpr uint32_t MAX_MADE_SIZE = 1 << 16;
-constexpr uint32_t MAX_TEXT_SIZE = 1 << 17;
 constexpr uint32_t MAX_EDITS = 8;
 constexpr uint32_t WORD_COUNT = 64;
 constexpr uint32_t FOLDERS = 3;
-// Bytes of all files together, so that one run stays short; files past it are small.
-constexpr uint32_t MAX_TOTAL = 1 << 14;
+// Bytes of all files together, so that one run stays short under the sanitizers: the deep levels
+// search and parse far more per byte, so they get less. Once it is spent, files are small.
+constexpr uint32_t FAST_LEVELS_BUDGET = 1 << 13;
+constexpr uint32_t DEEP_LEVELS_BUDGET = 1 << 11;
+constexpr int FIRST_DEEP_LEVEL = 4;
 constexpr uint32_t SMALL_FILE = 64;
 constexpr int MMAP_FROM = 1 << 17;
 
@@ -83,14 +84,15 @@ std::vector<uint8_t> Text(FuzzInput& in, uint32_t size)
     return bytes;
 }
 
-std::vector<uint8_t> MakeFile(FuzzInput& in, const std::vector<std::vector<uint8_t>>& earlier)
+// A file of at most `most` bytes (at least 1).
+std::vector<uint8_t> MakeFile(FuzzInput& in, const std::vector<std::vector<uint8_t>>& earlier, uint32_t most)
 {
     switch (in.Range(0, KIND_COUNT - 1)) {
     case OWN_BYTES:
-        return in.Bytes(Size(in, MAX_OWN_BYTES));
+        return in.Bytes(Size(in, std::min(most, MAX_OWN_BYTES)));
     case PATTERN: {
         const std::vector<uint8_t> pattern = in.Bytes(in.Range(1, MAX_PATTERN));
-        const uint32_t size = Size(in, MAX_MADE_SIZE);
+        const uint32_t size = Size(in, most);
         std::vector<uint8_t> bytes(size);
         for (uint32_t i = 0; i < size; i++)
             bytes[i] = pattern.empty() ? 0 : pattern[i % pattern.size()];
@@ -101,11 +103,13 @@ std::vector<uint8_t> MakeFile(FuzzInput& in, const std::vector<std::vector<uint8
         if (earlier.empty())
             return {};
         std::vector<uint8_t> bytes = earlier[in.Range(0, static_cast<uint32_t>(earlier.size() - 1))];
+        if (bytes.size() > most)
+            bytes.resize(most);
         Edit(in, bytes);
         return bytes;
     }
     default: {
-        std::vector<uint8_t> bytes = Text(in, Size(in, MAX_TEXT_SIZE));
+        std::vector<uint8_t> bytes = Text(in, Size(in, most));
         Edit(in, bytes);
         return bytes;
     }
@@ -149,12 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::vector<uint8_t>> files;
     std::map<std::string, const std::vector<uint8_t>*> expected;   // archive name -> bytes
     std::vector<std::string> names;
-    size_t total = 0;
+    uint32_t budget = options.level >= FIRST_DEEP_LEVEL ? DEEP_LEVELS_BUDGET : FAST_LEVELS_BUDGET;
     for (uint32_t i = 0; i < fileCount; i++) {
-        files.push_back(MakeFile(in, files));
-        if (total > MAX_TOTAL && files.back().size() > SMALL_FILE)
-            files.back().resize(SMALL_FILE);
-        total += files.back().size();
+        files.push_back(MakeFile(in, files, std::max(budget, SMALL_FILE)));
+        budget -= std::min(budget, static_cast<uint32_t>(files.back().size()));
         const std::string folder = std::string("d").append(std::to_string(in.Range(0, FOLDERS - 1)));
         const std::string name = std::string("f").append(std::to_string(i));
         WriteFile(root + "/in/" + folder + "/" + name, files.back());

@@ -196,9 +196,9 @@ TEST(TableHeader, ReadsBackToThePlannedLengths)
 {
     auto lengthsFrom = [](uint32_t seed, bool emptyDistances) {
         CodeLengths l;
-        std::vector<uint8_t> m = LimitedCodeLengths(Skewed(MAIN_ALPHABET, seed), 15);
-        std::vector<uint8_t> d = LimitedCodeLengths(Skewed(DISTANCE_ALPHABET, seed + 1), 15);
-        std::vector<uint8_t> r = LimitedCodeLengths(Skewed(REPEAT_LENGTH_ALPHABET, seed + 2), 15);
+        std::vector<uint8_t> m = LimitedCodeLengths(Skewed(MAIN_SYMBOLS, seed), 15);
+        std::vector<uint8_t> d = LimitedCodeLengths(Skewed(DISTANCE_SYMBOLS, seed + 1), 15);
+        std::vector<uint8_t> r = LimitedCodeLengths(Skewed(REPEAT_LENGTH_SYMBOLS, seed + 2), 15);
         std::copy(m.begin(), m.end(), l.Main());
         if (!emptyDistances)
             std::copy(d.begin(), d.end(), l.Distance());
@@ -208,9 +208,9 @@ TEST(TableHeader, ReadsBackToThePlannedLengths)
     CodeLengths flat;   // long stretches of one length: runs of 16
     for (uint32_t i = 0; i < 256; i++)
         flat.all[i] = 8;
-    flat.all[SYM_NEW_TABLES] = 8;
+    flat.all[MAIN_NEW_TABLES] = 8;
     CodeLengths sparse;   // a code every few symbols: zero runs of 17
-    for (uint32_t i = 0; i < TABLE_LENGTHS; i += 3 + i % 7)
+    for (uint32_t i = 0; i < NORMAL_LENGTHS; i += 3 + i % 7)
         sparse.all[i] = static_cast<uint8_t>(4 + i % 5);
     CodeLengths nudged = lengthsFrom(1, false);   // the previous code with a few lengths changed
     nudged.all[3] = static_cast<uint8_t>(nudged.all[3] == 0 ? 9 : 0);
@@ -227,7 +227,7 @@ TEST(TableHeader, ReadsBackToThePlannedLengths)
         {"unrelated previous code", lengthsFrom(3, false), lengthsFrom(4, true)},
     };
     bool usedKeep = false;
-    uint32_t used[BIT_LENGTH_ALPHABET] = {};
+    uint32_t used[BIT_LENGTH_SYMBOLS] = {};
     for (const auto& c : cases) {
         const TableHeaderPlan plan = PlanTableHeader(c.next, c.previous);
         BitWriter out;
@@ -239,14 +239,14 @@ TEST(TableHeader, ReadsBackToThePlannedLengths)
         ReadCodeTables(context.get());
         EXPECT_EQ(BitsRead(context.get()), plan.bits) << c.name;
         EXPECT_EQ(context->audioMode, 0u) << c.name;
-        for (uint32_t i = 0; i < TABLE_LENGTHS; i++)
+        for (uint32_t i = 0; i < NORMAL_LENGTHS; i++)
             ASSERT_EQ(context->previousLengths[i], c.next.all[i]) << c.name << ", position " << i;
         usedKeep = usedKeep || plan.keep;
         for (const BitLengthStep& step : plan.steps)
             used[step.symbol]++;
     }
     EXPECT_TRUE(usedKeep) << "a small change is sent as differences";
-    EXPECT_GT(used[CL_REPEAT_PREVIOUS], 0u);
-    EXPECT_GT(used[CL_ZEROS_SHORT], 0u);
-    EXPECT_GT(used[CL_ZEROS_LONG], 0u);
+    EXPECT_GT(used[BIT_LENGTH_REPEAT], 0u);
+    EXPECT_GT(used[BIT_LENGTH_ZEROS], 0u);
+    EXPECT_GT(used[BIT_LENGTH_LONG_ZEROS], 0u);
 }

@@ -28,7 +28,9 @@ DecodedArchive DecodeArchive(const std::string& path)
 {
     DecodedArchive result;
     auto* context = static_cast<ArchiveContext*>(std::calloc(1, sizeof(ArchiveContext)));
-    auto* window = static_cast<uint8_t*>(std::calloc(1, WINDOW_SIZE));
+    // One window for the process's life: decoding archive after archive (the round-trip fuzz
+    // target) then maps and releases no megabyte each time.
+    static uint8_t* const window = static_cast<uint8_t*>(std::calloc(1, WINDOW_SIZE));
     InitCrcTable(context);
     context->archiveStream = std::fopen(path.c_str(), "rb");
     if (context->archiveStream != nullptr && (result.archiveKind = OpenArchiveAtFirstBlock(context)) != 0) {
@@ -63,7 +65,6 @@ DecodedArchive DecodeArchive(const std::string& path)
     }
     if (context->archiveStream != nullptr)
         std::fclose(context->archiveStream);
-    std::free(window);
     std::free(context);
     return result;
 }

@@ -34,13 +34,13 @@ Parsed ParseAll(const std::vector<uint8_t>& bytes, int level, size_t tokensPerCa
     return parsed;
 }
 
-bool IsLiteral(const Token& t) { return t.symbol < SYM_REPEAT_LAST; }
+bool IsLiteral(const Token& t) { return t.symbol < REPEAT_MATCH; }
 
 // Length of a window match's token, read back from its slots and extra bits.
 uint32_t MatchLengthOf(const Token& t)
 {
-    const uint32_t distance = DistanceBase(t.subSymbol) + t.distanceExtra + 1;
-    return LENGTH_BASE[t.symbol - SYM_MATCH_FIRST] + t.lengthExtra + MATCH_LENGTH_OFFSET + MatchIncrease(distance);
+    const uint32_t distance = DISTANCE_BASE[t.subSymbol] + t.distanceExtra + 1;
+    return LENGTH_BASE[t.symbol - FIRST_LONG_MATCH] + t.lengthExtra + LONG_MATCH_MIN + MatchIncrease(distance);
 }
 
 // Tokens whose main symbol is in [first, end).
@@ -84,7 +84,7 @@ TEST(LzParser, RecordsReuseTheRecentDistance)
     const size_t records = 400;
     for (int level = MIN_LEVEL; level <= DEFAULT_LEVEL; level++) {
         const Parsed parsed = ParseAll(RecordData(records, 12), level);
-        EXPECT_GT(Count(parsed.tokens, SYM_REPEAT_LAST, SYM_SHORT_FIRST), records / 2) << "level " << level;
+        EXPECT_GT(Count(parsed.tokens, REPEAT_MATCH, FIRST_SHORT_MATCH), records / 2) << "level " << level;
         EXPECT_LT(parsed.tokens.size(), 2 * records) << "level " << level;
     }
 }
@@ -123,9 +123,40 @@ TEST(LzParser, LazyLevelsWaitOneByteForALongerMatch)
     const std::vector<Token> greedy = tokensFromTest(MIN_LEVEL), lazy = tokensFromTest(DEFAULT_LEVEL);
     ASSERT_GE(greedy.size(), 2u);
     ASSERT_GE(lazy.size(), 2u);
-    ASSERT_GE(greedy[0].symbol, SYM_MATCH_FIRST);
+    ASSERT_GE(greedy[0].symbol, FIRST_LONG_MATCH);
     EXPECT_EQ(MatchLengthOf(greedy[0]), 3u);
     EXPECT_TRUE(IsLiteral(lazy[0]) && lazy[0].symbol == 'Q');
-    ASSERT_GE(lazy[1].symbol, SYM_MATCH_FIRST);
+    ASSERT_GE(lazy[1].symbol, FIRST_LONG_MATCH);
     EXPECT_EQ(MatchLengthOf(lazy[1]), longRun.size());
+}
+
+// A finder promised a small stream starts with a small history and small chains; given more, it
+// grows them with every link in place, so it finds what a finder sized for any stream finds.
+TEST(LzParser, SameTokensWhenTheFinderOutgrowsItsPromise)
+{
+    // More than the first part, less than all; enough that the heads are as many as for any stream.
+    constexpr uint64_t PROMISED = 70000;
+    const std::vector<uint8_t> first = TextData(50000, 21), second = TextData(300000, 22);
+    auto parse = [&](uint64_t promised) {
+        const CompressionSettings settings = SettingsForLevel(DEFAULT_LEVEL);
+        MatchFinder finder(settings.finder, promised);
+        LzParser parser(finder, settings.parser);
+        const CostModel costs;
+        MatchHistory history;
+        std::vector<Token> tokens;
+        finder.Append(first.data(), static_cast<uint32_t>(first.size()), 0);
+        uint32_t pos = parser.Parse(0, finder.End(), costs, history, tokens, SIZE_MAX);
+        // The second part repeats the first at its start: matches reach back across the growth.
+        finder.Append(first.data(), static_cast<uint32_t>(first.size()), pos);
+        finder.Append(second.data(), static_cast<uint32_t>(second.size()), pos);
+        parser.Parse(pos, finder.End(), costs, history, tokens, SIZE_MAX);
+        return tokens;
+    };
+    const std::vector<Token> sized = parse(UNKNOWN_STREAM_BYTES), grown = parse(PROMISED);
+    ASSERT_EQ(sized.size(), grown.size());
+    for (size_t i = 0; i < sized.size(); i++)
+        ASSERT_TRUE(sized[i].symbol == grown[i].symbol && sized[i].subSymbol == grown[i].subSymbol &&
+                    sized[i].lengthExtra == grown[i].lengthExtra && sized[i].distanceExtra == grown[i].distanceExtra)
+            << "token " << i;
+    EXPECT_LT(sized.size(), first.size() + second.size() / 2) << "the repeat was found";
 }

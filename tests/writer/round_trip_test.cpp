@@ -234,6 +234,62 @@ TEST(RoundTrip, EveryLevel)
     EXPECT_LE(sizes[MAX_LEVEL], sizes[MIN_LEVEL]);
 }
 
+// Inputs where a deeper search finds nothing a fast one misses: a deeper level must not pay for
+// its stretches, blocks or codes there. Each is larger than a parse stretch and than a block.
+struct PlainCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+};
+
+void ExpectNoLevelLargerThanTheFastest(const std::vector<PlainCase>& cases)
+{
+    for (const PlainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestTree tree;
+        Corpus corpus;
+        Add(tree, corpus, "data.bin", c.bytes);
+        uint64_t fastest = 0;
+        for (int level = MIN_LEVEL; level <= MAX_LEVEL; level++) {
+            SCOPED_TRACE("level " + std::to_string(level));
+            CreateOptions options = OptionsFor(tree, "level" + std::to_string(level) + ".rar");
+            options.level = level;
+            CreateReport report;
+            Create(options, report);
+            ExpectRoundTrip(options.output, corpus);
+            if (level == MIN_LEVEL)
+                fastest = report.bytesOut;
+            EXPECT_LE(report.bytesOut, fastest);
+        }
+    }
+}
+
+TEST(RoundTrip, NoLevelLargerThanTheFastestOnRepeatsAndNoise)
+{
+    std::vector<uint8_t> repeated;
+    const std::vector<uint8_t> unit = RandomData(3000, 11);
+    while (repeated.size() < 900000)
+        repeated.insert(repeated.end(), unit.begin(), unit.end());
+    ExpectNoLevelLargerThanTheFastest({
+        {"a block repeated", repeated},
+        {"noise", RandomData(1 << 20, 12)},
+        {"8 MiB of zeros", std::vector<uint8_t>(8 << 20, 0)},
+    });
+}
+
+// Not yet met: levels 4 and 5 end such a run with a match the code in force lacks, and pay a
+// table header (about 15 bytes) that level 1 does not.
+TEST(RoundTrip, DISABLED_NoLevelLargerThanTheFastestOnRunEnds)
+{
+    std::vector<uint8_t> alternating(1 << 20);
+    for (size_t i = 0; i < alternating.size(); i++)
+        alternating[i] = i % 2 == 0 ? 'a' : 'b';
+    ExpectNoLevelLargerThanTheFastest({
+        {"2 MiB of zeros", std::vector<uint8_t>(2 << 20, 0)},
+        {"one byte", std::vector<uint8_t>(1 << 20, 0xE5)},
+        {"alternating", alternating},
+    });
+}
+
 TEST(RoundTrip, StreamLongerThanTheHistoryBuffer)
 {
     // Over 4 MB in one solid stream: the match finder slides its history several times, and a

@@ -389,7 +389,7 @@ int CreateArchive(const CreateOptions& options, CreateReport& report, std::vecto
     PackedSink sink;
     sink.bytes = [&](const uint8_t* bytes, size_t count) { return queue.Bytes(bytes, count); };
     sink.entryEnd = [&](const EntryResult& result) { return queue.EntryEnd(result); };
-    StreamCompressor compressor(SettingsForLevel(options.level), crcContext.get(), sink);
+    StreamCompressor compressor(SettingsForLevel(options.level), crcContext.get(), sink, total);
     auto failCompressing = [&](const std::string& message) {
         return fail(queue.Error().empty() ? message : queue.Error());
     };

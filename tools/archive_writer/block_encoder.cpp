@@ -10,20 +10,20 @@ namespace writer {
 
 namespace {
 
-bool HasDistanceSlot(uint32_t symbol) { return symbol >= SYM_MATCH_FIRST; }
-bool HasRepeatSlot(uint32_t symbol) { return symbol >= SYM_RECENT_FIRST && symbol < SYM_SHORT_FIRST; }
+bool HasDistanceSlot(uint32_t symbol) { return symbol >= FIRST_LONG_MATCH; }
+bool HasRepeatSlot(uint32_t symbol) { return symbol >= FIRST_RECENT_MATCH && symbol < FIRST_SHORT_MATCH; }
 
 std::vector<uint8_t> Limited(const std::vector<uint32_t>& frequencies)
 {
-    return LimitedCodeLengths(frequencies, MAX_CODE_BITS);
+    return LimitedCodeLengths(frequencies, MAX_CODE_LENGTH);
 }
 
 // How often a block uses each symbol, and the extra bits it carries whatever the code: enough to
 // price the block under any code without another pass over its tokens.
 struct BlockHistogram {
-    std::vector<uint32_t> main = std::vector<uint32_t>(MAIN_ALPHABET, 0);
-    std::vector<uint32_t> distance = std::vector<uint32_t>(DISTANCE_ALPHABET, 0);
-    std::vector<uint32_t> repeat = std::vector<uint32_t>(REPEAT_LENGTH_ALPHABET, 0);
+    std::vector<uint32_t> main = std::vector<uint32_t>(MAIN_SYMBOLS, 0);
+    std::vector<uint32_t> distance = std::vector<uint32_t>(DISTANCE_SYMBOLS, 0);
+    std::vector<uint32_t> repeat = std::vector<uint32_t>(REPEAT_LENGTH_SYMBOLS, 0);
     uint64_t extraBits = 0;
     size_t tokens = 0;
 };
@@ -67,7 +67,7 @@ uint64_t HistogramBits(const BlockHistogram& h, const CodeLengths& lengths)
 CodeLengths CodeForHistogram(const BlockHistogram& h)
 {
     std::vector<uint32_t> main = h.main;
-    main[SYM_NEW_TABLES]++;
+    main[MAIN_NEW_TABLES]++;
     // A main code of one symbol would be a single 1-bit code; give it a partner so the code is
     // complete and every peek decodes to a symbol of the code.
     if (h.tokens == 0)
@@ -116,9 +116,9 @@ void BlockEncoder::StartStream()
 void BlockEncoder::UseLengths(const CodeLengths& lengths)
 {
     current_ = lengths;
-    mainCodes_ = CanonicalCodes(std::vector<uint8_t>(lengths.Main(), lengths.Main() + MAIN_ALPHABET));
-    distanceCodes_ = CanonicalCodes(std::vector<uint8_t>(lengths.Distance(), lengths.Distance() + DISTANCE_ALPHABET));
-    repeatCodes_ = CanonicalCodes(std::vector<uint8_t>(lengths.Repeat(), lengths.Repeat() + REPEAT_LENGTH_ALPHABET));
+    mainCodes_ = CanonicalCodes(std::vector<uint8_t>(lengths.Main(), lengths.Main() + MAIN_SYMBOLS));
+    distanceCodes_ = CanonicalCodes(std::vector<uint8_t>(lengths.Distance(), lengths.Distance() + DISTANCE_SYMBOLS));
+    repeatCodes_ = CanonicalCodes(std::vector<uint8_t>(lengths.Repeat(), lengths.Repeat() + REPEAT_LENGTH_SYMBOLS));
 }
 
 void BlockEncoder::EncodeBlock(const std::vector<Token>& tokens, BitWriter& out)
@@ -148,9 +148,9 @@ BlockCodeChoice ChooseBlockCode(std::span<const Token> tokens, const CodeLengths
         choice.bits = keepBits;
         // Planning a header costs more than the rest of the block; when even the smallest header
         // could not pay, the code in force serves and the plan is not needed.
-        if (keepBits <= current.Main()[SYM_NEW_TABLES] + TABLE_HEADER_FIXED_BITS + nextBits)
+        if (keepBits <= current.Main()[MAIN_NEW_TABLES] + TABLE_HEADER_FIXED_BITS + nextBits)
             return choice;
-        changeBits += current.Main()[SYM_NEW_TABLES];
+        changeBits += current.Main()[MAIN_NEW_TABLES];
     }
     // StartStream cleared current, which is then also the reader's cleared previous lengths.
     choice.plan = PlanTableHeader(next, current);
@@ -169,7 +169,7 @@ void BlockEncoder::BeginBlock(std::span<const Token> tokens, BitWriter& out)
     if (!choice.change)
         return;
     if (!headerDue_) {
-        out.Put(mainCodes_[SYM_NEW_TABLES], current_.Main()[SYM_NEW_TABLES]);
+        out.Put(mainCodes_[MAIN_NEW_TABLES], current_.Main()[MAIN_NEW_TABLES]);
         counts_.newTables++;
     }
     const TableHeaderPlan& plan = choice.plan;
@@ -178,11 +178,11 @@ void BlockEncoder::BeginBlock(std::span<const Token> tokens, BitWriter& out)
     if (plan.keep)
         counts_.keepFlag++;
     for (const BitLengthStep& step : plan.steps) {
-        if (step.symbol == CL_REPEAT_PREVIOUS)
+        if (step.symbol == BIT_LENGTH_REPEAT)
             counts_.repeatRuns++;
-        else if (step.symbol == CL_ZEROS_SHORT)
+        else if (step.symbol == BIT_LENGTH_ZEROS)
             counts_.shortZeroRuns++;
-        else if (step.symbol == CL_ZEROS_LONG)
+        else if (step.symbol == BIT_LENGTH_LONG_ZEROS)
             counts_.longZeroRuns++;
     }
     headerDue_ = false;
@@ -192,15 +192,15 @@ void BlockEncoder::BeginBlock(std::span<const Token> tokens, BitWriter& out)
 void BlockEncoder::WriteToken(const Token& t, BitWriter& out)
 {
     out.Put(mainCodes_[t.symbol], current_.Main()[t.symbol]);
-    if (t.symbol < SYM_REPEAT_LAST) {
+    if (t.symbol < REPEAT_MATCH) {
         counts_.literals++;
-    } else if (t.symbol == SYM_REPEAT_LAST) {
+    } else if (t.symbol == REPEAT_MATCH) {
         counts_.repeatLast++;
     } else if (HasRepeatSlot(t.symbol)) {
         out.Put(repeatCodes_[t.subSymbol], current_.Repeat()[t.subSymbol]);
         out.Put(t.lengthExtra, t.lengthBits);
         counts_.recent++;
-    } else if (t.symbol < SYM_NEW_TABLES) {
+    } else if (t.symbol < MAIN_NEW_TABLES) {
         out.Put(t.distanceExtra, t.distanceBits);
         counts_.shortMatches++;
     } else {

@@ -10,14 +10,14 @@
 namespace writer {
 
 struct CodeLengths {
-    std::array<uint8_t, TABLE_LENGTHS> all{};
+    std::array<uint8_t, NORMAL_LENGTHS> all{};
 
     uint8_t* Main() { return all.data(); }
-    uint8_t* Distance() { return all.data() + MAIN_ALPHABET; }
-    uint8_t* Repeat() { return all.data() + MAIN_ALPHABET + DISTANCE_ALPHABET; }
+    uint8_t* Distance() { return all.data() + MAIN_SYMBOLS; }
+    uint8_t* Repeat() { return all.data() + MAIN_SYMBOLS + DISTANCE_SYMBOLS; }
     const uint8_t* Main() const { return all.data(); }
-    const uint8_t* Distance() const { return all.data() + MAIN_ALPHABET; }
-    const uint8_t* Repeat() const { return all.data() + MAIN_ALPHABET + DISTANCE_ALPHABET; }
+    const uint8_t* Distance() const { return all.data() + MAIN_SYMBOLS; }
+    const uint8_t* Repeat() const { return all.data() + MAIN_SYMBOLS + DISTANCE_SYMBOLS; }
 };
 
 }  // namespace writer

@@ -23,8 +23,8 @@ void Fill(uint8_t* costs, const uint8_t* lengths, uint32_t count, uint8_t missin
 
 CostModel::CostModel()
 {
-    for (uint32_t i = 0; i < MAIN_ALPHABET; i++)
-        main_[i] = i < SYM_REPEAT_LAST ? ESTIMATE_LITERAL : ESTIMATE_CONTROL;
+    for (uint32_t i = 0; i < MAIN_SYMBOLS; i++)
+        main_[i] = i < REPEAT_MATCH ? ESTIMATE_LITERAL : ESTIMATE_CONTROL;
     for (uint8_t& c : distance_)
         c = ESTIMATE_DISTANCE_SLOT;
     for (uint8_t& c : repeat_)
@@ -34,19 +34,19 @@ CostModel::CostModel()
 
 void CostModel::FillLengths()
 {
-    for (uint32_t value = 0; value < SLOT_LENGTH_SPAN; value++) {
+    for (uint32_t value = 0; value < LENGTH_SLOT_SPAN; value++) {
         const uint32_t slot = LengthSlot(value);
-        matchLength_[value] = static_cast<uint8_t>(main_[SYM_MATCH_FIRST + slot] + LENGTH_BITS[slot]);
+        matchLength_[value] = static_cast<uint8_t>(main_[FIRST_LONG_MATCH + slot] + LENGTH_BITS[slot]);
         recentLength_[value] = static_cast<uint8_t>(repeat_[slot] + LENGTH_BITS[slot]);
     }
 }
 
 void CostModel::Update(const CodeLengths& lengths, uint32_t missingBits)
 {
-    const uint8_t missing = static_cast<uint8_t>(std::min<uint32_t>(missingBits, MAX_CODE_BITS));
-    Fill(main_, lengths.Main(), MAIN_ALPHABET, missing);
-    Fill(distance_, lengths.Distance(), DISTANCE_ALPHABET, missing);
-    Fill(repeat_, lengths.Repeat(), REPEAT_LENGTH_ALPHABET, missing);
+    const uint8_t missing = static_cast<uint8_t>(std::min<uint32_t>(missingBits, MAX_CODE_LENGTH));
+    Fill(main_, lengths.Main(), MAIN_SYMBOLS, missing);
+    Fill(distance_, lengths.Distance(), DISTANCE_SYMBOLS, missing);
+    Fill(repeat_, lengths.Repeat(), REPEAT_LENGTH_SYMBOLS, missing);
     FillLengths();
 }
 

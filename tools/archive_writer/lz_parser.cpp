@@ -26,8 +26,8 @@ uint16_t LoadPair(const uint8_t* bytes)
 LzParser::Choice LzParser::Find(uint32_t pos, const CostModel& costs, const MatchHistory& history, bool window)
 {
     Choice best;
-    const uint32_t limit = std::min(MAX_MATCH, finder_.End() - pos);
-    if (limit < MIN_MATCH) {
+    const uint32_t limit = std::min(LONGEST_MATCH, finder_.End() - pos);
+    if (limit < SHORTEST_MATCH) {
         if (window)
             finder_.Insert(pos);
         return best;
@@ -61,11 +61,11 @@ LzParser::Choice LzParser::Find(uint32_t pos, const CostModel& costs, const Matc
         if (distance - 1 >= reach || LoadPair(data - distance) != pair)
             continue;
         const uint32_t length = finder_.MatchLength(pos, distance, limit);
-        if (age == 0 && history.lastLength >= MIN_MATCH && length >= history.lastLength)
+        if (age == 0 && history.lastLength >= SHORTEST_MATCH && length >= history.lastLength)
             consider(Kind::REPEAT, history.lastLength, distance, 0, costs.Repeat());
         const uint32_t increase = RecentIncrease(distance);
-        if (length >= RECENT_LENGTH_OFFSET + increase) {
-            const uint32_t coded = std::min(length, RECENT_LENGTH_OFFSET + SLOT_LENGTH_SPAN - 1 + increase);
+        if (length >= RECENT_MATCH_MIN + increase) {
+            const uint32_t coded = std::min(length, RECENT_MATCH_MIN + LENGTH_SLOT_SPAN - 1 + increase);
             consider(Kind::RECENT, coded, distance, age, costs.Recent(age, coded, distance));
         }
     }
@@ -75,9 +75,9 @@ LzParser::Choice LzParser::Find(uint32_t pos, const CostModel& costs, const Matc
     const uint32_t pairDistance = finder_.PairDistance(pos);
     finder_.Search(pos, limit, [&](uint32_t length, uint32_t distance) {
         const uint32_t increase = MatchIncrease(distance);
-        if (length < MATCH_LENGTH_OFFSET + increase)
+        if (length < LONG_MATCH_MIN + increase)
             return;
-        const uint32_t coded = std::min(length, MATCH_LENGTH_OFFSET + SLOT_LENGTH_SPAN - 1 + increase);
+        const uint32_t coded = std::min(length, LONG_MATCH_MIN + LENGTH_SLOT_SPAN - 1 + increase);
         consider(Kind::MATCH, coded, distance, 0, costs.Match(coded, distance));
     });
     if (pairDistance != 0 && best.length <= SHORT_MATCH_LENGTH)

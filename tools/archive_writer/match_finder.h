@@ -21,9 +21,15 @@ struct MatchFinderSettings {
 // Most bytes one Append may bring.
 constexpr uint32_t MAX_APPEND = 256 * 1024;
 
+// No limit on the bytes a finder will be given.
+constexpr uint64_t UNKNOWN_STREAM_BYTES = UINT64_MAX;
+
 class MatchFinder {
 public:
-    explicit MatchFinder(const MatchFinderSettings& settings);
+    // `streamBytes`: at most this many bytes will be appended in all. A small archive's history,
+    // chains and heads then take only the room its bytes need (history and chains grow when the
+    // bytes do not fit; the heads stay).
+    explicit MatchFinder(const MatchFinderSettings& settings, uint64_t streamBytes = UNKNOWN_STREAM_BYTES);
 
     // Forgets the history: the next byte starts a fresh stream that no match reaches before.
     void Reset();
@@ -56,13 +62,17 @@ private:
     void UpdatePair(uint32_t pos);
     // The heads a coming position will touch: loading them early hides the wait for memory.
     void PrefetchHeads(uint32_t pos) const;
+    // Takes the full history and chains in place of the room a small stream was given.
+    void GrowToFull();
 
     MatchFinderSettings settings_;
+    uint32_t hashBits_;              // settings_.hashBits, or fewer for a small stream
     ZeroedArray<uint8_t> buffer_;
     ZeroedArray<uint32_t> head_;     // position + 1 of the latest occurrence of a hash, 0 for none
     ZeroedArray<uint32_t> chain_;    // per position (modulo its size): position + 1 of the previous one
-    std::vector<uint32_t> head3_;    // per three-byte hash: position + 1 of its latest occurrence
-    std::vector<uint32_t> pairHead_; // per byte pair: position + 1 of its latest occurrence
+    ZeroedArray<uint32_t> head3_;    // per three-byte hash: position + 1 of its latest occurrence
+    ZeroedArray<uint32_t> pairHead_; // per byte pair: position + 1 of its latest occurrence
+    uint32_t capacity_;   // bytes the history holds before it slides (or grows)
     uint32_t end_ = 0;
     uint32_t streamStart_ = 0;
     uint32_t lastShift_ = 0;

@@ -9,7 +9,7 @@
 namespace writer {
 
 // Chains are indexed modulo twice the window: every position a search may still reach keeps its link.
-constexpr uint32_t CHAIN_SIZE = 2 * MAX_DISTANCE;
+constexpr uint32_t CHAIN_SIZE = 2 * WINDOW_SIZE;
 constexpr uint32_t CHAIN_MASK = CHAIN_SIZE - 1;
 constexpr uint32_t HASH3_BITS = 16;
 constexpr uint32_t MIN_CHAINED = 4;   // the chains hold four-byte prefixes
@@ -20,7 +20,7 @@ inline uint32_t MatchFinder::Hash4(uint32_t pos) const
 {
     uint32_t v;
     std::memcpy(&v, buffer_.data() + pos, 4);
-    return (v * 2654435761u) >> (32 - settings_.hashBits);
+    return (v * 2654435761u) >> (32 - hashBits_);
 }
 
 inline uint32_t MatchFinder::Hash3(uint32_t pos) const
@@ -56,7 +56,7 @@ inline uint32_t MatchFinder::PairDistance(uint32_t pos) const
     if (latest == 0 || latest - 1 < streamStart_)
         return 0;
     const uint32_t distance = pos - (latest - 1);
-    return distance <= MAX_SHORT_DISTANCE ? distance : 0;
+    return distance <= SHORT_DISTANCE_SPAN ? distance : 0;
 }
 
 inline void MatchFinder::UpdatePair(uint32_t pos)
@@ -109,7 +109,7 @@ void MatchFinder::Search(uint32_t pos, uint32_t limit, OnCandidate&& onCandidate
     }
     UpdatePair(pos);
     PrefetchHeads(pos + 1);
-    const uint32_t oldest = pos - streamStart_ > MAX_DISTANCE ? pos - MAX_DISTANCE : streamStart_;
+    const uint32_t oldest = pos - streamStart_ > WINDOW_SIZE ? pos - WINDOW_SIZE : streamStart_;
     const uint8_t* data = buffer_.data();
     uint32_t best = 2;
 

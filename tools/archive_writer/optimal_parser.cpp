@@ -11,7 +11,7 @@ constexpr uint32_t MAX_SKIP = 15;   // positions passed over between two looks
 }  // namespace
 
 OptimalParser::OptimalParser(MatchFinder& finder, uint32_t takeWhole, uint32_t skipShift)
-    : finder_(finder), takeWhole_(takeWhole), skipShift_(skipShift), nodes_(STRETCH + MAX_MATCH + 1)
+    : finder_(finder), takeWhole_(takeWhole), skipShift_(skipShift)
 {
 }
 
@@ -77,26 +77,26 @@ inline uint32_t OptimalParser::RelaxMatches(uint32_t p, uint32_t limit, const Co
         if (distance == 0 || distance > reach)
             continue;
         const uint32_t length = finder_.MatchLength(p, distance, limit);
-        if (age == 0 && here.history.lastLength >= MIN_MATCH && length >= here.history.lastLength)
+        if (age == 0 && here.history.lastLength >= SHORTEST_MATCH && length >= here.history.lastLength)
             Relax(p + here.history.lastLength, here.cost + costs.Repeat(), REPEAT, here.history.lastLength,
                   distance, 0);
         const uint32_t increase = RecentIncrease(distance);
-        const uint32_t top = std::min(length, RECENT_LENGTH_OFFSET + SLOT_LENGTH_SPAN - 1 + increase);
-        if (top < RECENT_LENGTH_OFFSET + increase)
+        const uint32_t top = std::min(length, RECENT_MATCH_MIN + LENGTH_SLOT_SPAN - 1 + increase);
+        if (top < RECENT_MATCH_MIN + increase)
             continue;
-        for (uint32_t l = RECENT_LENGTH_OFFSET + increase; l <= top; l++)
+        for (uint32_t l = RECENT_MATCH_MIN + increase; l <= top; l++)
             Relax(p + l, here.cost + costs.Recent(age, l, distance), RECENT, l, distance, age);
         longest = std::max(longest, top);
     }
     if (pairDistance != 0)
         Relax(p + SHORT_MATCH_LENGTH, here.cost + costs.Short(pairDistance), SHORT, SHORT_MATCH_LENGTH,
               pairDistance, 0);
-    uint32_t covered = MATCH_LENGTH_OFFSET - 1;   // lengths below this have a nearer candidate
+    uint32_t covered = LONG_MATCH_MIN - 1;   // lengths below this have a nearer candidate
     forEachFind([&](uint32_t length, uint32_t distance) {
         const uint32_t increase = MatchIncrease(distance);
-        const uint32_t top = std::min({length, limit, MATCH_LENGTH_OFFSET + SLOT_LENGTH_SPAN - 1 + increase});
+        const uint32_t top = std::min({length, limit, LONG_MATCH_MIN + LENGTH_SLOT_SPAN - 1 + increase});
         const uint32_t atDistance = here.cost + costs.MatchDistance(distance);
-        const uint32_t offset = MATCH_LENGTH_OFFSET + increase;
+        const uint32_t offset = LONG_MATCH_MIN + increase;
         for (uint32_t l = std::max(covered + 1, offset); l <= top; l++)
             Relax(p + l, atDistance + costs.MatchLength(l - offset), MATCH, l, distance, 0);
         covered = std::max(covered, top);
@@ -130,7 +130,7 @@ uint32_t OptimalParser::ParseStretch(uint32_t start, uint32_t end, const CostMod
                                      std::vector<Token>& tokens)
 {
     const uint32_t dataEnd = finder_.End();
-    ClearNodes(start, std::min(end + MAX_MATCH, dataEnd));
+    ClearNodes(start, std::min(end + LONGEST_MATCH, dataEnd));
     nodes_[0].history = history;
     const uint8_t* data = finder_.Data();
 
@@ -144,13 +144,13 @@ uint32_t OptimalParser::ParseStretch(uint32_t start, uint32_t end, const CostMod
         }
         SettleHistory(p);
         const Node& here = nodes_[p - start];
-        const uint32_t limit = std::min(MAX_MATCH, dataEnd - p);
+        const uint32_t limit = std::min(LONGEST_MATCH, dataEnd - p);
         Relax(p + 1, here.cost + costs.Literal(data[p]), LITERAL, 1, 0, 0);
         if (p < nextLook) {
             Record(false, 0);
             continue;
         }
-        if (limit < MIN_MATCH) {
+        if (limit < SHORTEST_MATCH) {
             finder_.Insert(p);
             Record(false, 0);
             continue;
@@ -174,10 +174,18 @@ uint32_t OptimalParser::ParseStretch(uint32_t start, uint32_t end, const CostMod
         }
     }
 
-    // Back from the stretch's end along the cheapest path, then code it forwards.
+    // Back from the stretch's end along the cheapest path, then code it forwards. The path may end
+    // past the stretch, where a match crossing its end lands: the end that costs fewest bits per
+    // byte, so that a long run is not cut into a shorter match at every stretch.
+    const uint32_t reachEnd = std::min(end + LONGEST_MATCH, dataEnd);
     uint32_t last = end;
     while (nodes_[last - start].cost == UNREACHED)
         last++;
+    for (uint32_t p = last + 1; p <= reachEnd; p++) {
+        const uint64_t cost = nodes_[p - start].cost;
+        if (cost != UNREACHED && cost * (last - start) < uint64_t{nodes_[last - start].cost} * (p - start))
+            last = p;
+    }
     for (uint32_t p = end; p < last; p++) {
         finder_.Insert(p);
         Record(false, 0);
@@ -209,11 +217,11 @@ bool OptimalParser::Reparse(uint32_t start, uint32_t end, const CostModel& costs
         // Every position is reached: each one relaxes its literal.
         SettleHistory(p);
         const Node& here = nodes_[p - start];
-        const uint32_t limit = std::min(MAX_MATCH, end - p);
+        const uint32_t limit = std::min(LONGEST_MATCH, end - p);
         Relax(p + 1, here.cost + costs.Literal(data[p]), LITERAL, 1, 0, 0);
         const uint32_t index = p - recordStart_;
         const Visit& visit = visits_[index];
-        if (visit.looked == 0 || limit < MIN_MATCH)
+        if (visit.looked == 0 || limit < SHORTEST_MATCH)
             continue;
         const uint32_t findEnd = index + 1 < visits_.size() ? visits_[index + 1].firstFind
                                                             : static_cast<uint32_t>(finds_.size());

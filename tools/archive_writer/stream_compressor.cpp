@@ -17,24 +17,30 @@ constexpr uint32_t READ_CHUNK = MAX_APPEND;
 // must stay within reach of the next.
 constexpr uint32_t OPTIMAL_MISSING_SYMBOL_BITS = 8;
 
+// A parse whose matches cover less than 1 / this of its bytes is weighed against its bytes as literals.
+constexpr uint32_t MOSTLY_LITERALS = 8;
+
 constexpr CompressionSettings LEVELS[MAX_LEVEL] = {
     // chain depth, good length, nice length, hash bits; lazy below, insert below, skip shift,
     // optimal parse; block tokens; times parsed again, price of a missing symbol, least part of
     // a split block
     // Blocks of 16,384 tokens: the fast levels look at few candidates, so building each block's
-    // code is a large share of their time; levels 4-5 split theirs where the data changes.
+    // code is a large share of their time. The default searches deeper, waits longer for a
+    // better match and records more of each match (text gains most). Level 4 parses
+    // near-optimally over shallow searches, taking what they find whole from 16 bytes on; level
+    // 5 searches deepest, parses each block again and splits it where the data changes.
     {{4, 8, 24, 18}, {0, 16, 4, 0}, 16384},
     {{3, 12, 24, 18}, {6, 16, 4, 0}, 16384},
-    {{4, 16, 32, 18}, {8, 16, 4, 0}, 16384},
-    {{32, 16, 48, 19}, {0, 0, 6, 32}, 16384, 1, OPTIMAL_MISSING_SYMBOL_BITS, 256},
+    {{8, 16, 64, 18}, {16, 32, 4, 0}, 16384},
+    {{4, 16, 32, 18}, {0, 0, 5, 16}, 16384, 0, OPTIMAL_MISSING_SYMBOL_BITS},
     {{256, 32, 258, 19}, {0, 0, 7, 258}, 16384, 2, OPTIMAL_MISSING_SYMBOL_BITS, 512},
 };
 
 // Longest stretch of bytes a block that is parsed again may span: the finder then keeps a
 // window's length before the block's start, and with its four windows of history a slide
 // still frees room for the next chunk while the block spans no more than this.
-constexpr uint32_t MAX_BLOCK_SPAN = MAX_DISTANCE / 4;
-static_assert(MAX_BLOCK_SPAN + 2 * MAX_MATCH + READ_CHUNK + MAX_DISTANCE + CHAIN_SIZE <= 4 * MAX_DISTANCE,
+constexpr uint32_t MAX_BLOCK_SPAN = WINDOW_SIZE / 4;
+static_assert(MAX_BLOCK_SPAN + 2 * LONGEST_MATCH + READ_CHUNK + WINDOW_SIZE + CHAIN_SIZE <= 4 * WINDOW_SIZE,
               "a slide that keeps the open block frees room for a chunk");
 }  // namespace
 
@@ -44,14 +50,13 @@ CompressionSettings SettingsForLevel(int level)
 }
 
 StreamCompressor::StreamCompressor(const CompressionSettings& settings, const ArchiveContext* crcContext,
-                                   PackedSink sink)
+                                   PackedSink sink, uint64_t streamBytes)
     : settings_(settings),
       crcContext_(crcContext),
-      finder_(settings.finder),
+      finder_(settings.finder, streamBytes),
       parser_(finder_, settings.parser),
       optimalParser_(finder_, settings.parser.optimalWhole, settings.parser.skipShift),
-      sink_(std::move(sink)),
-      chunk_(READ_CHUNK)
+      sink_(std::move(sink))
 {
 }
 
@@ -111,19 +116,43 @@ void StreamCompressor::Take(Reparsed& reparsed)
     history_ = reparsed.history;
 }
 
-void StreamCompressor::ReparseBlock()
+uint64_t StreamCompressor::ReparseBlock()
 {
     BlockCodeChoice best = encoder_.ChooseCode(tokens_);
     Reparsed trial;
     for (uint32_t pass = 0; pass < settings_.reparses; pass++) {
         if (!ParseAgain({blockStart_}, {best.lengths}, trial))
-            return;
+            break;
         const BlockCodeChoice choice = encoder_.ChooseCode(trial.tokens);
         if (choice.bits >= best.bits)
-            return;
+            break;
         best = choice;
         Take(trial);
     }
+    return best.bits;
+}
+
+bool StreamCompressor::MostlyLiterals() const
+{
+    const uint32_t bytes = parsedEnd_ - blockStart_;
+    return tokens_.size() >= bytes - bytes / MOSTLY_LITERALS;
+}
+
+void StreamCompressor::KeepLiteralsWhenSmaller(uint64_t parsedBits)
+{
+    Reparsed literals;
+    const uint8_t* data = finder_.Data();
+    for (uint32_t pos = blockStart_; pos < parsedEnd_; pos++) {
+        literals.tokens.push_back(LiteralToken(data[pos]));
+        literals.tokenEnds.push_back(pos + 1);
+    }
+    if (encoder_.ChooseCode(literals.tokens).bits >= parsedBits)
+        return;
+    for (const EntryCut& cut : cuts_)
+        literals.cutEnds.push_back(cut.end - blockStart_);
+    // Literals leave the match history as the block found it.
+    literals.history = blockHistory_;
+    Take(literals);
 }
 
 void StreamCompressor::ReparseParts(BlockSplit& plan)
@@ -168,8 +197,10 @@ bool StreamCompressor::CodeBlock(std::string& error)
 {
     const bool reparsing = settings_.reparses != 0 && !tokens_.empty();
     tokenEnds_.clear();
-    if (reparsing)
-        ReparseBlock();
+    const uint64_t parsedBits = reparsing ? ReparseBlock() : 0;
+    // Only a parse of nearly all literals can lose to its bytes.
+    if (KeepsBlock() && !tokens_.empty() && MostlyLiterals())
+        KeepLiteralsWhenSmaller(reparsing ? parsedBits : encoder_.ChooseCode(tokens_).bits);
     BlockSplit plan = PlanBlocks();
     // The parts' tokens were parsed under one code for the whole block: parse them again under their own.
     if (reparsing && plan.starts.size() > 1 && tokenEnds_.size() == tokens_.size())
@@ -231,21 +262,25 @@ bool StreamCompressor::CompressEntry(FILE* in, uint64_t size, bool continueStrea
     uint64_t remaining = size;
     uint32_t pos = finder_.End();
     const bool reparsing = settings_.reparses != 0;
+    const bool keepsBlock = KeepsBlock();
     for (;;) {
         // Keep more than a longest match of unparsed bytes ahead, so that matches are never cut.
-        if (remaining > 0 && finder_.End() - pos <= MAX_MATCH) {
+        if (remaining > 0 && finder_.End() - pos <= LONGEST_MATCH) {
             const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(remaining, READ_CHUNK));
+            // Grown as entries need it: a small archive never clears a whole chunk.
+            if (chunk_.size() < want)
+                chunk_.resize(want);
             const size_t got = std::fread(chunk_.data(), 1, want, in);
             if (got != want) {
                 error = std::ferror(in) ? "cannot be read" : "ended before its size (changed while archiving?)";
                 return false;
             }
             crc = Crc32Update(crcContext_, crc, chunk_.data(), want);
-            // A block to be parsed again keeps its bytes and the window before them.
-            finder_.Append(chunk_.data(), want, reparsing && BlockOpen() ? blockStart_ : pos);
+            // A block to be parsed again, or weighed against its bytes, keeps them and the window before them.
+            finder_.Append(chunk_.data(), want, keepsBlock && BlockOpen() ? blockStart_ : pos);
             const uint32_t shift = finder_.LastShift();
             pos -= shift;
-            if (reparsing) {
+            if (keepsBlock) {
                 blockStart_ -= shift;
                 for (EntryCut& cut : cuts_)
                     cut.end -= shift;
@@ -256,21 +291,21 @@ bool StreamCompressor::CompressEntry(FILE* in, uint64_t size, bool continueStrea
                 onProgress(size - remaining);
         }
         const bool lastChunk = remaining == 0;
-        uint32_t stop = lastChunk ? finder_.End() : finder_.End() - MAX_MATCH;
+        uint32_t stop = lastChunk ? finder_.End() : finder_.End() - LONGEST_MATCH;
         if (!BlockOpen()) {
             blockStart_ = pos;
             blockHistory_ = history_;
             if (reparsing)
                 optimalParser_.StartRecording(pos);
         }
-        if (reparsing)
+        if (keepsBlock)
             stop = std::min(stop, blockStart_ + MAX_BLOCK_SPAN);
         pos = settings_.parser.optimalWhole != 0
                   ? optimalParser_.Parse(pos, stop, costs_, history_, tokens_, settings_.blockTokens)
                   : parser_.Parse(pos, stop, costs_, history_, tokens_, settings_.blockTokens);
         parsedEnd_ = pos;
         const bool blockFull =
-            tokens_.size() >= settings_.blockTokens || (reparsing && pos >= blockStart_ + MAX_BLOCK_SPAN);
+            tokens_.size() >= settings_.blockTokens || (keepsBlock && pos >= blockStart_ + MAX_BLOCK_SPAN);
         if (blockFull && !CodeBlock(error))
             return false;
         if (lastChunk && pos >= finder_.End())

@@ -62,7 +62,10 @@ struct PackedSink {
 
 class StreamCompressor {
 public:
-    StreamCompressor(const CompressionSettings& settings, const ArchiveContext* crcContext, PackedSink sink);
+    // `streamBytes`: at most this many bytes will be compressed in all (the match finder sizes its
+    // tables to them).
+    StreamCompressor(const CompressionSettings& settings, const ArchiveContext* crcContext, PackedSink sink,
+                     uint64_t streamBytes = UNKNOWN_STREAM_BYTES);
 
     // Compresses `size` bytes from `in`. `continueStream` makes the entry solid: it starts with
     // the state the previous entry left; otherwise every entry before it is ended first. The
@@ -101,8 +104,15 @@ private:
     bool ParseAgain(const std::vector<uint32_t>& partStarts, const std::vector<CodeLengths>& codes, Reparsed& out);
     void Take(Reparsed& reparsed);
     // Parses the block again under the code of its cheapest parse so far, while that makes it
-    // smaller; keeps the cheapest tokens and the history at their end.
-    void ReparseBlock();
+    // smaller; keeps the cheapest tokens and the history at their end. Returns their bits.
+    uint64_t ReparseBlock();
+    // Where the parse's matches cost more than they save (data that does not repeat, whose few
+    // matches each need a code of their own), the block is coded as its bytes: a deep level is
+    // then never larger there than the fast ones.
+    void KeepLiteralsWhenSmaller(uint64_t parsedBits);
+    bool MostlyLiterals() const;
+    // The optimal parse's blocks keep their bytes until coded: to be parsed again, or coded as literals.
+    bool KeepsBlock() const { return settings_.reparses != 0 || settings_.parser.optimalWhole != 0; }
     // The block cut where its parts cost less (one block when splitting is off).
     BlockSplit PlanBlocks() const;
     // Parses each block of the plan again under its own code; takes the result and its plan when smaller.

@@ -20,14 +20,14 @@ struct BitLengthStep {
 
 struct TableHeaderPlan {
     bool keep = false;                          // lengths sent as differences to `previous`
-    uint8_t bitLengths[BIT_LENGTH_ALPHABET] = {};
+    uint8_t bitLengths[BIT_LENGTH_SYMBOLS] = {};
     std::vector<BitLengthStep> steps;
     uint64_t bits = 0;                          // size of the whole header
 };
 
 // Every header holds its two flags and the 19 four-bit lengths of the code-length code; its
 // steps come on top.
-constexpr uint64_t TABLE_HEADER_FIXED_BITS = 2 + BIT_LENGTH_ALPHABET * BIT_LENGTH_FIELD_BITS;
+constexpr uint64_t TABLE_HEADER_FIXED_BITS = 2 + BIT_LENGTH_SYMBOLS * BIT_LENGTH_FIELD_BITS;
 
 // `previous` is what the reader holds as its previous lengths (all 0 at the start of a stream).
 TableHeaderPlan PlanTableHeader(const CodeLengths& next, const CodeLengths& previous);
