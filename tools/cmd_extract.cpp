@@ -204,7 +204,7 @@ struct ArchiveSize {
 
 // Whether the input holds an archive the driver accepts, asked of the host file before anything
 // is made, and how much it holds. 0, or the exit status with its message given.
-int CheckHoldsArchive(const ArchiveInput& input, ArchiveSize& size)
+int CheckHoldsArchive(const ArchiveInput& input, bool sized, ArchiveSize& size)
 {
     OpenedArchive archive;
     std::string error;
@@ -217,8 +217,9 @@ int CheckHoldsArchive(const ArchiveInput& input, ArchiveSize& size)
                      "archive here\n", input.Shown().c_str(), damage);
         return STATUS_NO_ARCHIVE;
     }
+    // The sizes are for the progress bar alone: without one the headers are not walked twice.
     ArchiveContext* context = archive.Context();
-    while (ReadNextHeader(context, 0) > 0) {
+    while (sized && ReadNextHeader(context, 0) > 0) {
         if (context->lastBlock.headType == BLOCK_FILE) {
             if (ReadNextHeader(context, BLOCK_FILE) <= 0)
                 break;
@@ -494,7 +495,8 @@ int ExtractOnMachine(const RunPrefix& prefix, const ExtractArguments& args)
         return STATUS_USAGE;
     // Nothing is made for a file that holds no archive.
     ArchiveSize size;
-    if (const int status = CheckHoldsArchive(input, size); status != 0)
+    const bool showsProgress = !args.quiet && isatty(STDERR_FILENO) != 0;
+    if (const int status = CheckHoldsArchive(input, showsProgress, size); status != 0)
         return status;
     if (const int status = MakeTarget(targetDir, args.directory); status != 0)
         return status;
@@ -504,7 +506,7 @@ int ExtractOnMachine(const RunPrefix& prefix, const ExtractArguments& args)
     }
     UseHostSlashes(true);
     EntrySelection selection(args.names);
-    ExtractProgress progress(size, !args.quiet);
+    ExtractProgress progress(size, showsProgress);
     g_selection = ExtractSelection{&selection, &progress, args.quiet, 0, 0, 0, 0, 0, ""};
     SetHeadlessLineHooks(BeforeHeadlessLine, AfterHeadlessLine);
     const DriverEnd end = RunDriver(archivePath, targetDir);
