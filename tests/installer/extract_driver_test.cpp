@@ -72,10 +72,10 @@ public:
         return "C:\\" + relative;
     }
     // The whole temporary folder: the prefix and everything in it.
-    const HostTree& Folder() const { return folder_; }
+    const ScratchFolder& Folder() const { return folder_; }
 
 private:
-    HostTree folder_;
+    ScratchFolder folder_;
     std::string driveC_;
     bool ready_ = false;
 };

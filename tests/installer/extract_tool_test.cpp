@@ -14,7 +14,7 @@ namespace {
 const std::string TOOL = MIRA_ARCHIVE_TOOL;
 
 // Packs the tree's folder `payload` into the tree's file `archive`; the writer's exit status.
-int Pack(const HostTree& tree, const std::string& archive)
+int Pack(const ScratchFolder& tree, const std::string& archive)
 {
     return RunProcess({TOOL, "create", "-q", "-o", tree / archive, "-C", tree / "payload", "."}, {}, tree.Root())
         .exitCode;
@@ -22,7 +22,7 @@ int Pack(const HostTree& tree, const std::string& archive)
 
 TEST(ExtractTool, ReproducesTheSamplePayloadWithItsDates)
 {
-    HostTree tree;
+    ScratchFolder tree;
     const auto dates = StageSample(tree / "payload");
     for (const char* mode : {"--solid", "--no-solid"}) {
         SCOPED_TRACE(mode);
@@ -44,7 +44,7 @@ TEST(ExtractTool, ReproducesTheSamplePayloadWithItsDates)
 
 TEST(ExtractTool, AFlippedByteEndsWithTheChecksumCodeAndTheMessage)
 {
-    HostTree tree;
+    ScratchFolder tree;
     StageSample(tree / "payload");
     ASSERT_EQ(Pack(tree, "sample.rar"), 0);
     std::string bytes = ReadFile(tree / "sample.rar");
@@ -58,7 +58,7 @@ TEST(ExtractTool, AFlippedByteEndsWithTheChecksumCodeAndTheMessage)
 
 TEST(ExtractTool, WithoutAPrefixUsesAMachineOfItsOwnAndLeavesNothingBehind)
 {
-    HostTree tree;
+    ScratchFolder tree;
     StageSample(tree / "payload");
     ASSERT_EQ(Pack(tree, "sample.rar"), 0);
     std::filesystem::create_directories(tree / "home");
@@ -87,7 +87,7 @@ TEST(ExtractTool, RunsOnTheGivenMachineWhoseFaultsEndItWithTheirCode)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
-        HostTree tree;
+        ScratchFolder tree;
         WriteFile(tree / "payload/A.TXT", "first");
         WriteFile(tree / "payload/B.TXT", "second");
         ASSERT_EQ(Pack(tree, "two.rar"), 0);
@@ -156,7 +156,7 @@ TEST(ExtractTool, EachEndHasItsOwnStatusAndReason)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HostTree tree;
+        ScratchFolder tree;
         if (!c.archive.empty())
             WriteFile(tree / "in.rar", Text(c.archive));
         if (std::string(c.prepare) == "dir")
@@ -175,7 +175,7 @@ TEST(ExtractTool, EachEndHasItsOwnStatusAndReason)
         EXPECT_EQ(dirMade ? FilesUnder(tree / "out").size() : 0, c.files);
     }
 
-    HostTree tree;
+    ScratchFolder tree;
     const ProcessResult noDirectory = RunProcess({TOOL, "extract", tree / "in.rar"}, {}, tree.Root());
     EXPECT_EQ(noDirectory.exitCode, 64) << noDirectory.err;
     EXPECT_NE(noDirectory.err.find("DIR is required"), std::string::npos) << noDirectory.err;
@@ -185,7 +185,7 @@ TEST(ExtractTool, EachEndHasItsOwnStatusAndReason)
 // whole, as list and test do.
 TEST(ExtractTool, AnOldFormatInstallerComesOutWhole)
 {
-    HostTree tree;
+    ScratchFolder tree;
     WriteFile(tree / "old.exe", Text(BuildOldFormatInstaller({OldFormatStoredEntry("OLD.TXT", "old-format data"),
                                                               OldFormatStoredEntry("SUB/TWO.TXT", "and more")},
                                                              3000)));
@@ -203,7 +203,7 @@ TEST(ExtractTool, AnOldFormatInstallerComesOutWhole)
 
 TEST(ExtractTool, APrefixThatCannotBeMadeEndsBeforeTheExtraction)
 {
-    HostTree tree;
+    ScratchFolder tree;
     WriteFile(tree / "payload/A.TXT", "first");
     ASSERT_EQ(Pack(tree, "one.rar"), 0);
     WriteFile(tree / "file", "not a folder");
@@ -218,7 +218,7 @@ TEST(ExtractTool, APrefixThatCannotBeMadeEndsBeforeTheExtraction)
 // own machine, which must go with the interrupt.
 TEST(ExtractTool, AnInterruptRemovesTheMachineOfItsOwn)
 {
-    HostTree tree;
+    ScratchFolder tree;
     std::filesystem::create_directories(tree / "tmp");
     ASSERT_EQ(mkfifo((tree / "archive.pipe").c_str(), 0600), 0);
     const pid_t pid = fork();
@@ -260,7 +260,7 @@ TEST(ExtractTool, AnInterruptRemovesTheMachineOfItsOwn)
 TEST(ExtractTool, AFileSizeLimitIsAFullDiskToExtractAndCreate)
 {
     constexpr long LIMIT = 64 * 1024;   // below the sample's largest files, above its small ones
-    HostTree tree;
+    ScratchFolder tree;
     StageSample(tree / "payload");
     ASSERT_EQ(Pack(tree, "sample.rar"), 0);
     const auto payload = FilesUnder(tree / "payload");
@@ -349,7 +349,7 @@ TEST(ExtractTool, TestAndListGiveTheVerdictOfExtract)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        HostTree tree;
+        ScratchFolder tree;
         std::vector<TestEntry> entries = {StoredEntry("FIRST.TXT", "1")};
         entries.insert(entries.end(), c.shape.begin(), c.shape.end());
         entries.push_back(StoredEntry("LAST.TXT", "2"));

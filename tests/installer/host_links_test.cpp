@@ -68,7 +68,7 @@ TEST(InstallerHostLinks, FileLinksAreNeverWrittenThroughAndFolderLinksAreFollowe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        HostTree tree;
+        ScratchFolder tree;
         const std::string installer = MakeInstaller(tree, BuildArchive(Payload()));
         const std::string outside = tree / "outside";
         std::filesystem::create_directories(outside + "/data");

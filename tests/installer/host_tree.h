@@ -1,4 +1,4 @@
-// A temporary host directory for one test, and the dates the tests read back from it.
+// The dates the installer's tests read back from the host's files.
 #pragma once
 
 #include <sys/stat.h>
@@ -8,9 +8,6 @@
 #include <string>
 
 #include "tests/support/host_files.h"
-
-// The installer's tests call their scratch folder a host tree.
-using HostTree = ScratchFolder;
 
 // The host modification time that a DOS date and time (date in the high half) stands for.
 inline time_t DosTimeToHost(uint32_t fileTime)

@@ -17,7 +17,7 @@ constexpr int EXIT_SCRIPT_USED_UP = 86;   // the window was still waiting for in
 inline std::string StubBytes() { return ReadFile(MIRA_INSTALL_STUB); }
 
 // Writes stub + archive as an executable INSTALL.EXE in the tree; returns its host path.
-inline std::string MakeInstaller(const HostTree& tree, const Bytes& archive)
+inline std::string MakeInstaller(const ScratchFolder& tree, const Bytes& archive)
 {
     std::string bytes = StubBytes();
     bytes.append(archive.begin(), archive.end());
@@ -35,7 +35,7 @@ struct InstallerRun {
 };
 
 // Runs the installer headless with the script; `faults` goes to OS2FAULT.
-inline InstallerRun RunInstaller(const HostTree& tree, const std::string& installer, const std::string& script,
+inline InstallerRun RunInstaller(const ScratchFolder& tree, const std::string& installer, const std::string& script,
                                  const std::string& faults = "")
 {
     WriteFile(tree / "input.txt", script);
@@ -53,7 +53,7 @@ inline InstallerRun RunInstaller(const HostTree& tree, const std::string& instal
 // The emulated machine of the tree's prefix, as the test process sees it.
 class Machine {
 public:
-    explicit Machine(const HostTree& tree)
+    explicit Machine(const ScratchFolder& tree)
     {
         setenv("OS2PREFIX", (tree / "prefix").c_str(), 1);
         Os2ResetLayer();

@@ -36,7 +36,7 @@ std::vector<TestEntry> SmallPayload()
     return entries;
 }
 
-std::string SmallInstaller(const HostTree& tree) { return MakeInstaller(tree, BuildArchive(SmallPayload())); }
+std::string SmallInstaller(const ScratchFolder& tree) { return MakeInstaller(tree, BuildArchive(SmallPayload())); }
 
 // The installed file of an entry, read through the machine's C: drive.
 std::string Installed(const Machine& m, const std::string& target, const std::string& name)
@@ -112,7 +112,7 @@ std::string ExpectedSetup(const std::string& target)
 
 TEST(Installer, FreshInstallOfTheSamplePayload)
 {
-    HostTree tree;
+    ScratchFolder tree;
     const auto dates = StageSample(tree / "payload");
     const ProcessResult made = RunProcess({MIRA_ARCHIVE_TOOL, "create", "-q", "--sfx", MIRA_INSTALL_STUB, "-o",
                                            tree / "INSTALL.EXE", "-C", tree / "payload", "."},
@@ -156,7 +156,7 @@ TEST(Installer, FreshInstallOfTheSamplePayload)
 
 TEST(Installer, TheFreshStubIsSmallAndItsArchiveIsFoundByTheScan)
 {
-    HostTree tree;
+    ScratchFolder tree;
     const std::string installer = SmallInstaller(tree);
     const size_t stubSize = StubBytes().size();
     std::printf("installer stub: %zu bytes\n", stubSize);
@@ -178,7 +178,7 @@ TEST(Installer, TheFreshStubIsSmallAndItsArchiveIsFoundByTheScan)
 
 TEST(Installer, KeepsAnExistingSettingsFileAndGivesItTheArchiveDate)
 {
-    HostTree tree;
+    ScratchFolder tree;
     const std::string installer = SmallInstaller(tree);
     {
         Machine m(tree);
@@ -200,7 +200,7 @@ TEST(Installer, KeepsAnExistingSettingsFileAndGivesItTheArchiveDate)
 // A second install finds the first one's desktop object: that is no failure, and nothing is shown.
 TEST(Installer, AReinstallKeepsTheDesktopObjectAndShowsNoMessage)
 {
-    HostTree tree;
+    ScratchFolder tree;
     const std::string installer = SmallInstaller(tree);
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
@@ -215,7 +215,7 @@ TEST(Installer, AReinstallKeepsTheDesktopObjectAndShowsNoMessage)
 
 TEST(Installer, AReadOnlySettingsFileEndsTheWalkAndTheWindowStays)
 {
-    HostTree tree;
+    ScratchFolder tree;
     const std::string installer = SmallInstaller(tree);
     {
         Machine m(tree);
@@ -235,7 +235,7 @@ TEST(Installer, AReadOnlySettingsFileEndsTheWalkAndTheWindowStays)
 
 TEST(Installer, AChecksumFailureInTheFifthEntryKeepsFourAndTheWindow)
 {
-    HostTree tree;
+    ScratchFolder tree;
     std::vector<TestEntry> entries = SmallPayload();
     entries[4].dataCrc ^= 0x10;
     const std::string installer = MakeInstaller(tree, BuildArchive(entries));
@@ -256,7 +256,7 @@ TEST(Installer, ATargetThatCannotBeMadeIsReportedAndRemembered)
     // A drive that does not exist; a device on the way, which is no folder on OS/2.
     for (const char* target : {"Q:\\NOWHERE", "C:\\CON\\X", "C:\\MIRA\\lpt1.dat\\X"}) {
         SCOPED_TRACE(target);
-        HostTree tree;
+        ScratchFolder tree;
         const std::string installer = SmallInstaller(tree);
         const InstallerRun run = RunInstaller(
             tree, installer, std::string(ERASE_TARGET) + "type " + target + "\nkey Enter\nkey Enter\nkey Esc\n");
@@ -278,7 +278,7 @@ TEST(Installer, TargetsAreUsedAsTypedLessOneTrailingBackslash)
     } cases[] = {{"C:\\INST\\", "C:\\INST"}, {"C:\\INST\\\\", "C:\\INST\\"}, {"c:\\inst", "c:\\inst"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        HostTree tree;
+        ScratchFolder tree;
         const InstallerRun run =
             RunInstaller(tree, SmallInstaller(tree), std::string(ERASE_TARGET) + "type " + c.typed + "\nkey Enter\n");
         EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
@@ -293,7 +293,7 @@ TEST(Installer, TargetsAreUsedAsTypedLessOneTrailingBackslash)
 
 TEST(Installer, ASourceEqualToTheTargetSkipsTheCopyButCreatesTheObject)
 {
-    HostTree tree;
+    ScratchFolder tree;
     const std::string installer = SmallInstaller(tree);
     std::string source;
     {
@@ -320,7 +320,7 @@ TEST(Installer, EveryWayOutEndsWithCodeZeroAndNoQuestion)
                                 "menu 32772"};
     for (const char* way : ways) {
         SCOPED_TRACE(way);
-        HostTree tree;
+        ScratchFolder tree;
         const InstallerRun run = RunInstaller(tree, SmallInstaller(tree), std::string(way) + "\n");
         EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
         EXPECT_FALSE(ShowedAnyMessage(run)) << run.transcript;
@@ -336,7 +336,7 @@ TEST(Installer, EveryInstallCommandInstalls)
     const char* const ways[] = {"key PadEnter", "key Ctrl+I", "key Ctrl+i", "key Alt+I", "click 1006", "menu 1006"};
     for (const char* way : ways) {
         SCOPED_TRACE(way);
-        HostTree tree;
+        ScratchFolder tree;
         const InstallerRun run = RunInstaller(tree, SmallInstaller(tree), std::string(way) + "\n");
         EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
         Machine m(tree);
@@ -347,7 +347,7 @@ TEST(Installer, EveryInstallCommandInstalls)
 
 TEST(Installer, TheTargetFieldRefusesThe245thCharacter)
 {
-    HostTree tree;
+    ScratchFolder tree;
     const InstallerRun run =
         RunInstaller(tree, SmallInstaller(tree), "key End\ntype " + std::string(250, 'A') + "\nkey Enter\n");
     EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
@@ -360,7 +360,7 @@ TEST(Installer, TheAboutDialogOpensAndAnyKeyClosesIt)
     const char* const keys[] = {"key x", "key Esc", "key Enter", "click 1"};
     for (const char* key : keys) {
         SCOPED_TRACE(key);
-        HostTree tree;
+        ScratchFolder tree;
         const InstallerRun run =
             RunInstaller(tree, SmallInstaller(tree), std::string("menu 1016\nscreen\n") + key + "\nscreen\nkey Esc\n");
         EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
@@ -396,7 +396,7 @@ TEST(Installer, TheAboutDialogOpensAndAnyKeyClosesIt)
 
 TEST(Installer, NamesLeadingOutsideTheTargetLeaveNothingThere)
 {
-    HostTree tree;
+    ScratchFolder tree;
     std::string outsideByDrive;
     {
         Machine m(tree);
@@ -440,7 +440,7 @@ TEST(Installer, StartUpFailuresShowTheirMessageAndEnd)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
-        HostTree tree;
+        ScratchFolder tree;
         const InstallerRun run = RunInstaller(tree, SmallInstaller(tree), "key Enter\n", c.fault);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.transcript << run.err;
         if (c.message != nullptr) {
@@ -473,11 +473,11 @@ void ExpectFailureShownOnceAndWindowKept(const InstallerRun& run, const Machine&
 }
 
 // The sample payload made into an installer by the tool, as it is shipped: compressed, solid.
-std::string SampleInstaller(const HostTree& tree)
+std::string SampleInstaller(const ScratchFolder& tree)
 {
     static std::string bytes;
     if (bytes.empty()) {
-        HostTree scratch;
+        ScratchFolder scratch;
         StageSample(scratch / "payload");
         const ProcessResult made = RunProcess({MIRA_ARCHIVE_TOOL, "create", "-q", "--sfx", MIRA_INSTALL_STUB, "-o",
                                                scratch / "INSTALL.EXE", "-C", scratch / "payload", "."},
@@ -518,7 +518,7 @@ TEST(Installer, EveryFailureInsideTheInstallIsShownOnceAndKeepsTheWindow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        HostTree tree;
+        ScratchFolder tree;
         const InstallerRun run = RunInstaller(tree, SampleInstaller(tree), "key Enter\nkey Enter\nkey Esc\n", c.fault);
         Machine m(tree);
         ExpectFailureShownOnceAndWindowKept(run, m, c.message);
@@ -552,7 +552,7 @@ TEST(Installer, NoFaultEndsAnInstallInSilenceOrWithAFalseNote)
         for (int n : succeeding) {
             const std::string fault = std::string(call) + ":" + std::to_string(n);
             SCOPED_TRACE(fault);
-            HostTree tree;
+            ScratchFolder tree;
             const InstallerRun run =
                 RunInstaller(tree, SmallInstaller(tree), "key Enter\nkey Enter\nkey Esc\nkey Esc\n", fault);
             ASSERT_FALSE(run.timedOut);
@@ -588,7 +588,7 @@ TEST(Installer, ATargetThatTakesNoFilesIsShownOnceAndKeepsTheWindow)
     } cases[] = {{"the target is an existing file", true}, {"the target is a read-only folder", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        HostTree tree;
+        ScratchFolder tree;
         const std::string installer = SmallInstaller(tree);
         std::string target;
         {
@@ -629,7 +629,7 @@ TEST(Installer, NamesNoFileCanHaveAreShownOnceAndTheRestIsInstalled)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HostTree tree;
+        ScratchFolder tree;
         const std::string installer =
             MakeInstaller(tree, BuildArchive({StoredEntry("DATA\\DICT.DAT", "dict"), StoredEntry(c.name, "bad"),
                                               StoredEntry("AFTER.TXT", "after")}));
@@ -658,7 +658,7 @@ TEST(Installer, DeviceAndDottedNamesMakeNothingAndTheRestIsInstalled)
     for (const char* name : refused)
         entries.push_back(StoredEntry(name, "bad"));
     entries.push_back(StoredEntry("SUB\\AFTER.TXT", "after"));
-    HostTree tree;
+    ScratchFolder tree;
     const std::string installer = MakeInstaller(tree, BuildArchive(entries));
     {
         Machine m(tree);
@@ -680,7 +680,7 @@ TEST(Installer, KeepsTheSettingsFileWhateverTheEntrysNameLooksLike)
     const char* const names[] = {"DADIDED.SET", "dadided.set", ".\\DADIDED.SET", ".\\Dadided.Set"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        HostTree tree;
+        ScratchFolder tree;
         std::vector<TestEntry> entries = SmallPayload();
         entries[1].name = name;
         const std::string installer = MakeInstaller(tree, BuildArchive(entries));
@@ -702,7 +702,7 @@ TEST(Installer, KeepsTheSettingsFileWhateverTheEntrysNameLooksLike)
 // next install would keep for good: the next one writes it whole.
 TEST(Installer, AnInstallKilledWhileWritingTheSettingsFileLeavesNoneOfIt)
 {
-    HostTree tree;
+    ScratchFolder tree;
     const std::string settings(300000, 's');
     const std::string installer = MakeInstaller(
         tree, BuildArchive({StoredEntry("DADIDED.SET", settings), StoredEntry("AFTER.TXT", "after")}));
@@ -739,7 +739,7 @@ TEST(Installer, AProfileOrDesktopThatRefusesIsToldAndTheInstallEnds)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
-        HostTree tree;
+        ScratchFolder tree;
         const InstallerRun run = RunInstaller(tree, SmallInstaller(tree), "key Enter\nkey Enter\n", c.fault);
         EXPECT_EQ(run.exitCode, 0) << run.transcript << run.err;
         EXPECT_TRUE(ShowedMessage(run, c.message)) << run.transcript;
@@ -771,7 +771,7 @@ TEST(Installer, AFifoAtTheSettingsFileTheProfileOrADesktopRecordIsToldNotWaitedO
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
-        HostTree tree;
+        ScratchFolder tree;
         const std::string installer = SmallInstaller(tree);
         { Machine made(tree); }
         const std::string fifo = tree / ("prefix/" + std::string(c.where));
@@ -789,7 +789,7 @@ TEST(Installer, AFifoAtTheSettingsFileTheProfileOrADesktopRecordIsToldNotWaitedO
 // on a file system that cannot move in one) goes with the next install; the settings stay.
 TEST(Installer, ASecondNameOfTheSettingsFileLeftByAKilledMoveGoesWithTheNextInstall)
 {
-    HostTree tree;
+    ScratchFolder tree;
     const std::string installer = SmallInstaller(tree);
     std::string target;
     {
@@ -814,7 +814,7 @@ TEST(Installer, ASecondNameOfTheSettingsFileLeftByAKilledMoveGoesWithTheNextInst
 TEST(Installer, SixteenInstallsAtOnceIntoOneTargetAllSucceed)
 {
     constexpr int INSTALLS = 16;
-    HostTree tree;
+    ScratchFolder tree;
     StageSample(tree / "payload");
     std::filesystem::remove(tree / "payload/DADIDED.SET");
     const std::string installer = tree / "INSTALL.EXE";

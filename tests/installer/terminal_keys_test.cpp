@@ -84,7 +84,7 @@ TerminalRun TypeIntoInstaller(const std::string& installer, const std::vector<st
 
 TEST(TerminalKeys, RawBytesUnderEveryLocaleInstallIntoTheTypedTarget)
 {
-    HostTree tree;
+    ScratchFolder tree;
     StageSample(tree / "payload");
     const ProcessResult made = RunProcess({MIRA_ARCHIVE_TOOL, "create", "-q", "--sfx", MIRA_INSTALL_STUB, "-o",
                                            tree / "INSTALL.EXE", "-C", tree / "payload", "."},

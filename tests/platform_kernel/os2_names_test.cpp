@@ -18,7 +18,7 @@ protected:
     }
 
     // Every name below drive C: on the host, folders with a trailing '/'.
-    std::set<std::string> HostTree(const std::string& below = "") const
+    std::set<std::string> ScratchFolder(const std::string& below = "") const
     {
         std::set<std::string> names;
         DIR* dir = ::opendir(Host(below.empty() ? "." : below).c_str());
@@ -31,7 +31,7 @@ protected:
             const std::string path = below.empty() ? name : below + "/" + name;
             if (S_ISDIR(HostMode(path))) {
                 names.insert(path + "/");
-                for (const std::string& inner : HostTree(path))
+                for (const std::string& inner : ScratchFolder(path))
                     names.insert(inner);
             } else {
                 names.insert(path);
@@ -70,7 +70,7 @@ TEST_F(Os2Names, ADeviceNameIsNeverAHostFileOrFolder)
         {"NUL.", ERROR_ACCESS_DENIED},         {"CON\\X", ERROR_PATH_NOT_FOUND},
         {"OLD\\AUX.TXT\\X", ERROR_PATH_NOT_FOUND},
     };
-    const std::set<std::string> before = HostTree();
+    const std::set<std::string> before = ScratchFolder();
     for (const auto& c : cases) {
         const std::string path = std::string("C:\\") + c.name;
         SCOPED_TRACE(path);
@@ -83,7 +83,7 @@ TEST_F(Os2Names, ADeviceNameIsNeverAHostFileOrFolder)
         EXPECT_EQ(DosMove("C:\\OLD\\KEEP.TXT", path.c_str()), c.code);
         EXPECT_EQ(os2_fopen(path.c_str(), "w+b"), nullptr);
     }
-    EXPECT_EQ(HostTree(), before);
+    EXPECT_EQ(ScratchFolder(), before);
 }
 
 TEST_F(Os2Names, NamesLikeDevicesAreFiles)
@@ -111,7 +111,7 @@ TEST_F(Os2Names, TrailingDotsAndBlanksAreNotPartOfTheName)
         std::fclose(stream);
         EXPECT_TRUE(HostExists(m.host));
     }
-    EXPECT_EQ(HostTree(), (std::set<std::string>{"C.TXT", "D.TXT", "E", "DIR/", "DIR/F.TXT", "DIR/G", "H",
+    EXPECT_EQ(ScratchFolder(), (std::set<std::string>{"C.TXT", "D.TXT", "E", "DIR/", "DIR/F.TXT", "DIR/G", "H",
                                                   "DADIDED.SET", "OLD/", "OLD/KEEP.TXT"}));
 
     // The settings file by those spellings is the settings file.

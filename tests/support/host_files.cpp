@@ -1,5 +1,6 @@
 #include "tests/support/host_files.h"
 
+#include <algorithm>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -47,6 +48,20 @@ void WriteFile(const std::string& path, const std::string& content)
 {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << content;
+}
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes)
+{
+    WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+std::vector<std::string> ListFolder(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::map<std::string, std::string> FilesUnder(const std::string& root)

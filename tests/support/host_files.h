@@ -29,5 +29,8 @@ std::string ReadFile(const std::string& path);
 Bytes ReadFileBytes(const std::string& path);
 // Writes the file whole, making its missing parent folders.
 void WriteFile(const std::string& path, const std::string& content);
+void WriteFileBytes(const std::string& path, const Bytes& bytes);
+// The names in a folder, sorted.
+std::vector<std::string> ListFolder(const std::string& path);
 // Every regular file under `root`, by its path relative to it, with its content.
 std::map<std::string, std::string> FilesUnder(const std::string& root);

@@ -14,14 +14,12 @@
 #include "os2.h"
 #include "os2emu_faults.h"
 #include "os2emu_files.h"
+#include "tests/support/host_files.h"
 
 class TempPrefix : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/os2prefix.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
         prefix = root + "/prefix";
         ::setenv("OS2PREFIX", prefix.c_str(), 1);
         Os2SetFaults("");
@@ -36,8 +34,6 @@ protected:
         Os2SetHostHook(nullptr, nullptr);
         Os2SetFaults("");
         Os2ResetLayer();
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
 
     // Host-side set-up and checks, below drive C: unless the path is absolute.
@@ -70,7 +66,8 @@ protected:
         return status.st_mode;
     }
 
-    std::string root;     // the temporary folder
-    std::string prefix;   // $OS2PREFIX
+    ScratchFolder scratch;                   // the temporary folder, removed with the test
+    const std::string root = scratch.Root();
+    std::string prefix;                      // $OS2PREFIX
     std::string driveC;   // the host folder of C:
 };

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 
 #include "archive/archive_headers.h"
 #include "tests/support/run_command.h"
+#include "tests/support/host_files.h"
 #include "tests/writer/decode_archive.h"
-#include "tests/writer/test_tree.h"
+#include "tests/writer/test_data.h"
 
 namespace {
 
@@ -66,9 +68,9 @@ void SetModified(const std::string& path, std::time_t when)
 
 TEST(CreateOptions, ExcludeLeavesOutWhatMatchesIgnoringCase)
 {
-    TestTree tree;
+    ScratchFolder tree;
     for (const char* file : {"MIRA.EXE", "notes.bak", "sub/old.BAK", "build/x.o", "doc/readme.txt", "doc/draft.tmp", "docs.txt"})
-        tree.Write(std::string("app/") + file, {'x'});
+        WriteFileBytes(tree / std::string("app/") + file, {'x'});
     const std::vector<std::string> all = {"MIRA.EXE", "build/", "build/x.o", "doc/", "doc/draft.tmp", "doc/readme.txt",
                                           "docs.txt", "notes.bak", "sub/", "sub/old.BAK"};
     const struct {
@@ -86,10 +88,10 @@ TEST(CreateOptions, ExcludeLeavesOutWhatMatchesIgnoringCase)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string out = tree.Path("out.rar");
+        const std::string out = (tree / "out.rar");
         const CommandRun run =
             // The PATH right after --exclude's PATTERN stays a PATH.
-            RunCommand(Quote(TOOL) + " create -q -o " + Quote(out) + " -C " + Quote(tree.Path("app")) + " " + c.options + " . 2>&1");
+            RunCommand(Quote(TOOL) + " create -q -o " + Quote(out) + " -C " + Quote((tree / "app")) + " " + c.options + " . 2>&1");
         ASSERT_EQ(run.status, 0) << run.output;
         std::vector<std::string> expected;
         for (const std::string& name : all) {
@@ -102,28 +104,28 @@ TEST(CreateOptions, ExcludeLeavesOutWhatMatchesIgnoringCase)
 
 TEST(CreateOptions, FilesFromReadsOnePathALine)
 {
-    TestTree tree;
+    ScratchFolder tree;
     for (const char* file : {"MIRA.EXE", "doc/readme.txt", "doc/other.txt", "has space.txt"})
-        tree.Write(std::string("app/") + file, {'x'});
-    tree.Write("list.txt", {'d', 'o', 'c', '/', 'r', 'e', 'a', 'd', 'm', 'e', '.', 't', 'x', 't', '\r', '\n', '\n',
+        WriteFileBytes(tree / std::string("app/") + file, {'x'});
+    WriteFileBytes(tree / "list.txt", {'d', 'o', 'c', '/', 'r', 'e', 'a', 'd', 'm', 'e', '.', 't', 'x', 't', '\r', '\n', '\n',
                             'h', 'a', 's', ' ', 's', 'p', 'a', 'c', 'e', '.', 't', 'x', 't'});
-    const std::string create = Quote(TOOL) + " create -q -o " + Quote(tree.Path("out.rar")) + " -C " + Quote(tree.Path("app"));
+    const std::string create = Quote(TOOL) + " create -q -o " + Quote((tree / "out.rar")) + " -C " + Quote((tree / "app"));
     {
         SCOPED_TRACE("a file, after the PATH arguments");
-        const CommandRun run = RunCommand(create + " --files-from " + Quote(tree.Path("list.txt")) + " MIRA.EXE 2>&1");
+        const CommandRun run = RunCommand(create + " --files-from " + Quote((tree / "list.txt")) + " MIRA.EXE 2>&1");
         ASSERT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(NamesIn(tree.Path("out.rar")), (std::vector<std::string>{"MIRA.EXE", "doc/readme.txt", "has space.txt"}));
+        EXPECT_EQ(NamesIn((tree / "out.rar")), (std::vector<std::string>{"MIRA.EXE", "doc/readme.txt", "has space.txt"}));
     }
     {
         SCOPED_TRACE("standard input");
         const CommandRun run = RunCommand("printf 'doc\\nMIRA.EXE\\n' | " + create + " --files-from - 2>&1");
         ASSERT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(NamesIn(tree.Path("out.rar")),
+        EXPECT_EQ(NamesIn((tree / "out.rar")),
                   (std::vector<std::string>{"doc/", "doc/other.txt", "doc/readme.txt", "MIRA.EXE"}));
     }
     {
         SCOPED_TRACE("a list that cannot be read");
-        const CommandRun run = RunCommand(create + " --files-from " + Quote(tree.Path("absent.txt")) + " 2>&1");
+        const CommandRun run = RunCommand(create + " --files-from " + Quote((tree / "absent.txt")) + " 2>&1");
         EXPECT_EQ(run.status, 66) << run.output;
         EXPECT_NE(run.output.find("absent.txt: cannot be read"), std::string::npos) << run.output;
     }
@@ -137,22 +139,22 @@ TEST(CreateOptions, FilesFromReadsOnePathALine)
 
 TEST(CreateOptions, LinksAreRefusedFollowedOrSkipped)
 {
-    TestTree tree;
-    tree.Write("app/a.txt", {'a'});
-    tree.Write("app/dir/b.txt", {'b', 'b'});
-    tree.Write("outside/c.txt", {'c', 'c', 'c'});
-    ASSERT_EQ(symlink("a.txt", tree.Path("app/la").c_str()), 0);
-    ASSERT_EQ(symlink("dir", tree.Path("app/ld").c_str()), 0);
-    ASSERT_EQ(symlink("../outside", tree.Path("app/lo").c_str()), 0);
-    tree.MakeDirectory("out");
-    const std::string out = tree.Path("out/a.rar");
-    const std::string create = Quote(TOOL) + " create -q -o " + Quote(out) + " -C " + Quote(tree.Path("app")) + " . ";
+    ScratchFolder tree;
+    WriteFileBytes(tree / "app/a.txt", {'a'});
+    WriteFileBytes(tree / "app/dir/b.txt", {'b', 'b'});
+    WriteFileBytes(tree / "outside/c.txt", {'c', 'c', 'c'});
+    ASSERT_EQ(symlink("a.txt", (tree / "app/la").c_str()), 0);
+    ASSERT_EQ(symlink("dir", (tree / "app/ld").c_str()), 0);
+    ASSERT_EQ(symlink("../outside", (tree / "app/lo").c_str()), 0);
+    std::filesystem::create_directories(tree / "out");
+    const std::string out = (tree / "out/a.rar");
+    const std::string create = Quote(TOOL) + " create -q -o " + Quote(out) + " -C " + Quote((tree / "app")) + " . ";
     {
         SCOPED_TRACE("refused by default");
         const CommandRun run = RunCommand(create + "2>&1");
         EXPECT_EQ(run.status, 65) << run.output;
         EXPECT_NE(run.output.find("la: is a symbolic link"), std::string::npos) << run.output;
-        EXPECT_TRUE(tree.List("out").empty());
+        EXPECT_TRUE(ListFolder(tree / "out").empty());
     }
     {
         SCOPED_TRACE("--skip-links");
@@ -194,21 +196,21 @@ TEST(CreateOptions, SourceDateEpochGivesTheSameBytesFromOtherDates)
     // 2001-02-03 04:05:06 UTC; the old file's date lies before it and is kept.
     constexpr std::time_t EPOCH = 981173106;
     constexpr std::time_t OLD = 946684800;   // 2000-01-01 00:00:00 UTC
-    TestTree tree;
+    ScratchFolder tree;
     const std::time_t later[2] = {EPOCH + 86400 * 400 + 17, std::time(nullptr)};
     for (int copy = 0; copy < 2; copy++) {
         const std::string root = "copy" + std::to_string(copy);
-        tree.Write(root + "/MIRA.EXE", BinaryData(20000, 4));
-        tree.Write(root + "/doc/readme.txt", TextData(5000, 5));
-        tree.Write(root + "/old.txt", TextData(300, 6));
+        WriteFileBytes(tree / root + "/MIRA.EXE", BinaryData(20000, 4));
+        WriteFileBytes(tree / root + "/doc/readme.txt", TextData(5000, 5));
+        WriteFileBytes(tree / root + "/old.txt", TextData(300, 6));
         for (const char* path : {"/MIRA.EXE", "/doc/readme.txt", "/doc", ""})
-            SetModified(tree.Path(root + path), later[copy]);
-        SetModified(tree.Path(root + "/old.txt"), OLD);
+            SetModified((tree / root + path), later[copy]);
+        SetModified((tree / root + "/old.txt"), OLD);
     }
     Bytes archives[2];
     for (int copy = 0; copy < 2; copy++) {
-        const std::string out = tree.Path("out" + std::to_string(copy) + ".rar");
-        const ProcessResult run = RunProcess({TOOL, "create", "-q", "-o", out, "-C", tree.Path("copy" + std::to_string(copy)), "."},
+        const std::string out = (tree / "out" + std::to_string(copy) + ".rar");
+        const ProcessResult run = RunProcess({TOOL, "create", "-q", "-o", out, "-C", (tree / "copy" + std::to_string(copy)), "."},
                                              {{"TZ", "UTC"}, {"SOURCE_DATE_EPOCH", std::to_string(EPOCH)}}, tree.Root());
         ASSERT_EQ(run.exitCode, 0) << run.err;
         archives[copy] = ReadFileBytes(out);
@@ -218,60 +220,60 @@ TEST(CreateOptions, SourceDateEpochGivesTheSameBytesFromOtherDates)
     // Dates later than the epoch are the epoch in DOS form; the one before it is its own.
     constexpr uint32_t EPOCH_DOS = (21u << 9 | 2u << 5 | 3u) << 16 | (4u << 11 | 5u << 5 | 3u);
     constexpr uint32_t OLD_DOS = (20u << 9 | 1u << 5 | 1u) << 16;
-    const DecodedArchive decoded = DecodeArchive(tree.Path("out0.rar"));
+    const DecodedArchive decoded = DecodeArchive((tree / "out0.rar"));
     ASSERT_EQ(decoded.entries.size(), 4u);
     for (const DecodedEntry& e : decoded.entries)
         EXPECT_EQ(e.header.fileTime, e.name == "old.txt" ? OLD_DOS : EPOCH_DOS) << e.name;
     // Dates are local time: nine hours east, the same moment is 13:05:06, hence TZ=UTC.
-    const ProcessResult east = RunProcess({TOOL, "create", "-q", "-o", tree.Path("east.rar"), "-C", tree.Path("copy0"), "MIRA.EXE"},
+    const ProcessResult east = RunProcess({TOOL, "create", "-q", "-o", (tree / "east.rar"), "-C", (tree / "copy0"), "MIRA.EXE"},
                                           {{"TZ", "JST-9"}, {"SOURCE_DATE_EPOCH", std::to_string(EPOCH)}}, tree.Root());
     ASSERT_EQ(east.exitCode, 0) << east.err;
-    const DecodedArchive eastDecoded = DecodeArchive(tree.Path("east.rar"));
+    const DecodedArchive eastDecoded = DecodeArchive((tree / "east.rar"));
     ASSERT_EQ(eastDecoded.entries.size(), 1u);
     EXPECT_EQ(eastDecoded.entries[0].header.fileTime, EPOCH_DOS + (9u << 11));
 
     for (const char* malformed : {"soon", "12x", "-5", " 981173106", "99999999999999999999999"}) {
         SCOPED_TRACE(malformed);
-        const ProcessResult run = RunProcess({TOOL, "create", "-q", "-o", tree.Path("bad.rar"), "-C", tree.Path("copy0"), "."},
+        const ProcessResult run = RunProcess({TOOL, "create", "-q", "-o", (tree / "bad.rar"), "-C", (tree / "copy0"), "."},
                                              {{"SOURCE_DATE_EPOCH", malformed}}, tree.Root());
         EXPECT_EQ(run.exitCode, 64);
         EXPECT_NE(run.err.find("SOURCE_DATE_EPOCH"), std::string::npos) << run.err;
-        EXPECT_FALSE(Exists(tree.Path("bad.rar")));
+        EXPECT_FALSE(Exists((tree / "bad.rar")));
     }
 }
 
 TEST(CreateOptions, DashWritesTheArchiveToStandardOutput)
 {
-    TestTree tree;
-    tree.Write("app/MIRA.EXE", BinaryData(50000, 7));
-    tree.Write("app/doc/readme.txt", TextData(8000, 8));
-    tree.Write("app/packed.zip", RandomData(4000, 9));   // stored when not solid: written over in place
-    const std::string app = tree.Path("app");
+    ScratchFolder tree;
+    WriteFileBytes(tree / "app/MIRA.EXE", BinaryData(50000, 7));
+    WriteFileBytes(tree / "app/doc/readme.txt", TextData(8000, 8));
+    WriteFileBytes(tree / "app/packed.zip", RandomData(4000, 9));   // stored when not solid: written over in place
+    const std::string app = (tree / "app");
     const std::map<std::string, std::string> env = {{"TZ", "UTC"}};
-    const ProcessResult toFile = RunProcess({TOOL, "create", "-o", tree.Path("file.rar"), "-C", app, "."}, env, tree.Root());
+    const ProcessResult toFile = RunProcess({TOOL, "create", "-o", (tree / "file.rar"), "-C", app, "."}, env, tree.Root());
     ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
     {
         SCOPED_TRACE("the same bytes as written to a file, the summary on standard error");
         const ProcessResult run = RunProcess({TOOL, "create", "-o", "-", "-C", app, "."}, env, tree.Root());
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_TRUE(Bytes(run.out.begin(), run.out.end()) == ReadFileBytes(tree.Path("file.rar")));
+        EXPECT_TRUE(Bytes(run.out.begin(), run.out.end()) == ReadFileBytes((tree / "file.rar")));
         EXPECT_NE(run.err.find("standard output: 3 files"), std::string::npos) << run.err;
     }
     {
         SCOPED_TRACE("into a pipe, which cannot seek, with a stored entry");
         const ProcessResult stored =
-            RunProcess({TOOL, "create", "--no-solid", "-o", tree.Path("stored.rar"), "-C", app, "."}, env, tree.Root());
+            RunProcess({TOOL, "create", "--no-solid", "-o", (tree / "stored.rar"), "-C", app, "."}, env, tree.Root());
         ASSERT_EQ(stored.exitCode, 0) << stored.err;
         ASSERT_NE(stored.out.find("1 stored"), std::string::npos) << stored.out;
         const CommandRun run = RunCommand("TZ=UTC " + Quote(TOOL) + " create -q --no-solid -o - -C " + Quote(app) + " . | cat");
         ASSERT_EQ(run.status, 0);
-        EXPECT_TRUE(Bytes(run.output.begin(), run.output.end()) == ReadFileBytes(tree.Path("stored.rar")));
+        EXPECT_TRUE(Bytes(run.output.begin(), run.output.end()) == ReadFileBytes((tree / "stored.rar")));
     }
     {
         SCOPED_TRACE("a file inside the tree that standard output goes to is not packed");
         const CommandRun run = RunCommand("cd " + Quote(app) + " && " + Quote(TOOL) + " create -q -o - . > self.rar");
         ASSERT_EQ(run.status, 0);
-        EXPECT_EQ(NamesIn(tree.Path("app/self.rar")), (std::vector<std::string>{"MIRA.EXE", "doc/", "doc/readme.txt", "packed.zip"}));
+        EXPECT_EQ(NamesIn((tree / "app/self.rar")), (std::vector<std::string>{"MIRA.EXE", "doc/", "doc/readme.txt", "packed.zip"}));
     }
     {
         SCOPED_TRACE("a refusal writes nothing there");
@@ -294,30 +296,30 @@ TEST(CreateOptions, DashWritesTheArchiveToStandardOutput)
 
 TEST(CreateOptions, EachFolderWithoutFilesIsWarnedOf)
 {
-    TestTree tree;
-    tree.Write("app/a.txt", {'a'});
-    tree.Write("app/full/f.txt", {'f'});
-    tree.MakeDirectory("app/empty");
-    tree.MakeDirectory("app/outer/inner");
-    const ProcessResult run = RunProcess({TOOL, "create", "-q", "-o", tree.Path("out.rar"), "-C", tree.Path("app"), "."}, {}, tree.Root());
+    ScratchFolder tree;
+    WriteFileBytes(tree / "app/a.txt", {'a'});
+    WriteFileBytes(tree / "app/full/f.txt", {'f'});
+    std::filesystem::create_directories(tree / "app/empty");
+    std::filesystem::create_directories(tree / "app/outer/inner");
+    const ProcessResult run = RunProcess({TOOL, "create", "-q", "-o", (tree / "out.rar"), "-C", (tree / "app"), "."}, {}, tree.Root());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const char* folder : {"warning: empty/: holds no file", "warning: outer/: holds no file", "warning: outer/inner/: holds no file"})
         EXPECT_NE(run.err.find(folder), std::string::npos) << folder << " in: " << run.err;
     EXPECT_EQ(run.err.find("full/"), std::string::npos) << run.err;
-    const std::vector<std::string> names = NamesIn(tree.Path("out.rar"));
+    const std::vector<std::string> names = NamesIn((tree / "out.rar"));
     EXPECT_NE(std::find(names.begin(), names.end(), "empty/"), names.end()) << "the folder is still stored";
 }
 
 TEST(CreateOptions, ProgressBarOnlyOnATerminal)
 {
-    TestTree tree;
+    ScratchFolder tree;
     // The bar is drawn at once (MIRA_PROGRESS_DELAY=0), so that no speed of the machine decides
     // whether it shows; the file takes several steps of progress.
-    tree.Write("app/big.bin", RandomData(3 << 19, 9));
-    const std::string create = "MIRA_PROGRESS_DELAY=0 " + Quote(TOOL) + " create -5 -o " + Quote(tree.Path("out.rar")) + " -C " + Quote(tree.Path("app")) + " .";
+    WriteFileBytes(tree / "app/big.bin", RandomData(3 << 19, 9));
+    const std::string create = "MIRA_PROGRESS_DELAY=0 " + Quote(TOOL) + " create -5 -o " + Quote((tree / "out.rar")) + " -C " + Quote((tree / "app")) + " .";
     {
         SCOPED_TRACE("standard error not a terminal");
-        const ProcessResult run = RunProcess({TOOL, "create", "-5", "-o", tree.Path("out.rar"), "-C", tree.Path("app"), "."}, {}, tree.Root());
+        const ProcessResult run = RunProcess({TOOL, "create", "-5", "-o", (tree / "out.rar"), "-C", (tree / "app"), "."}, {}, tree.Root());
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
     }

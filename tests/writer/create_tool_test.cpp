@@ -8,7 +8,7 @@
 
 #include "tests/support/host_files.h"
 #include "tests/support/run_command.h"
-#include "tests/writer/test_tree.h"
+#include "tests/writer/test_data.h"
 
 namespace {
 
@@ -21,9 +21,9 @@ std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 TEST(CreateTool, CreatesWhatTheTestCommandVerifies)
 {
-    TestTree tree;
-    tree.Write("app/MIRA.EXE", BinaryData(80000, 1));
-    tree.Write("app/HELP/README.TXT", TextData(30000, 2));
+    ScratchFolder tree;
+    WriteFileBytes(tree / "app/MIRA.EXE", BinaryData(80000, 1));
+    WriteFileBytes(tree / "app/HELP/README.TXT", TextData(30000, 2));
     const struct {
         const char* name;
         std::string options;
@@ -34,9 +34,9 @@ TEST(CreateTool, CreatesWhatTheTestCommandVerifies)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string out = tree.Path("out.rar");
+        const std::string out = (tree / "out.rar");
         const CommandRun create =
-            RunCommand(Quote(TOOL) + " create " + c.options + " -o " + Quote(out) + " -C " + Quote(tree.Path("app")) + " .");
+            RunCommand(Quote(TOOL) + " create " + c.options + " -o " + Quote(out) + " -C " + Quote((tree / "app")) + " .");
         EXPECT_EQ(create.status, 0) << create.output;
         EXPECT_NE(create.output.find("2 files, 1 directory, 110000 bytes in"), std::string::npos) << create.output;
         const CommandRun test = RunCommand(Quote(TOOL) + " test " + Quote(out));
@@ -47,14 +47,14 @@ TEST(CreateTool, CreatesWhatTheTestCommandVerifies)
 
 TEST(CreateTool, RefusalExitsWithItsOwnStatusAndWritesNothing)
 {
-    TestTree tree;
-    tree.Write("app/ok.txt", {'o', 'k'});
-    const CommandRun run = RunCommand(Quote(TOOL) + " create -q -o " + Quote(tree.Path("out.rar")) + " -C " +
-                                      Quote(tree.Path("app")) + " ../app 2>&1");
+    ScratchFolder tree;
+    WriteFileBytes(tree / "app/ok.txt", {'o', 'k'});
+    const CommandRun run = RunCommand(Quote(TOOL) + " create -q -o " + Quote((tree / "out.rar")) + " -C " +
+                                      Quote((tree / "app")) + " ../app 2>&1");
     EXPECT_EQ(run.status, 65) << run.output;
     EXPECT_NE(run.output.find("../app: has a \"..\" component"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("nothing written"), std::string::npos) << run.output;
-    EXPECT_EQ(tree.List(""), std::vector<std::string>{"app"});
+    EXPECT_EQ(ListFolder(tree / ""), std::vector<std::string>{"app"});
 }
 
 TEST(CreateTool, HelpSaysWhatIsRefused)
@@ -70,14 +70,14 @@ TEST(CreateTool, HelpSaysWhatIsRefused)
 
 TEST(CreateTool, InterruptLeavesNoFileBehind)
 {
-    TestTree tree;
-    tree.Write("app/big.bin", RandomData(16 << 20, 3));
-    tree.MakeDirectory("out");
+    ScratchFolder tree;
+    WriteFileBytes(tree / "app/big.bin", RandomData(16 << 20, 3));
+    std::filesystem::create_directories(tree / "out");
     // Interrupted while it packs; neither the archive nor its temporary file may remain.
-    const CommandRun run = RunCommand(std::string("(").append(Quote(TOOL)) + " create -q -5 -o " + Quote(tree.Path("out/a.rar")) + " -C " +
-                                      Quote(tree.Path("app")) + " . & pid=$!; sleep 0.5; kill -INT $pid; wait $pid; echo $?)");
+    const CommandRun run = RunCommand(std::string("(").append(Quote(TOOL)) + " create -q -5 -o " + Quote((tree / "out/a.rar")) + " -C " +
+                                      Quote((tree / "app")) + " . & pid=$!; sleep 0.5; kill -INT $pid; wait $pid; echo $?)");
     EXPECT_NE(run.output, "0\n") << "the run should have been interrupted";
-    EXPECT_TRUE(tree.List("out").empty());
+    EXPECT_TRUE(ListFolder(tree / "out").empty());
 }
 
 // The installer's paths hold 259 characters: a stored name that cannot fit under a target as
@@ -93,12 +93,12 @@ TEST(CreateTool, ANameTooLongForTheTargetIsWarnedOfOrRefused)
     } cases[] = {{251, 0, false}, {252, 0, true}, {256, 0, true}, {257, 65, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
-        TestTree tree;
+        ScratchFolder tree;
         const std::string name = folder + "/" + std::string(c.length - folder.size() - 1, 'f');
-        tree.Write("app/" + name, {'x'});
-        const std::string out = tree.Path("out.rar");
+        WriteFileBytes(tree / "app/" + name, {'x'});
+        const std::string out = (tree / "out.rar");
         const CommandRun run = RunCommand(Quote(TOOL) + " create -q -o " + Quote(out) + " -C " +
-                                          Quote(tree.Path("app")) + " . 2>&1");
+                                          Quote((tree / "app")) + " . 2>&1");
         EXPECT_EQ(run.status, c.status) << run.output;
         const std::string warning = "warning: " + name + ": its stored name is " + std::to_string(c.length) +
                                     " bytes; under a target as short as C:\\MIRA\\ at most 251 fit";
@@ -120,60 +120,60 @@ TEST(CreateTool, ANameTooLongForTheTargetIsWarnedOfOrRefused)
 
 TEST(CreateTool, SfxWithoutStubTakesTheOneBesideTheToolAndSaysWhereItRuns)
 {
-    TestTree tree;
-    tree.Write("app/MIRA.EXE", BinaryData(5000, 4));
+    ScratchFolder tree;
+    WriteFileBytes(tree / "app/MIRA.EXE", BinaryData(5000, 4));
     // --sfx is followed by an option: it names no stub then, and -o keeps its value.
-    const CommandRun create = RunCommand(Quote(TOOL) + " create --sfx -o " + Quote(tree.Path("INSTALL.EXE")) + " -C " +
-                                         Quote(tree.Path("app")) + " . 2>&1");
+    const CommandRun create = RunCommand(Quote(TOOL) + " create --sfx -o " + Quote((tree / "INSTALL.EXE")) + " -C " +
+                                         Quote((tree / "app")) + " . 2>&1");
     ASSERT_EQ(create.status, 0) << create.output;
     const Bytes stub = ReadFileBytes(STUB);
-    const Bytes installer = ReadFileBytes(tree.Path("INSTALL.EXE"));
+    const Bytes installer = ReadFileBytes((tree / "INSTALL.EXE"));
     ASSERT_GT(installer.size(), stub.size());
     EXPECT_TRUE(std::equal(stub.begin(), stub.end(), installer.begin())) << "the build tree's stub comes first";
     // The build tree's stub looks in the build tree first, then where an install puts libos2.
     const std::string library = STUB.substr(0, STUB.rfind('/'));
-    const std::string said = tree.Path("INSTALL.EXE") + " runs where libos2.so.1 is found in " + library +
+    const std::string said = (tree / "INSTALL.EXE") + " runs where libos2.so.1 is found in " + library +
                              " (a build tree's, on this machine), else in /";
     EXPECT_NE(create.output.find(said), std::string::npos) << create.output;
     EXPECT_EQ(create.output.find("runs where", create.output.find("runs where") + 1), std::string::npos) << "said once";
-    const CommandRun test = RunCommand(Quote(TOOL) + " test " + Quote(tree.Path("INSTALL.EXE")));
+    const CommandRun test = RunCommand(Quote(TOOL) + " test " + Quote((tree / "INSTALL.EXE")));
     EXPECT_EQ(test.status, 0) << test.output;
-    const CommandRun quiet = RunCommand(Quote(TOOL) + " create -q --sfx -o " + Quote(tree.Path("INSTALL.EXE")) + " -C " +
-                                        Quote(tree.Path("app")) + " . 2>&1");
+    const CommandRun quiet = RunCommand(Quote(TOOL) + " create -q --sfx -o " + Quote((tree / "INSTALL.EXE")) + " -C " +
+                                        Quote((tree / "app")) + " . 2>&1");
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.output, "");
 }
 
 TEST(CreateTool, SfxRefusesAnyFileButTheStubAndWritesNothing)
 {
-    TestTree tree;
-    tree.Write("app/MIRA.EXE", BinaryData(5000, 4));
-    tree.Write("passwd", TextData(1500, 5));
-    tree.MakeDirectory("folder");
+    ScratchFolder tree;
+    WriteFileBytes(tree / "app/MIRA.EXE", BinaryData(5000, 4));
+    WriteFileBytes(tree / "passwd", TextData(1500, 5));
+    std::filesystem::create_directories(tree / "folder");
     // The stub of another release: its mark, with another layout's number.
     Bytes other = ReadFileBytes(STUB);
     const char mark[] = "Mirrandel\0\0\0\x01\0\0\0";
     const auto found = std::search(other.begin(), other.end(), mark, mark + sizeof mark - 1);
     ASSERT_NE(found, other.end());
     found[12] = 2;
-    tree.Write("other-release", other);
+    WriteFileBytes(tree / "other-release", other);
     const struct {
         std::string stub;
         const char* said;
     } cases[] = {
-        {tree.Path("passwd"), "passwd: not the installer stub (mira-install): not an ELF program"},
+        {(tree / "passwd"), "passwd: not the installer stub (mira-install): not an ELF program"},
         {"/bin/ls", "/bin/ls: not the installer stub (mira-install): it carries no installer stub mark"},
-        {tree.Path("missing"), "missing: cannot be read: No such file or directory"},
-        {tree.Path("folder"), "folder: not a file, so not the installer stub"},
-        {tree.Path("other-release"), "other-release: an installer stub of another release (mark 2, this tool writes for 1)"},
+        {(tree / "missing"), "missing: cannot be read: No such file or directory"},
+        {(tree / "folder"), "folder: not a file, so not the installer stub"},
+        {(tree / "other-release"), "other-release: an installer stub of another release (mark 2, this tool writes for 1)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stub);
         const CommandRun run = RunCommand(Quote(TOOL) + " create --sfx " + Quote(c.stub) + " -o " +
-                                          Quote(tree.Path("INSTALL.EXE")) + " -C " + Quote(tree.Path("app")) + " . 2>&1");
+                                          Quote((tree / "INSTALL.EXE")) + " -C " + Quote((tree / "app")) + " . 2>&1");
         EXPECT_EQ(run.status, 65) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("nothing written"), std::string::npos) << run.output;
-        EXPECT_EQ(tree.List(""), (std::vector<std::string>{"app", "folder", "other-release", "passwd"}));
+        EXPECT_EQ(ListFolder(tree / ""), (std::vector<std::string>{"app", "folder", "other-release", "passwd"}));
     }
 }

@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "tests/writer/test_tree.h"
+#include "tests/support/host_files.h"
+#include "tests/writer/test_data.h"
 #include "tools/archive_writer/lz_parser.h"
 #include "tools/archive_writer/stream_compressor.h"
 

@@ -7,11 +7,13 @@
 #include <utime.h>
 
 #include <ctime>
+#include <filesystem>
 #include <map>
 
 #include "archive/archive_headers.h"
+#include "tests/support/host_files.h"
 #include "tests/writer/decode_archive.h"
-#include "tests/writer/test_tree.h"
+#include "tests/writer/test_data.h"
 #include "tools/archive_writer/archive_create.h"
 #include "tools/archive_writer/archive_layout.h"
 
@@ -26,9 +28,9 @@ struct Corpus {
     std::vector<std::string> directories;                // archive names
 };
 
-void Add(const TestTree& tree, Corpus& corpus, const std::string& path, const std::vector<uint8_t>& bytes)
+void Add(const ScratchFolder& tree, Corpus& corpus, const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    tree.Write("in/" + path, bytes);
+    WriteFileBytes(tree / "in/" + path, bytes);
     std::string name = path;
     for (char& c : name)
         if (c == '/')
@@ -39,7 +41,7 @@ void Add(const TestTree& tree, Corpus& corpus, const std::string& path, const st
 // Text, binaries, random bytes, zeros, runs, records, a file over 1 MB, a random file repeated
 // half a megabyte later (matches that reach back across files), many small files, empty files
 // and directories, one of them empty.
-Corpus MakeCorpus(const TestTree& tree)
+Corpus MakeCorpus(const ScratchFolder& tree)
 {
     Corpus c;
     Add(tree, c, "a_text/big.txt", TextData(1200000, 1));
@@ -57,16 +59,16 @@ Corpus MakeCorpus(const TestTree& tree)
     Add(tree, c, "g_empty/one", {});
     Add(tree, c, "g_empty/two", {});
     Add(tree, c, "zero_length", {});
-    tree.MakeDirectory("in/h_nothing");
+    std::filesystem::create_directories(tree / "in/h_nothing");
     c.directories = {"a_text", "b_bin", "c_random", "f_small", "g_empty", "h_nothing"};
     return c;
 }
 
-CreateOptions OptionsFor(const TestTree& tree, const std::string& output)
+CreateOptions OptionsFor(const ScratchFolder& tree, const std::string& output)
 {
     CreateOptions options;
-    options.output = tree.Path(output);
-    options.root = tree.Path("in");
+    options.output = (tree / output);
+    options.root = (tree / "in");
     options.paths = {"."};
     return options;
 }
@@ -122,15 +124,15 @@ const DecodedEntry* Find(const DecodedArchive& archive, const std::string& name)
 
 TEST(RoundTrip, SolidArchiveOfAVariedCorpus)
 {
-    TestTree tree;
+    ScratchFolder tree;
     const Corpus corpus = MakeCorpus(tree);
-    chmod(tree.Path("in/a_text/notes.txt").c_str(), 0444);
+    chmod((tree / "in/a_text/notes.txt").c_str(), 0444);
     const utimbuf times{FIXED_TIME, FIXED_TIME};
-    utime(tree.Path("in/b_bin/program.exe").c_str(), &times);
+    utime((tree / "in/b_bin/program.exe").c_str(), &times);
 
     CreateReport report;
     Create(OptionsFor(tree, "solid.rar"), report);
-    const DecodedArchive archive = ExpectRoundTrip(tree.Path("solid.rar"), corpus);
+    const DecodedArchive archive = ExpectRoundTrip((tree / "solid.rar"), corpus);
     EXPECT_EQ(archive.archiveKind, 1);
     EXPECT_EQ(archive.mainHeader.flags, MHD_SOLID);
     EXPECT_EQ(report.files, corpus.files.size());
@@ -186,13 +188,13 @@ TEST(RoundTrip, SolidArchiveOfAVariedCorpus)
 
 TEST(RoundTrip, NonSolidArchiveStoresWhatDoesNotShrink)
 {
-    TestTree tree;
+    ScratchFolder tree;
     const Corpus corpus = MakeCorpus(tree);
     CreateOptions options = OptionsFor(tree, "plain.rar");
     options.solid = false;
     CreateReport report;
     Create(options, report);
-    const DecodedArchive archive = ExpectRoundTrip(tree.Path("plain.rar"), corpus);
+    const DecodedArchive archive = ExpectRoundTrip((tree / "plain.rar"), corpus);
     EXPECT_EQ(archive.mainHeader.flags, 0);
     for (const DecodedEntry& e : archive.entries) {
         EXPECT_EQ(e.header.flags & LHD_SOLID, 0) << e.name;
@@ -213,7 +215,7 @@ TEST(RoundTrip, NonSolidArchiveStoresWhatDoesNotShrink)
 
 TEST(RoundTrip, EveryLevel)
 {
-    TestTree tree;
+    ScratchFolder tree;
     Corpus corpus;
     Add(tree, corpus, "text.txt", TextData(150000, 7));
     Add(tree, corpus, "program.exe", BinaryData(100000, 8));
@@ -245,7 +247,7 @@ void ExpectNoLevelLargerThanTheFastest(const std::vector<PlainCase>& cases)
 {
     for (const PlainCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TestTree tree;
+        ScratchFolder tree;
         Corpus corpus;
         Add(tree, corpus, "data.bin", c.bytes);
         uint64_t fastest = 0;
@@ -294,7 +296,7 @@ TEST(RoundTrip, StreamLongerThanTheHistoryBuffer)
 {
     // Over 4 MB in one solid stream: the match finder slides its history several times, and a
     // file repeated behind the slide is still found.
-    TestTree tree;
+    ScratchFolder tree;
     Corpus corpus;
     Add(tree, corpus, "1.txt", TextData(1500000, 11));
     Add(tree, corpus, "2.bin", RandomData(900000, 12));
@@ -312,7 +314,7 @@ TEST(RoundTrip, StreamLongerThanTheHistoryBuffer)
 
 TEST(RoundTrip, InstallerFromAStub)
 {
-    TestTree tree;
+    ScratchFolder tree;
     Corpus corpus;
     Add(tree, corpus, "MIRA.EXE", BinaryData(60000, 16));
     Add(tree, corpus, "README.TXT", TextData(20000, 17));
@@ -322,9 +324,9 @@ TEST(RoundTrip, InstallerFromAStub)
         std::vector<uint8_t> stub = RandomData(stubSize, 18);
         for (size_t i = 0; i < stub.size(); i += 97)
             stub[i] = 'R';
-        tree.Write("stub.exe", stub);
+        WriteFileBytes(tree / "stub.exe", stub);
         CreateOptions options = OptionsFor(tree, "setup.exe");
-        options.stub = tree.Path("stub.exe");
+        options.stub = (tree / "stub.exe");
         CreateReport report;
         Create(options, report);
         const DecodedArchive archive = ExpectRoundTrip(options.output, corpus);
@@ -342,7 +344,7 @@ TEST(RoundTrip, InstallerFromAStub)
 
 TEST(RoundTrip, SameInputSameBytes)
 {
-    TestTree tree;
+    ScratchFolder tree;
     MakeCorpus(tree);
     for (const bool solid : {true, false}) {
         CreateOptions first = OptionsFor(tree, "first.rar"), second = OptionsFor(tree, "second.rar");
@@ -361,7 +363,7 @@ TEST(RoundTrip, NothingFollowsTheLastEntry)
     // A stored entry is written over its longer packed data: what stood behind it must not stay
     // behind the archive's end, where the writer's own check of the headers, and then the
     // reader, would walk into it. The last entry is one that does not shrink, of many contents.
-    TestTree tree;
+    ScratchFolder tree;
     for (uint32_t seed = 0; seed < 16; seed++) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Corpus corpus;
@@ -384,7 +386,7 @@ TEST(RoundTrip, GroupedByKind)
 {
     // Programs, pictures, packed files, text and other binaries spread over folders: grouped, the
     // directories come first, then each kind in one run, text by extension, each run in walk order.
-    TestTree tree;
+    ScratchFolder tree;
     Corpus corpus;
     auto with = [](std::vector<uint8_t> head, const std::vector<uint8_t>& rest) {
         head.insert(head.end(), rest.begin(), rest.end());

@@ -10,8 +10,9 @@
 #include "archive/archive_headers.h"
 #include "archive/checksum.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/host_files.h"
 #include "tests/writer/decode_archive.h"
-#include "tests/writer/test_tree.h"
+#include "tests/writer/test_data.h"
 #include "tools/archive_writer/archive_layout.h"
 #include "tools/archive_writer/stream_compressor.h"
 
@@ -47,7 +48,7 @@ std::vector<Bytes> Files()
 uint64_t ExpectSolidRoundTrip(int level, const CompressionSettings& settings, const std::vector<Bytes>& files,
                               SymbolCounts& counts)
 {
-    TestTree tree;
+    ScratchFolder tree;
     std::unique_ptr<ArchiveContext, decltype(&std::free)> crc(
         static_cast<ArchiveContext*>(std::calloc(1, sizeof(ArchiveContext))), &std::free);
     InitCrcTable(crc.get());
@@ -68,8 +69,8 @@ uint64_t ExpectSolidRoundTrip(int level, const CompressionSettings& settings, co
     StreamCompressor compressor(settings, crc.get(), sink);
     std::string error;
     for (size_t i = 0; i < files.size(); i++) {
-        const std::string path = tree.Path(std::string("f").append(std::to_string(i)));
-        tree.Write(std::string("f").append(std::to_string(i)), files[i]);
+        const std::string path = (tree / std::string("f").append(std::to_string(i)));
+        WriteFileBytes(tree / std::string("f").append(std::to_string(i)), files[i]);
         FILE* in = std::fopen(path.c_str(), "rb");
         EXPECT_NE(in, nullptr);
         if (in == nullptr)

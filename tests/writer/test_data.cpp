@@ -1,14 +1,7 @@
-#include "tests/writer/test_tree.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "tests/writer/test_data.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 
 namespace {
 
@@ -27,46 +20,6 @@ struct Random {
 };
 
 }  // namespace
-
-TestTree::TestTree()
-{
-    char pattern[] = "/tmp/writer_test_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr)
-        throw std::runtime_error("cannot make a scratch directory");
-    root_ = made;
-}
-
-TestTree::~TestTree()
-{
-    std::error_code ignored;
-    // Read-only files and directories of a test must not keep the tree alive.
-    std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(root_, ignored);
-}
-
-void TestTree::Write(const std::string& relative, const std::vector<uint8_t>& bytes) const
-{
-    const std::filesystem::path path = Path(relative);
-    std::filesystem::create_directories(path.parent_path());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        throw std::runtime_error("cannot write " + path.string());
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-void TestTree::MakeDirectory(const std::string& relative) const { std::filesystem::create_directories(Path(relative)); }
-
-std::vector<std::string> TestTree::List(const std::string& relative) const
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(Path(relative)))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::vector<uint8_t> TextData(size_t size, uint32_t seed)
 {
