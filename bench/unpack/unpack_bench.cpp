@@ -19,7 +19,7 @@
 
 #include "archive/archive_context.h"
 #include "archive/checksum.h"
-#include "tests/unpack/entry_walk.h"
+#include "tests/support/decode_entries.h"
 #include "tools/entry_walk/discarding_output.h"
 
 namespace {

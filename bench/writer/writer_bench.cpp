@@ -15,7 +15,7 @@
 
 #include "archive/archive_context.h"
 #include "archive/checksum.h"
-#include "tests/unpack/entry_walk.h"
+#include "tests/support/decode_entries.h"
 #include "tools/archive_writer/archive_create.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "archive/archive_context.h"
 #include "archive/checksum.h"
 #include "tests/fuzz/parameter_producer.h"
-#include "tests/unpack/entry_walk.h"
+#include "tests/support/decode_entries.h"
 
 namespace {
 // The output room: values below OUTPUT_ROOM_CHOICES give that many 4 KB pages, so short writes

@@ -18,7 +18,7 @@
 
 #include "archive/archive_headers.h"
 #include "tests/fuzz/fuzz_input.h"
-#include "tests/writer/decode_archive.h"
+#include "tests/support/decode_entries.h"
 #include "tools/archive_writer/archive_create.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "archive/archive_context.h"
 #include "archive/checksum.h"
 #include "tests/support/real_archives.h"
-#include "tests/unpack/entry_walk.h"
+#include "tests/support/decode_entries.h"
 
 namespace {
 

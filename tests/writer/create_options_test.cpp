@@ -13,7 +13,7 @@
 #include "archive/archive_headers.h"
 #include "tests/support/run_command.h"
 #include "tests/support/host_files.h"
-#include "tests/writer/decode_archive.h"
+#include "tests/support/decode_entries.h"
 #include "tests/writer/test_data.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "archive/archive_headers.h"
 #include "tests/support/host_files.h"
-#include "tests/writer/decode_archive.h"
+#include "tests/support/decode_entries.h"
 #include "tests/writer/test_data.h"
 #include "tools/archive_writer/archive_create.h"
 #include "tools/archive_writer/archive_layout.h"

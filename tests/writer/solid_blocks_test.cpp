@@ -11,7 +11,7 @@
 #include "archive/checksum.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/host_files.h"
-#include "tests/writer/decode_archive.h"
+#include "tests/support/decode_entries.h"
 #include "tests/writer/test_data.h"
 #include "tools/archive_writer/archive_layout.h"
 #include "tools/archive_writer/stream_compressor.h"
