@@ -510,6 +510,7 @@ int ExtractOnMachine(const RunPrefix& prefix, const ExtractArguments& args)
     g_selection = ExtractSelection{&selection, &progress, args.quiet, 0, 0, 0, 0, 0, ""};
     SetHeadlessLineHooks(BeforeHeadlessLine, AfterHeadlessLine);
     const DriverEnd end = RunDriver(archivePath, targetDir);
+    std::fflush(stdout);   // the names before what is said of the end on standard error
     progress.Finish();
     SetHeadlessLineHooks(nullptr, nullptr);
     CloseHeadlessFront();

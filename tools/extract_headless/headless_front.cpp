@@ -28,13 +28,19 @@ bool hostSlashes = false;
 void (*beforeLine)() = nullptr;
 void (*afterLine)() = nullptr;
 
-// One line on `stream`, between the hooks.
+// One line on `stream`, between the hooks. The names on standard output go out as its buffering
+// says (a line at a time on a terminal, a buffer at a time to a pipe or a file: one write for
+// thousands of names); a message on standard error first sends the names before it, so that the
+// two keep their order where they go to one place.
 void PrintLine(FILE* stream, const char* prefix, const std::string& text)
 {
     if (beforeLine != nullptr)
         beforeLine();
+    if (stream != stdout)
+        std::fflush(stdout);
     std::fprintf(stream, "%s%s\n", prefix, ShownName(text).c_str());
-    std::fflush(stream);
+    if (stream != stdout)
+        std::fflush(stream);
     if (afterLine != nullptr)
         afterLine();
 }
